@@ -1,0 +1,17 @@
+# Compiler settings shared by every target of ours.
+
+if(TESSARLINE_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(TESSARLINE_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT TESSARLINE_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "TESSARLINE_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# Strict warnings on our own code only (system headers are not affected).
+function(tessarline_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the project with its tests and runs the whole suite headless.
+# TESSARLINE_SANITIZE=address|thread builds and tests with sanitizers in a separate build folder.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup.sh"
+sanitize=${TESSARLINE_SANITIZE:-}
+build="$root/build/test${sanitize:+-$sanitize}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTESSARLINE_BUILD_TESTS=ON -DTESSARLINE_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

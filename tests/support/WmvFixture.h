@@ -1,0 +1,35 @@
+// Writes small WMV test files (WMV2 video, optional WMA2 audio, ASF container) with FFmpeg's
+// encoders; every frame shows its own index as a 4 x 4 grid of black and white blocks.
+// Thread-safe: calls share no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fixture {
+
+struct WmvSpec {
+    int width = 352;
+    int height = 288;
+    int fps = 25;
+    double duration_s = 2.0;
+    int keyframe_interval_frames = 25;
+    bool audio = true;
+    int audio_rate_hz = 44100;
+    int audio_channels = 2;
+    int quantizer = 4; // fixed quality; lower is better, 2..31
+};
+
+// Writes the file; returns an empty string on success, otherwise what went wrong.
+std::string writeWmv(const std::string& path, const WmvSpec& spec);
+
+// Reads back the index that writeWmv drew into a frame. `pixels` points at the top-left pixel,
+// `bytes_per_pixel` steps between pixels of a row (1 for a luma plane, 4 for RGB32); only the
+// first byte of each pixel is read. Returns -1 when no block is clearly black or white.
+int frameIndexAt(const std::uint8_t* pixels, int stride_bytes, int bytes_per_pixel, int width,
+                 int height);
+
+// Largest index the 16-bit pattern can show.
+constexpr int kMaxFrameIndex = 0xFFFF;
+
+} // namespace fixture
