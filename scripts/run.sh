@@ -5,4 +5,4 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARLINE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" --target tessarline
-exec "$root/build/release/app/tessarline" "$@"
+exec "$root/build/release/bin/tessarline" "$@"
