@@ -1,0 +1,38 @@
+// Measures a media file from its headers: its duration and the frame size of its first video
+// stream. Bounded in bytes and in time, so a damaged or hostile file fails quickly.
+// Thread-safe: every call works on its own demuxer and shares no state.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class MediaProbe {
+public:
+    struct Limits {
+        // Wall-clock budget of one call; the demuxer is interrupted when it is spent.
+        std::chrono::milliseconds deadline_ms{3000};
+        // How much of the file the demuxer may read to identify it and its streams.
+        std::int64_t probe_size_bytes = 5'000'000;
+        std::int64_t analyze_duration_us = 5'000'000;
+        // Anything beyond these is not a recording we can show.
+        int max_side_px = 16384;
+        double max_duration_s = 7.0 * 24 * 3600;
+    };
+
+    struct Result {
+        bool ok = false;
+        std::string error; // why the file could not be measured, when !ok
+        double duration_s = 0.0;
+        int width_px = 0;
+        int height_px = 0;
+    };
+
+    MediaProbe() = default;
+    explicit MediaProbe(const Limits& limits) : limits_(limits) {}
+
+    Result Probe(const std::string& path) const;
+
+private:
+    Limits limits_;
+};
