@@ -1,5 +1,6 @@
 // Entry point of the viewer.
 #include "TViewerMainF.h"
+#include "TerminationSignals.h"
 #include "TessarlineApplication.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     TessarlineApplication app(argc, argv);
     app.SetTitle("Tessarline");
+    TerminationSignals termination;
     try {
         auto form = std::make_unique<TViewerMainF>(arguments);
         ViewerMainF = form.get();

@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -172,5 +175,41 @@ TEST_F(MainWindowTest, FailingStartUpRaisesTheDataFolderError) {
     }
     qputenv("HOME", home);
 }
+
+struct SignalCase {
+    const char* label;
+    int signal_number;
+};
+
+class ViewerProcessTest : public MainWindowTest, public testing::WithParamInterface<SignalCase> {};
+
+// The viewer as a user runs it: it starts, logs, and on a termination signal closes its window in
+// order, so the last line of the log is the closing one and the exit code is 0.
+TEST_P(ViewerProcessTest, TerminationSignalClosesTheWindowInOrder) {
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    viewer.setProcessEnvironment(env);
+    viewer.start(QCoreApplication::applicationDirPath() + "/tessarline", {});
+    ASSERT_TRUE(viewer.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (logLines(dataFolder()).isEmpty() && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_FALSE(logLines(dataFolder()).isEmpty());
+    ::kill(static_cast<pid_t>(viewer.processId()), GetParam().signal_number);
+    ASSERT_TRUE(viewer.waitForFinished(10000));
+    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(viewer.exitCode(), 0);
+    const QStringList lines = logLines(dataFolder());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(" Application closed")) << lines.last().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(App, ViewerProcessTest,
+                         testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Int", SIGINT},
+                                         SignalCase{"Hup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
