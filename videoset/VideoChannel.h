@@ -1,0 +1,13 @@
+// One channel of a video set: a video file and what measuring it gave. A plain value, copied
+// freely.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct VideoChannel {
+    std::string FileName;    // the opened .wmv itself, or its copy in the temp folder
+    double Duration = 0.0;   // seconds
+    std::int32_t Width = 0;  // pixels
+    std::int32_t Height = 0; // pixels
+};

@@ -1,0 +1,74 @@
+// The video set that the viewer opens: one .wmv file, or the .wmv entries of a .zip extracted into
+// the temp folder; each channel measured, with the largest size and duration over all channels.
+// Not thread-safe: one thread at a time; only the cancel flag given to Load may be set from
+// another thread.
+#pragma once
+
+#include "VideoChannel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class VideoEdit;
+
+enum class LoadResult : std::uint8_t {
+    LoadOk = 0,         // read; it may hold zero channels
+    LoadOpenFailed = 1, // the file cannot be opened or holds no readable video
+    LoadUnsupported = 2,
+    LoadCancelled = 3, // stopped through the cancel flag; nothing of it is left on disk
+};
+
+// True when the name's extension (after its last dot, in its last path component) is ".wmv",
+// in any case.
+bool IsSupportedVideoName(const std::string& name);
+
+// Bytes extracted so far and bytes to extract in all, as declared by the archive.
+using LoadProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
+
+class VideoSet {
+public:
+    VideoSet() = default;
+    ~VideoSet();
+    VideoSet(const VideoSet&) = delete;
+    VideoSet& operator=(const VideoSet&) = delete;
+
+    void SetDataFolder(const std::string& folder);
+    // Not owned; must outlive every Load.
+    void SetVideoEdit(VideoEdit* edit);
+
+    // Reads a set and appends its channels; the caller clears the set first. progress is called
+    // while archive entries are extracted; a set cancel flag stops the load between two chunks.
+    LoadResult Load(const std::string& file_name, const LoadProgress& progress = {},
+                    const std::atomic<bool>* cancel = nullptr);
+    // Deletes the extracted files and the temp folder, and empties Channels.
+    void Clear();
+
+    const std::string& GetTempFolder() const { return TempFolder; }
+    const std::vector<std::string>& GetExtractedFiles() const { return ExtractedFiles; }
+
+    // Largest values over Channels, each on its own; recomputed after every successful read.
+    double MaxDuration = 0.0;
+    std::int32_t MaxWidth = 0;
+    std::int32_t MaxHeight = 0;
+    std::vector<VideoChannel> Channels; // in load order
+
+private:
+    LoadResult ReadWmv(const std::string& file_name);
+    LoadResult ReadZip(const std::string& file_name, const LoadProgress& progress,
+                       const std::atomic<bool>* cancel);
+    bool MakeTempFolder();
+    bool AddChannel(const std::string& path);
+    void UpdateMaxima();
+    // Deletes ExtractedFiles from index first on and forgets them.
+    void DeleteExtractedFrom(std::size_t first);
+    // A name for an entry in the temp folder that no file of this set has yet.
+    std::string UniqueName(const std::string& bare_name) const;
+
+    std::string DataFolder;
+    std::string TempFolder; // empty until the first archive is read, afterwards never emptied
+    VideoEdit* Edit = nullptr;
+    std::vector<std::string> ExtractedFiles; // in extraction order
+};
