@@ -1,0 +1,247 @@
+#include "MediaPlayer.h"
+
+#include "AudioOutput.h"
+#include "Logger.h"
+#include "PlaybackEngine.h"
+#include "Timeline.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent) {}
+
+MediaPlayer::~MediaPlayer() {
+    audio_output_.reset();
+    engine_.reset();
+}
+
+void MediaPlayer::setState(PlayState state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    emit playStateChanged(state);
+}
+
+void MediaPlayer::setURL(const QString& path) {
+    close();
+    url_ = path;
+    error_.clear();
+    if (path.isEmpty())
+        return;
+    const int generation = ++generation_;
+    PlaybackEngine::Events events;
+    // Engine threads report through queued calls, so the handlers run on this object's thread;
+    // the generation check drops reports of an engine closed in the meantime.
+    events.opened = [this, generation](const MediaInfo& info) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, info] {
+                if (generation == generation_)
+                    onOpened(info);
+            },
+            Qt::QueuedConnection);
+    };
+    events.failed = [this, generation](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, text = QString::fromStdString(reason)] {
+                if (generation == generation_)
+                    onFailed(text);
+            },
+            Qt::QueuedConnection);
+    };
+    events.ended = [this, generation](int serial) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, serial] {
+                if (generation == generation_)
+                    onEnded(serial);
+            },
+            Qt::QueuedConnection);
+    };
+    timeline_ = std::make_shared<Timeline>();
+    engine_ = std::make_unique<PlaybackEngine>(path.toStdString(), timeline_, AudioOutput::format(),
+                                               !mute_, std::move(events));
+    engine_->setVideoSink(sink_);
+    play_requested_ = auto_start_;
+    setState(PlayState::Transitioning);
+}
+
+void MediaPlayer::onOpened(const MediaInfo& info) {
+    opened_ = true;
+    info_ = info;
+    updateAudioOutput();
+    if (pending_position_s_) {
+        seekEngine(*pending_position_s_);
+        pending_position_s_.reset();
+        if (!play_requested_) {
+            setState(PlayState::Paused);
+            return;
+        }
+    }
+    if (play_requested_) {
+        play_requested_ = false;
+        startPlaying();
+        return;
+    }
+    setState(PlayState::Stopped);
+}
+
+void MediaPlayer::onFailed(const QString& reason) {
+    LogMessage("Player cannot open %s: %s", url_.toLocal8Bit().constData(),
+               reason.toLocal8Bit().constData());
+    error_ = reason;
+    audio_output_.reset();
+    engine_.reset();
+    timeline_.reset();
+    play_requested_ = false;
+    pending_position_s_.reset();
+    setState(PlayState::Stopped);
+}
+
+void MediaPlayer::onEnded(int serial) {
+    if (serial != seek_serial_ || state_ != PlayState::Playing)
+        return;
+    timeline_->hold(MasterClock::now());
+    engine_->timelineChanged();
+    rewind_on_play_ = true;
+    setState(PlayState::MediaEnded);
+    setState(PlayState::Stopped);
+}
+
+void MediaPlayer::seekEngine(double position_s) {
+    if (info_.duration_s > 0.0)
+        position_s = std::min(position_s, info_.duration_s);
+    position_s = std::max(0.0, position_s);
+    timeline_->moveTo(position_s, MasterClock::now());
+    seek_serial_ = engine_->seek(position_s);
+    engine_->timelineChanged();
+}
+
+void MediaPlayer::startPlaying() {
+    if (rewind_on_play_) {
+        rewind_on_play_ = false;
+        seekEngine(0.0);
+    }
+    timeline_->run(MasterClock::now());
+    engine_->timelineChanged();
+    setState(PlayState::Playing);
+}
+
+void MediaPlayer::play() {
+    if (!engine_ || state_ == PlayState::Playing)
+        return;
+    if (!opened_) {
+        // Start the clock now, so players told to play together run together even when their
+        // files take different times to open.
+        play_requested_ = true;
+        timeline_->run(MasterClock::now());
+        return;
+    }
+    startPlaying();
+}
+
+void MediaPlayer::pause() {
+    if (!engine_)
+        return;
+    if (!opened_) {
+        play_requested_ = false;
+        timeline_->hold(MasterClock::now());
+        return;
+    }
+    if (state_ != PlayState::Playing)
+        return;
+    timeline_->hold(MasterClock::now());
+    engine_->timelineChanged();
+    setState(PlayState::Paused);
+}
+
+void MediaPlayer::stop() {
+    if (!engine_)
+        return;
+    const auto now = MasterClock::now();
+    timeline_->hold(now);
+    timeline_->moveTo(0.0, now);
+    if (!opened_) {
+        play_requested_ = false;
+        pending_position_s_.reset();
+        return;
+    }
+    engine_->timelineChanged();
+    rewind_on_play_ = true;
+    setState(PlayState::Stopped);
+}
+
+double MediaPlayer::currentPosition() const {
+    if (!opened_ || (state_ != PlayState::Playing && state_ != PlayState::Paused))
+        return 0.0;
+    double position_s = std::max(0.0, timeline_->position_s(MasterClock::now()));
+    if (info_.duration_s > 0.0)
+        position_s = std::min(position_s, info_.duration_s);
+    return position_s;
+}
+
+void MediaPlayer::setCurrentPosition(double position_s) {
+    if (!engine_)
+        return;
+    if (!opened_) {
+        pending_position_s_ = std::max(0.0, position_s);
+        timeline_->moveTo(*pending_position_s_, MasterClock::now());
+        return;
+    }
+    rewind_on_play_ = false;
+    seekEngine(position_s);
+    if (state_ == PlayState::Stopped)
+        setState(PlayState::Paused);
+}
+
+void MediaPlayer::setMute(bool mute) {
+    if (mute_ == mute)
+        return;
+    mute_ = mute;
+    if (engine_)
+        engine_->setAudioEnabled(!mute);
+    updateAudioOutput();
+}
+
+void MediaPlayer::updateAudioOutput() {
+    const bool wanted =
+        engine_ && opened_ && info_.has_audio && !mute_ && !AudioOutput::device().isNull();
+    if (!wanted) {
+        audio_output_.reset();
+        if (engine_)
+            engine_->setAudioDevicePresent(false);
+        return;
+    }
+    if (audio_output_)
+        return;
+    auto output = std::make_unique<AudioOutput>(engine_->audioRing());
+    if (!output->started())
+        return;
+    audio_output_ = std::move(output);
+    engine_->setAudioDevicePresent(true);
+}
+
+void MediaPlayer::close() {
+    ++generation_;
+    audio_output_.reset();
+    engine_.reset();
+    timeline_.reset();
+    opened_ = false;
+    info_ = MediaInfo{};
+    play_requested_ = false;
+    pending_position_s_.reset();
+    rewind_on_play_ = false;
+    seek_serial_ = 0;
+    setState(PlayState::Undefined);
+}
+
+void MediaPlayer::setVideoSink(VideoSink* sink) {
+    sink_ = sink;
+    if (engine_)
+        engine_->setVideoSink(sink);
+}
+
+PlaybackStatistics MediaPlayer::statistics() const {
+    return engine_ ? engine_->statistics() : PlaybackStatistics{};
+}

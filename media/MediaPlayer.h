@@ -1,0 +1,106 @@
+// One media player: opens a file by path and plays it on the process-wide master clock, showing
+// its pictures through a VideoSink and its sound (when not muted) on the audio device. Cheap to
+// create: threads and FFmpeg state exist only while a file is open. Lives on the UI thread and is
+// used only there (not thread-safe); the engine behind it runs on threads of its own.
+#pragma once
+
+#include "MediaInfo.h"
+#include "PlayState.h"
+#include "PlaybackStatistics.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class AudioOutput;
+class PlaybackEngine;
+class Timeline;
+class VideoSink;
+
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaPlayer(QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    // Whether setting URL starts playback at once (true by default); when false, opening loads
+    // the file, shows its first picture and waits.
+    bool autoStart() const { return auto_start_; }
+    void setAutoStart(bool auto_start) { auto_start_ = auto_start; }
+
+    // Opens the file at path (closing what was open); an empty path just closes. Returns at once:
+    // the state is Transitioning until the file is open, then Stopped (or Playing), or Stopped
+    // with errorString() set when it cannot be opened.
+    QString URL() const { return url_; }
+    void setURL(const QString& path);
+
+    // Starts or resumes at the current position (from 0 when stopped or at the end).
+    void play();
+    // Holds at the current position.
+    void pause();
+    // Ends playback; the position reads 0 afterwards.
+    void stop();
+
+    // Seconds from the start of the file: 0 before playback has started and after stop;
+    // advances while playing.
+    double currentPosition() const;
+    // Moves there, also while paused or stopped (then pausing there), and shows the exact frame
+    // at that time.
+    void setCurrentPosition(double position_s);
+
+    bool mute() const { return mute_; }
+    // A muted player does not decode its sound at all.
+    void setMute(bool mute);
+
+    PlayState playState() const { return state_; }
+
+    // Closes the media: threads joined, file released. The state becomes Undefined.
+    void close();
+
+    // Where the pictures go; may be null. The sink must outlive the player or be replaced first.
+    void setVideoSink(VideoSink* sink);
+
+    // Known once the state has left Transitioning.
+    double duration() const { return info_.duration_s; }
+    QSize videoSize() const { return info_.video_size; }
+    bool hasAudio() const { return info_.has_audio; }
+    // Why the last open failed; empty when it did not.
+    QString errorString() const { return error_; }
+    // True while sound goes to an audio device.
+    bool audioDeviceActive() const { return audio_output_ != nullptr; }
+    PlaybackStatistics statistics() const;
+
+signals:
+    // Every change of playState(), delivered on the UI thread.
+    void playStateChanged(PlayState state);
+
+private:
+    void setState(PlayState state);
+    void onOpened(const MediaInfo& info);
+    void onFailed(const QString& reason);
+    void onEnded(int serial);
+    void startPlaying();
+    void seekEngine(double position_s);
+    void updateAudioOutput();
+
+    PlayState state_ = PlayState::Undefined;
+    bool auto_start_ = true;
+    bool mute_ = false;
+    QString url_;
+    QString error_;
+    VideoSink* sink_ = nullptr;
+
+    // Per open file.
+    std::shared_ptr<Timeline> timeline_;
+    std::unique_ptr<PlaybackEngine> engine_;
+    std::unique_ptr<AudioOutput> audio_output_;
+    int generation_ = 0;  // tells events of a closed engine from the current one's
+    bool opened_ = false; // the engine has reported the file open
+    MediaInfo info_;
+    bool play_requested_ = false;              // play() came while opening
+    std::optional<double> pending_position_s_; // a position written while opening
+    bool rewind_on_play_ = false;              // stopped: the next play starts from 0
+    int seek_serial_ = 0;                      // the engine's serial of the last seek
+};

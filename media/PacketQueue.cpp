@@ -1,0 +1,56 @@
+#include "PacketQueue.h"
+
+PacketQueue::PacketQueue(std::function<void()> on_take) : on_take_(std::move(on_take)) {}
+
+void PacketQueue::put(ffmpeg::PacketPtr packet, int serial) {
+    {
+        std::lock_guard lock(mutex_);
+        if (aborted_)
+            return;
+        bytes_ += packet ? packet->size : 0;
+        items_.push_back(Item{std::move(packet), serial});
+    }
+    available_.notify_one();
+}
+
+bool PacketQueue::take(Item& item) {
+    {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [this] { return aborted_ || !items_.empty(); });
+        if (aborted_)
+            return false;
+        item = std::move(items_.front());
+        items_.pop_front();
+        bytes_ -= item.packet ? item.packet->size : 0;
+    }
+    if (on_take_)
+        on_take_();
+    return true;
+}
+
+void PacketQueue::clear() {
+    std::deque<Item> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(items_);
+        bytes_ = 0;
+    }
+}
+
+void PacketQueue::abort() {
+    {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+    }
+    available_.notify_all();
+}
+
+int PacketQueue::count() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(items_.size());
+}
+
+std::int64_t PacketQueue::bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}

@@ -1,0 +1,42 @@
+// A queue of demuxed packets from the read thread to one decoding thread. Every packet carries the
+// seek serial it was read under, so a decoder can tell stale packets from those after a seek; a
+// null packet marks the end of the stream. Thread-safe.
+#pragma once
+
+#include "FfmpegPtr.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+class PacketQueue {
+public:
+    struct Item {
+        ffmpeg::PacketPtr packet; // null: end of stream
+        int serial = 0;
+    };
+
+    // on_take runs on the taking thread after each take, outside the lock, so the reader can
+    // refill.
+    explicit PacketQueue(std::function<void()> on_take);
+
+    void put(ffmpeg::PacketPtr packet, int serial);
+    // Blocks until an item is there; false once aborted.
+    bool take(Item& item);
+    void clear();
+    // Wakes every waiter and makes take fail from now on.
+    void abort();
+
+    int count() const;
+    std::int64_t bytes() const;
+
+private:
+    const std::function<void()> on_take_;
+    mutable std::mutex mutex_;
+    std::condition_variable available_;
+    std::deque<Item> items_; // guarded by mutex_
+    std::int64_t bytes_ = 0; // guarded by mutex_
+    bool aborted_ = false;   // guarded by mutex_
+};

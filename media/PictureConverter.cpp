@@ -1,0 +1,80 @@
+#include "PictureConverter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// One picture shown, one being painted, one being written, one spare.
+constexpr std::size_t kPoolSize = 4;
+// Row alignment that lets swscale use its vector code paths.
+constexpr int kRowAlignment = 64;
+} // namespace
+
+QSize PictureConverter::fittedSize(const AVFrame& frame, QSize display_size) {
+    double width = frame.width;
+    const double height = frame.height;
+    if (frame.sample_aspect_ratio.num > 0 && frame.sample_aspect_ratio.den > 0)
+        width = width * frame.sample_aspect_ratio.num / frame.sample_aspect_ratio.den;
+    if (display_size.isEmpty())
+        return QSize(std::max(1, static_cast<int>(std::lround(width))), frame.height);
+    const double scale = std::min(display_size.width() / width, display_size.height() / height);
+    return QSize(
+        std::clamp(static_cast<int>(std::lround(width * scale)), 1, display_size.width()),
+        std::clamp(static_cast<int>(std::lround(height * scale)), 1, display_size.height()));
+}
+
+void PictureConverter::releaseBuffer(void* holder) {
+    std::unique_ptr<std::shared_ptr<Buffer>> owned(static_cast<std::shared_ptr<Buffer>*>(holder));
+    (*owned)->lent.store(false, std::memory_order_release);
+}
+
+PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
+    for (auto& buffer : pool_)
+        if (buffer->size == size && !buffer->lent.load(std::memory_order_acquire))
+            return buffer.get();
+    // Buffers of another size are of no more use once the display size changed; a lent one
+    // lives on in its pictures until they are dropped.
+    pool_.erase(std::remove_if(pool_.begin(), pool_.end(),
+                               [size](const auto& buffer) { return buffer->size != size; }),
+                pool_.end());
+    if (pool_.size() >= kPoolSize)
+        return nullptr;
+    auto buffer = std::make_shared<Buffer>();
+    buffer->size = size;
+    buffer->bytes_per_line = (size.width() * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    buffer->pixels = std::make_unique<uchar[]>(static_cast<std::size_t>(buffer->bytes_per_line) *
+                                               static_cast<std::size_t>(size.height()));
+    pool_.push_back(std::move(buffer));
+    return pool_.back().get();
+}
+
+QImage PictureConverter::convert(const AVFrame& frame, QSize display_size) {
+    if (frame.width <= 0 || frame.height <= 0)
+        return {};
+    const QSize size = fittedSize(frame, display_size);
+    scaler_ = sws_getCachedContext(
+        scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
+        size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (scaler_owner_.get() != scaler_) {
+        // sws_getCachedContext has freed the old context, also when it returns none.
+        (void)scaler_owner_.release();
+        scaler_owner_.reset(scaler_);
+    }
+    if (!scaler_)
+        return {};
+    Buffer* buffer = freeBuffer(size);
+    if (!buffer)
+        return {};
+    uint8_t* planes[4] = {buffer->pixels.get(), nullptr, nullptr, nullptr};
+    const int strides[4] = {buffer->bytes_per_line, 0, 0, 0};
+    sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+
+    auto it = std::find_if(pool_.begin(), pool_.end(),
+                           [buffer](const auto& entry) { return entry.get() == buffer; });
+    buffer->lent.store(true, std::memory_order_relaxed);
+    auto holder = std::make_unique<std::shared_ptr<Buffer>>(*it);
+    QImage picture(buffer->pixels.get(), size.width(), size.height(), buffer->bytes_per_line,
+                   QImage::Format_RGB32, &PictureConverter::releaseBuffer, holder.get());
+    (void)holder.release(); // the picture's cleanup function owns it now
+    return picture;
+}

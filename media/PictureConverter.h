@@ -1,0 +1,38 @@
+// Converts decoded frames into RGB32 pictures scaled to fit a display size, writing into a small
+// pool of reused buffers. Not thread-safe: one instance per video thread; the pictures it hands
+// out may be used and dropped on any thread.
+#pragma once
+
+#include "FfmpegPtr.h"
+
+#include <QImage>
+#include <QSize>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class PictureConverter {
+public:
+    // Largest size inside display_size with the frame's shape; the frame's own size when
+    // display_size is empty.
+    static QSize fittedSize(const AVFrame& frame, QSize display_size);
+
+    // Null image when the frame cannot be converted.
+    QImage convert(const AVFrame& frame, QSize display_size);
+
+private:
+    struct Buffer {
+        QSize size;
+        int bytes_per_line = 0;
+        std::unique_ptr<uchar[]> pixels;
+        // Set by the converting thread when it hands the buffer out; cleared (release) by
+        // whichever thread drops the last picture using it.
+        std::atomic<bool> lent{false};
+    };
+    static void releaseBuffer(void* holder);
+    Buffer* freeBuffer(QSize size);
+
+    SwsContext* scaler_ = nullptr; // owned through scaler_owner_; sws_getCachedContext swaps it
+    ffmpeg::ScalerPtr scaler_owner_;
+    std::vector<std::shared_ptr<Buffer>> pool_;
+};

@@ -1,0 +1,703 @@
+#include "PlaybackEngine.h"
+
+#include "AsfHeader.h"
+#include "Logger.h"
+#include "VideoSink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+
+// Packets the read thread keeps queued per stream before it waits for the decoders.
+constexpr int kEnoughPackets = 25;
+// Hard limit of queued packet data, whatever the streams' balance.
+constexpr std::int64_t kMaxQueuedBytes = 16 * 1024 * 1024;
+// Read errors in a row after which the rest of the file counts as missing.
+constexpr int kMaxReadErrors = 64;
+// Packets read while checking where a seek landed, before giving up the check.
+constexpr int kMaxSeekProbePackets = 2000;
+// Decoded audio kept ahead of the device.
+constexpr double kAudioAheadSeconds = 0.3;
+// How often the audio thread looks again for room in its ring.
+constexpr auto kAudioPoll = std::chrono::milliseconds(20);
+// Frames are timed to the millisecond in ASF; anything closer counts as the same instant.
+constexpr double kSameInstantSeconds = 0.0005;
+// A picture is shown at least this often, even when every frame comes late.
+constexpr double kMaxPictureGapSeconds = 0.25;
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+AVSampleFormat sampleFormatOf(const QAudioFormat& format) {
+    switch (format.sampleFormat()) {
+    case QAudioFormat::UInt8:
+        return AV_SAMPLE_FMT_U8;
+    case QAudioFormat::Int32:
+        return AV_SAMPLE_FMT_S32;
+    case QAudioFormat::Float:
+        return AV_SAMPLE_FMT_FLT;
+    default:
+        return AV_SAMPLE_FMT_S16;
+    }
+}
+
+std::int64_t timestampOf(const AVFrame& frame) {
+    if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
+        return frame.best_effort_timestamp;
+    return frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.pkt_dts;
+}
+
+} // namespace
+
+PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timeline,
+                               QAudioFormat audio_format, bool audio_enabled, Events events)
+    : path_(std::move(path)), timeline_(std::move(timeline)), audio_format_(audio_format),
+      events_(std::move(events)), audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_)),
+      video_queue_([this] { notifyReader(); }), audio_queue_([this] { notifyReader(); }) {
+    audio_enabled_.store(audio_enabled);
+    read_thread_ = std::thread(&PlaybackEngine::readLoop, this);
+}
+
+PlaybackEngine::~PlaybackEngine() {
+    {
+        std::lock_guard lock(control_mutex_);
+        aborted_.store(true, std::memory_order_release);
+        ++reader_changes_;
+        ++stage_changes_;
+    }
+    reader_changed_.notify_all();
+    stage_changed_.notify_all();
+    video_queue_.abort();
+    audio_queue_.abort();
+    if (read_thread_.joinable())
+        read_thread_.join();
+    if (video_thread_.joinable())
+        video_thread_.join();
+    if (audio_thread_.joinable())
+        audio_thread_.join();
+}
+
+int PlaybackEngine::interruptCallback(void* engine) {
+    return static_cast<PlaybackEngine*>(engine)->aborted() ? 1 : 0;
+}
+
+void PlaybackEngine::notifyAll() {
+    {
+        std::lock_guard lock(control_mutex_);
+        ++reader_changes_;
+        ++stage_changes_;
+    }
+    reader_changed_.notify_all();
+    stage_changed_.notify_all();
+}
+
+void PlaybackEngine::notifyReader() {
+    {
+        std::lock_guard lock(control_mutex_);
+        ++reader_changes_;
+    }
+    reader_changed_.notify_one();
+}
+
+void PlaybackEngine::waitStage(std::uint64_t seen, std::optional<MasterClock::TimePoint> deadline) {
+    std::unique_lock lock(control_mutex_);
+    const auto changed = [&] { return aborted() || stage_changes_ != seen; };
+    if (deadline)
+        stage_changed_.wait_until(lock, *deadline, changed);
+    else
+        stage_changed_.wait(lock, changed);
+}
+
+std::uint64_t PlaybackEngine::stageChanges() const {
+    std::lock_guard lock(control_mutex_);
+    return stage_changes_;
+}
+
+int PlaybackEngine::seek(double position_s) {
+    int serial = 0;
+    {
+        std::lock_guard lock(control_mutex_);
+        seek_target_s_ = std::max(0.0, position_s);
+        serial = ++seek_serial_;
+        ++reader_changes_;
+        ++stage_changes_;
+    }
+    reader_changed_.notify_all();
+    stage_changed_.notify_all();
+    return serial;
+}
+
+void PlaybackEngine::timelineChanged() {
+    notifyAll();
+}
+
+void PlaybackEngine::setAudioEnabled(bool enabled) {
+    if (audio_enabled_.exchange(enabled) == enabled)
+        return;
+    if (!enabled) {
+        audio_queue_.clear();
+        audio_ring_->clear(currentSerial());
+    } else {
+        std::lock_guard lock(control_mutex_);
+        ++audio_epoch_;
+    }
+    notifyAll();
+}
+
+void PlaybackEngine::setAudioDevicePresent(bool present) {
+    audio_device_present_.store(present);
+    notifyAll();
+}
+
+void PlaybackEngine::setVideoSink(VideoSink* sink) {
+    std::lock_guard lock(sink_mutex_);
+    sink_ = sink;
+}
+
+PlaybackStatistics PlaybackEngine::statistics() const {
+    PlaybackStatistics stats;
+    stats.video_frames_decoded = video_frames_decoded_.load();
+    stats.pictures_presented = pictures_presented_.load();
+    stats.video_frames_dropped = video_frames_dropped_.load();
+    stats.audio_frames_decoded = audio_frames_decoded_.load();
+    stats.seeks = seeks_.load();
+    return stats;
+}
+
+bool PlaybackEngine::stale(int serial) const {
+    std::lock_guard lock(control_mutex_);
+    return aborted() || serial != seek_serial_;
+}
+
+int PlaybackEngine::currentSerial() const {
+    std::lock_guard lock(control_mutex_);
+    return seek_serial_;
+}
+
+double PlaybackEngine::seekTarget(int serial) const {
+    std::lock_guard lock(control_mutex_);
+    return serial == seek_serial_ ? seek_target_s_ : 0.0;
+}
+
+double PlaybackEngine::toSeconds(std::int64_t ts, AVRational time_base) const {
+    return static_cast<double>(ts) * av_q2d(time_base) - start_offset_s_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read thread
+
+std::string PlaybackEngine::openInput() {
+    if (AsfHeader::isDrmProtected(path_))
+        return "the file is DRM protected";
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return "out of memory";
+    raw->interrupt_callback.callback = &PlaybackEngine::interruptCallback;
+    raw->interrupt_callback.opaque = this;
+    int rc = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
+    if (rc < 0)
+        return avError(rc); // avformat_open_input freed the context
+    input_.reset(raw);
+    if ((rc = avformat_find_stream_info(input_.get(), nullptr)) < 0)
+        return "no stream information: " + avError(rc);
+
+    const int video_index =
+        av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio_index =
+        av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, video_index, nullptr, 0);
+    if (video_index < 0 && audio_index < 0)
+        return "no video or audio stream";
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        input_->streams[i]->discard =
+            (int(i) == video_index || int(i) == audio_index) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    const auto openDecoder = [this](int index, Stream& stream) -> std::string {
+        AVStream* av_stream = input_->streams[index];
+        const AVCodec* decoder = avcodec_find_decoder(av_stream->codecpar->codec_id);
+        if (!decoder)
+            return std::string("no decoder for ") + avcodec_get_name(av_stream->codecpar->codec_id);
+        ffmpeg::CodecPtr codec(avcodec_alloc_context3(decoder));
+        if (!codec)
+            return "out of memory";
+        int rc = avcodec_parameters_to_context(codec.get(), av_stream->codecpar);
+        if (rc < 0)
+            return avError(rc);
+        // Many players run side by side: one thread each keeps the machine's cores for the
+        // others and costs no thread start-up.
+        codec->thread_count = 1;
+        codec->pkt_timebase = av_stream->time_base;
+        if ((rc = avcodec_open2(codec.get(), decoder, nullptr)) < 0)
+            return std::string("cannot open the ") + decoder->name + " decoder: " + avError(rc);
+        stream.index = index;
+        stream.time_base = av_stream->time_base;
+        stream.codec = std::move(codec);
+        return {};
+    };
+    if (video_index >= 0) {
+        if (std::string reason = openDecoder(video_index, video_); !reason.empty())
+            return reason;
+        const AVRational rate =
+            av_guess_frame_rate(input_.get(), input_->streams[video_index], nullptr);
+        if (rate.num > 0 && rate.den > 0)
+            frame_duration_s_ = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 1.0);
+    }
+    if (audio_index >= 0) {
+        // Sound is optional: a file whose audio cannot be decoded still shows its pictures.
+        if (std::string reason = openDecoder(audio_index, audio_); !reason.empty()) {
+            LogMessage("%s: audio not played: %s", path_.c_str(), reason.c_str());
+            audio_ = Stream{};
+            if (video_index < 0)
+                return reason;
+        }
+    }
+    if (input_->start_time != AV_NOPTS_VALUE)
+        start_offset_s_ = static_cast<double>(input_->start_time) / AV_TIME_BASE;
+    return {};
+}
+
+void PlaybackEngine::readLoop() {
+    if (std::string reason = openInput(); !reason.empty()) {
+        if (!aborted())
+            events_.failed(reason);
+        return;
+    }
+    MediaInfo info;
+    if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
+        info.duration_s = static_cast<double>(input_->duration) / AV_TIME_BASE;
+    if (video_.codec)
+        info.video_size = QSize(video_.codec->width, video_.codec->height);
+    if (audio_.codec) {
+        info.has_audio = true;
+        info.audio_rate_hz = audio_.codec->sample_rate;
+        info.audio_channels = audio_.codec->ch_layout.nb_channels;
+    }
+    events_.opened(info);
+    if (video_.codec)
+        video_thread_ = std::thread(&PlaybackEngine::videoLoop, this);
+
+    int handled_serial = -1;
+    bool at_end = false;
+    bool end_reported = false;
+    double end_s = 0.0;
+    int read_errors = 0;
+    auto packet = ffmpeg::makePacket();
+    while (!aborted()) {
+        std::unique_lock lock(control_mutex_);
+        const std::uint64_t seen = reader_changes_;
+        const int serial = seek_serial_;
+        const double target_s = seek_target_s_;
+        const bool video_drained = !video_.codec || video_drained_serial_ == serial;
+        lock.unlock();
+
+        if (serial != handled_serial) {
+            handled_serial = serial;
+            at_end = false;
+            end_reported = false;
+            end_s = target_s;
+            read_errors = 0;
+            performSeek(target_s, serial, end_s);
+            continue;
+        }
+        // Sound is decoded from the first play on: a player opened muted, or muted before it
+        // plays, never decodes any.
+        if (audio_.codec && audio_enabled_.load() && !audio_thread_.joinable() &&
+            timeline_->running())
+            audio_thread_ = std::thread(&PlaybackEngine::audioLoop, this);
+
+        std::optional<MasterClock::TimePoint> deadline;
+        bool wait = false;
+        if (at_end) {
+            wait = true;
+            if (!end_reported && video_drained) {
+                if (timeline_->position_s(MasterClock::now()) >= end_s) {
+                    end_reported = true;
+                    events_.ended(serial);
+                    continue;
+                }
+                deadline = timeline_->dueTime(end_s);
+            }
+        } else if (queuesFull()) {
+            wait = true;
+        }
+        if (wait) {
+            lock.lock();
+            const auto changed = [&] { return aborted() || reader_changes_ != seen; };
+            if (deadline)
+                reader_changed_.wait_until(lock, *deadline, changed);
+            else
+                reader_changed_.wait(lock, changed);
+            continue;
+        }
+
+        const int rc = av_read_frame(input_.get(), packet.get());
+        if (rc < 0) {
+            if (rc != AVERROR_EOF && !avio_feof(input_->pb) && ++read_errors < kMaxReadErrors)
+                continue;
+            if (rc != AVERROR_EOF && rc != AVERROR_EXIT)
+                LogMessage("%s: reading stopped: %s", path_.c_str(), avError(rc).c_str());
+            at_end = true;
+            video_queue_.put(nullptr, serial);
+            audio_queue_.put(nullptr, serial);
+            notifyReader();
+            continue;
+        }
+        read_errors = 0;
+        auto routed = ffmpeg::makePacket();
+        av_packet_move_ref(routed.get(), packet.get());
+        routePacket(std::move(routed), serial, end_s);
+    }
+}
+
+bool PlaybackEngine::queuesFull() const {
+    if (video_queue_.bytes() + audio_queue_.bytes() > kMaxQueuedBytes)
+        return true;
+    const bool video_enough = !video_.codec || video_queue_.count() >= kEnoughPackets;
+    const bool audio_enough =
+        !audio_.codec || !audio_enabled_.load() || audio_queue_.count() >= kEnoughPackets;
+    return video_enough && audio_enough;
+}
+
+void PlaybackEngine::routePacket(ffmpeg::PacketPtr packet, int serial, double& end_s) {
+    const Stream* stream = packet->stream_index == video_.index   ? &video_
+                           : packet->stream_index == audio_.index ? &audio_
+                                                                  : nullptr;
+    if (!stream || stream->index < 0)
+        return;
+    const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts != AV_NOPTS_VALUE) {
+        const double packet_end_s =
+            toSeconds(ts + std::max<std::int64_t>(0, packet->duration), stream->time_base);
+        end_s = std::max(end_s, stream == &video_
+                                    ? std::max(packet_end_s,
+                                               toSeconds(ts, stream->time_base) + frame_duration_s_)
+                                    : packet_end_s);
+    }
+    if (stream == &video_)
+        video_queue_.put(std::move(packet), serial);
+    else if (audio_enabled_.load())
+        audio_queue_.put(std::move(packet), serial);
+}
+
+void PlaybackEngine::performSeek(double target_s, int serial, double& end_s) {
+    video_queue_.clear();
+    audio_queue_.clear();
+    audio_ring_->clear(serial);
+    if (serial == 0 && target_s <= 0.0)
+        return; // just opened: already at the start
+    seeks_.fetch_add(1);
+    const Stream& stream = video_.codec ? video_ : audio_;
+    std::vector<ffmpeg::PacketPtr> probe;
+    // Seek to the key frame before the target; when the index leads past it, step back further.
+    double back_off_s = 0.0;
+    for (;;) {
+        probe.clear();
+        const double from_s = std::max(0.0, target_s - back_off_s);
+        const auto ts = static_cast<std::int64_t>(
+            std::floor((from_s + start_offset_s_) / av_q2d(stream.time_base)));
+        int rc = av_seek_frame(input_.get(), stream.index, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0)
+            rc = av_seek_frame(input_.get(), -1,
+                               input_->start_time != AV_NOPTS_VALUE ? input_->start_time : 0,
+                               AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            LogMessage("%s: seek to %0.3f s failed: %s", path_.c_str(), target_s,
+                       avError(rc).c_str());
+            return;
+        }
+        std::optional<double> key_s;
+        for (int i = 0; i < kMaxSeekProbePackets && !aborted(); ++i) {
+            auto packet = ffmpeg::makePacket();
+            if (av_read_frame(input_.get(), packet.get()) < 0)
+                break;
+            const bool key = packet->stream_index == stream.index &&
+                             (packet->flags & AV_PKT_FLAG_KEY) && packet->pts != AV_NOPTS_VALUE;
+            if (key)
+                key_s = toSeconds(packet->pts, stream.time_base);
+            probe.push_back(std::move(packet));
+            if (key)
+                break;
+        }
+        if (!key_s || *key_s <= target_s + kSameInstantSeconds || from_s <= 0.0 || aborted())
+            break;
+        back_off_s = back_off_s == 0.0 ? 1.0 : back_off_s * 2.0;
+    }
+    for (auto& packet : probe)
+        routePacket(std::move(packet), serial, end_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video thread
+
+QImage PlaybackEngine::convertForSink(const AVFrame& frame) {
+    QSize display_size;
+    {
+        std::lock_guard lock(sink_mutex_);
+        if (!sink_)
+            return {};
+        display_size = sink_->displaySize();
+    }
+    return converter_.convert(frame, display_size);
+}
+
+void PlaybackEngine::publish(const QImage& picture, double position_s) {
+    last_present_time_ = MasterClock::now();
+    if (picture.isNull())
+        return;
+    std::lock_guard lock(sink_mutex_);
+    if (!sink_)
+        return;
+    sink_->presentPicture(picture, position_s);
+    pictures_presented_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PlaybackEngine::present(const AVFrame& frame, double position_s) {
+    publish(convertForSink(frame), position_s);
+}
+
+void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int serial) {
+    const double late_limit_s = std::max(frame_duration_s_, 0.02);
+    QImage picture;
+    bool converted = false;
+    for (;;) {
+        const std::uint64_t seen = stageChanges();
+        if (stale(serial))
+            return;
+        const auto now = MasterClock::now();
+        const auto due = timeline_->dueTime(position_s);
+        if (!due) {
+            // Held: a frame at or before the held position is the one to show; a later one
+            // waits until the timeline runs again or moves.
+            if (position_s > timeline_->position_s(now) + kSameInstantSeconds) {
+                waitStage(seen, std::nullopt);
+                continue;
+            }
+            if (!converted)
+                picture = convertForSink(frame);
+            if (!stale(serial))
+                publish(picture, position_s);
+            return;
+        }
+        const double late_s = MasterClock::secondsBetween(*due, now);
+        if (late_s > late_limit_s &&
+            MasterClock::secondsBetween(last_present_time_, now) < kMaxPictureGapSeconds) {
+            video_frames_dropped_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if (!converted) {
+            picture = convertForSink(frame);
+            converted = true;
+            continue; // converting took time: look at the clock again
+        }
+        if (late_s >= 0.0) {
+            publish(picture, position_s);
+            return;
+        }
+        waitStage(seen, *due);
+    }
+}
+
+void PlaybackEngine::videoLoop() {
+    AVCodecContext* codec = video_.codec.get();
+    auto frame = ffmpeg::makeFrame();
+    auto candidate = ffmpeg::makeFrame();
+    bool have_candidate = false;
+    double candidate_s = 0.0;
+    int serial = -1;
+    double target_s = 0.0;
+    bool seeking = false;
+    bool need_key_frame = true;
+    PacketQueue::Item item;
+    while (!aborted()) {
+        int rc = avcodec_receive_frame(codec, frame.get());
+        if (rc == 0) {
+            video_frames_decoded_.fetch_add(1, std::memory_order_relaxed);
+            const std::int64_t ts = timestampOf(*frame);
+            if (ts == AV_NOPTS_VALUE || stale(serial)) {
+                av_frame_unref(frame.get());
+                continue;
+            }
+            const double position_s = toSeconds(ts, video_.time_base);
+            if (seeking) {
+                // Decode up to the target and show the frame that covers it: the last one that
+                // starts at or before it.
+                if (position_s <= target_s + kSameInstantSeconds) {
+                    av_frame_unref(candidate.get());
+                    av_frame_move_ref(candidate.get(), frame.get());
+                    have_candidate = true;
+                    candidate_s = position_s;
+                    continue;
+                }
+                seeking = false;
+                if (!have_candidate) {
+                    present(*frame, position_s);
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                present(*candidate, candidate_s);
+                av_frame_unref(candidate.get());
+                have_candidate = false;
+            }
+            presentOnTime(*frame, position_s, serial);
+            av_frame_unref(frame.get());
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            if (have_candidate && !stale(serial))
+                present(*candidate, candidate_s);
+            av_frame_unref(candidate.get());
+            have_candidate = false;
+            seeking = false;
+            avcodec_flush_buffers(codec);
+            {
+                std::lock_guard lock(control_mutex_);
+                video_drained_serial_ = serial;
+                ++reader_changes_;
+            }
+            reader_changed_.notify_all();
+        }
+        // The decoder wants input (or failed on the last packet, which is then skipped).
+        if (!video_queue_.take(item))
+            return;
+        if (item.serial != serial) {
+            if (item.serial != currentSerial())
+                continue; // left over from before a newer seek
+            serial = item.serial;
+            target_s = seekTarget(serial);
+            seeking = true;
+            need_key_frame = true;
+            av_frame_unref(candidate.get());
+            have_candidate = false;
+            avcodec_flush_buffers(codec);
+        }
+        if (!item.packet) {
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (need_key_frame) {
+            if (!(item.packet->flags & AV_PKT_FLAG_KEY))
+                continue;
+            need_key_frame = false;
+        }
+        // A damaged packet is skipped; the decoder picks up again at the next good one.
+        avcodec_send_packet(codec, item.packet.get());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio thread
+
+bool PlaybackEngine::waitForAudioRoom(int serial) {
+    for (;;) {
+        const std::uint64_t seen = stageChanges();
+        if (stale(serial) || !audio_enabled_.load())
+            return false;
+        if (!audio_device_present_.load())
+            audio_ring_->discardBefore(timeline_->position_s(MasterClock::now()) -
+                                       AudioRing::kToleranceSeconds);
+        if (audio_ring_->queued_s() < kAudioAheadSeconds)
+            return true;
+        waitStage(seen, MasterClock::now() + kAudioPoll);
+    }
+}
+
+void PlaybackEngine::deliverAudio(const AVFrame& frame, double position_s, double target_s,
+                                  int serial) {
+    const double frame_s = frame.sample_rate > 0 ? double(frame.nb_samples) / frame.sample_rate : 0;
+    if (position_s + frame_s < target_s)
+        return; // before the seek target
+    if (!resampler_ || resampler_input_format_ != frame.format ||
+        resampler_input_rate_ != frame.sample_rate ||
+        av_channel_layout_compare(&resampler_input_layout_, &frame.ch_layout) != 0) {
+        AVChannelLayout out_layout{};
+        av_channel_layout_default(&out_layout, audio_format_.channelCount());
+        SwrContext* raw = nullptr;
+        // The in layout is only read; this FFmpeg version just lacks the const.
+        int rc = swr_alloc_set_opts2(
+            &raw, &out_layout, sampleFormatOf(audio_format_), audio_format_.sampleRate(),
+            const_cast<AVChannelLayout*>(&frame.ch_layout),
+            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+        ffmpeg::ResamplerPtr resampler(raw);
+        av_channel_layout_uninit(&out_layout);
+        if (rc < 0 || (rc = swr_init(resampler.get())) < 0) {
+            LogMessage("%s: audio cannot be converted: %s", path_.c_str(), avError(rc).c_str());
+            resampler_.reset();
+            return;
+        }
+        resampler_ = std::move(resampler);
+        av_channel_layout_uninit(&resampler_input_layout_);
+        av_channel_layout_copy(&resampler_input_layout_, &frame.ch_layout);
+        resampler_input_format_ = frame.format;
+        resampler_input_rate_ = frame.sample_rate;
+    }
+    const int bytes_per_frame = std::max(1, audio_format_.bytesPerFrame());
+    const int capacity = swr_get_out_samples(resampler_.get(), frame.nb_samples);
+    if (capacity <= 0)
+        return;
+    QByteArray data(capacity * bytes_per_frame, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uint8_t*>(data.data());
+    const int converted =
+        swr_convert(resampler_.get(), &out, capacity,
+                    const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    if (converted <= 0)
+        return;
+    data.resize(converted * bytes_per_frame);
+    if (waitForAudioRoom(serial))
+        audio_ring_->push(std::move(data), position_s, serial);
+}
+
+void PlaybackEngine::audioLoop() {
+    AVCodecContext* codec = audio_.codec.get();
+    auto frame = ffmpeg::makeFrame();
+    int serial = -1;
+    double target_s = 0.0;
+    int epoch = -1;
+    PacketQueue::Item item;
+    // Sound switched off and on again continues from later packets: start the decoder afresh.
+    const auto followEpoch = [&]() -> bool {
+        std::unique_lock lock(control_mutex_);
+        stage_changed_.wait(lock, [this] { return aborted() || audio_enabled_.load(); });
+        if (aborted())
+            return false;
+        if (audio_epoch_ != epoch) {
+            epoch = audio_epoch_;
+            avcodec_flush_buffers(codec);
+        }
+        return true;
+    };
+    while (followEpoch()) {
+        const int rc = avcodec_receive_frame(codec, frame.get());
+        if (rc == 0) {
+            audio_frames_decoded_.fetch_add(1, std::memory_order_relaxed);
+            const std::int64_t ts = timestampOf(*frame);
+            if (ts != AV_NOPTS_VALUE && !stale(serial))
+                deliverAudio(*frame, toSeconds(ts, audio_.time_base), target_s, serial);
+            av_frame_unref(frame.get());
+            continue;
+        }
+        if (rc == AVERROR_EOF)
+            avcodec_flush_buffers(codec);
+        if (!audio_queue_.take(item))
+            break;
+        if (!followEpoch())
+            break;
+        if (item.serial != serial) {
+            if (item.serial != currentSerial())
+                continue;
+            serial = item.serial;
+            target_s = seekTarget(serial);
+            avcodec_flush_buffers(codec);
+        }
+        avcodec_send_packet(codec, item.packet.get());
+    }
+    av_channel_layout_uninit(&resampler_input_layout_);
+}

@@ -1,0 +1,12 @@
+// Counters a player's engine keeps about its work, for tests and benchmarks. Plain value type.
+#pragma once
+
+#include <cstdint>
+
+struct PlaybackStatistics {
+    std::int64_t video_frames_decoded = 0;
+    std::int64_t pictures_presented = 0;
+    std::int64_t video_frames_dropped = 0; // decoded too late to be shown
+    std::int64_t audio_frames_decoded = 0;
+    std::int64_t seeks = 0; // seeks the read thread performed
+};

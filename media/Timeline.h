@@ -1,0 +1,30 @@
+// Maps one player's media position onto the master clock: while running, the position advances
+// with the clock from an anchor; while held, it stays put. Thread-safe.
+#pragma once
+
+#include "MasterClock.h"
+
+#include <mutex>
+#include <optional>
+
+class Timeline {
+public:
+    // Position in seconds at the given clock time.
+    double position_s(MasterClock::TimePoint now) const;
+    bool running() const;
+    // Clock time at which the position reaches position_s; empty while held.
+    std::optional<MasterClock::TimePoint> dueTime(double position_s) const;
+
+    // Starts advancing from the current position at `now`.
+    void run(MasterClock::TimePoint now);
+    // Holds at the position reached at `now`.
+    void hold(MasterClock::TimePoint now);
+    // Moves to position_s; keeps running (anchored at `now`) or held as it was.
+    void moveTo(double position_s, MasterClock::TimePoint now);
+
+private:
+    mutable std::mutex mutex_;
+    bool running_ = false;                    // guarded by mutex_
+    double anchor_position_s_ = 0.0;          // guarded by mutex_
+    MasterClock::TimePoint anchor_time_ = {}; // guarded by mutex_
+};

@@ -1,0 +1,337 @@
+// States, positions, accurate seeks, mute and sync of MediaPlayer on generated fixtures.
+#include "MasterClock.h"
+#include "PlayerTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace playertest;
+
+namespace {
+
+constexpr int kFps = 25;
+
+fixture::WmvSpec spec(double duration_s, int gop_frames, bool audio = true,
+                      QSize size = {176, 144}) {
+    fixture::WmvSpec s;
+    s.width = size.width();
+    s.height = size.height();
+    s.fps = kFps;
+    s.duration_s = duration_s;
+    s.keyframe_interval_frames = gop_frames;
+    s.audio = audio;
+    s.audio_rate_hz = 22050;
+    s.audio_channels = 1;
+    return s;
+}
+
+QString twoSeconds() {
+    return fixturePath("two_seconds", spec(2.0, 25));
+}
+QString longGop() {
+    return fixturePath("long_gop", spec(12.0, 250));
+}
+
+// The muxer may start the video a little after the sound, so frame i lies at first_s + i / fps;
+// the frame shown for a position is the last one starting at or before it.
+int expectedIndex(double position_s, double first_s) {
+    return std::max(0, static_cast<int>(std::floor((position_s - first_s) * kFps + 1e-6)));
+}
+
+// Where the first frame of a fixture lies, as the player reports it.
+double firstFrame_s(const QString& path) {
+    TestPlayer t;
+    if (!t.open(path) || !t.waitForPictureIndex(0))
+        return -1.0;
+    return t.sink.position_s();
+}
+
+} // namespace
+
+TEST(MediaPlayer, NewPlayerIsUndefinedAndIgnoresTransport) {
+    MediaPlayer player;
+    player.play();
+    player.pause();
+    player.stop();
+    player.setCurrentPosition(3.0);
+    EXPECT_EQ(player.playState(), PlayState::Undefined);
+    EXPECT_EQ(player.currentPosition(), 0.0);
+    EXPECT_TRUE(player.autoStart());
+    EXPECT_FALSE(player.mute());
+}
+
+TEST(MediaPlayer, OpenWithoutAutoStartShowsFirstPictureAndWaits) {
+    TestPlayer t;
+    ASSERT_FALSE(twoSeconds().isEmpty());
+    ASSERT_TRUE(t.open(twoSeconds()));
+    EXPECT_EQ(t.player.playState(), PlayState::Stopped);
+    EXPECT_EQ(t.states, (std::vector{PlayState::Transitioning, PlayState::Stopped}));
+    EXPECT_TRUE(t.waitForPictureIndex(0));
+    spin(200);
+    EXPECT_EQ(t.sink.frameIndex(), 0) << "a stopped player does not advance";
+    EXPECT_EQ(t.player.currentPosition(), 0.0);
+    EXPECT_NEAR(t.player.duration(), 2.0, 0.1);
+    EXPECT_EQ(t.player.videoSize(), QSize(176, 144));
+    EXPECT_TRUE(t.player.hasAudio());
+}
+
+TEST(MediaPlayer, AutoStartPlaysRightAfterOpening) {
+    TestPlayer t;
+    t.player.setAutoStart(true);
+    t.player.setURL(twoSeconds());
+    ASSERT_TRUE(t.waitForState(PlayState::Playing));
+    EXPECT_EQ(t.states, (std::vector{PlayState::Transitioning, PlayState::Playing}));
+    EXPECT_TRUE(waitFor([&] { return t.sink.frameIndex() >= 5; }));
+}
+
+TEST(MediaPlayer, PlayPauseStopSequenceAndPositions) {
+    const double first_s = firstFrame_s(twoSeconds());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    ASSERT_TRUE(t.open(twoSeconds()));
+    t.player.play();
+    EXPECT_EQ(t.player.playState(), PlayState::Playing);
+    spin(300);
+    const double playing_s = t.player.currentPosition();
+    EXPECT_GT(playing_s, 0.2);
+    EXPECT_LT(playing_s, 0.6);
+    spin(100);
+    EXPECT_GT(t.player.currentPosition(), playing_s) << "the position advances while playing";
+
+    t.player.pause();
+    EXPECT_EQ(t.player.playState(), PlayState::Paused);
+    const double held_s = t.player.currentPosition();
+    spin(200);
+    EXPECT_EQ(t.player.currentPosition(), held_s) << "pause holds the position";
+    EXPECT_EQ(t.sink.frameIndex(), expectedIndex(held_s, first_s));
+
+    t.player.play();
+    spin(100);
+    EXPECT_GT(t.player.currentPosition(), held_s) << "play resumes where it paused";
+
+    t.player.stop();
+    EXPECT_EQ(t.player.playState(), PlayState::Stopped);
+    EXPECT_EQ(t.player.currentPosition(), 0.0);
+    t.player.play();
+    spin(100);
+    EXPECT_LT(t.player.currentPosition(), 0.3) << "after stop, play starts from the beginning";
+    EXPECT_EQ(t.states, (std::vector{PlayState::Transitioning, PlayState::Stopped,
+                                     PlayState::Playing, PlayState::Paused, PlayState::Playing,
+                                     PlayState::Stopped, PlayState::Playing}));
+}
+
+TEST(MediaPlayer, EndOfMediaReportsEndedThenStopped) {
+    TestPlayer t;
+    ASSERT_TRUE(t.open(twoSeconds()));
+    t.player.setCurrentPosition(1.5);
+    t.player.play();
+    ASSERT_TRUE(t.waitForState(PlayState::Stopped, 3000));
+    EXPECT_EQ(t.states,
+              (std::vector{PlayState::Transitioning, PlayState::Stopped, PlayState::Paused,
+                           PlayState::Playing, PlayState::MediaEnded, PlayState::Stopped}));
+    EXPECT_EQ(t.player.currentPosition(), 0.0);
+    EXPECT_EQ(t.sink.frameIndex(), 49) << "the last picture stays";
+    t.player.play();
+    EXPECT_TRUE(waitFor([&] { return t.sink.frameIndex() >= 0 && t.sink.frameIndex() < 10; }))
+        << "play after the end starts again from the beginning";
+}
+
+TEST(MediaPlayer, EndedReachesEveryListenerWhileTheStateIsEight) {
+    std::vector<int> seen_in_handler; // outlives the player, which reports once more on closing
+    TestPlayer t;
+    ASSERT_TRUE(t.open(twoSeconds()));
+    QObject::connect(&t.player, &MediaPlayer::playStateChanged, [&](PlayState) {
+        seen_in_handler.push_back(static_cast<int>(t.player.playState()));
+    });
+    t.player.setCurrentPosition(1.8);
+    t.player.play();
+    ASSERT_TRUE(t.waitForState(PlayState::Stopped, 3000));
+    EXPECT_EQ(seen_in_handler, (std::vector{2, 3, 8, 1}));
+    t.player.close();
+}
+
+TEST(MediaPlayer, PositionWriteWhilePausedShowsTheExactFrame) {
+    const double first_s = firstFrame_s(longGop());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    ASSERT_TRUE(t.open(longGop()));
+    // Key frames lie 10 s apart: every target but 0 and 10 needs decoding past a key frame.
+    for (double target_s : {5.0, 0.04, 9.96, 2.52, 10.0, 11.48, 7.0, 0.0, 3.333}) {
+        t.player.setCurrentPosition(target_s);
+        EXPECT_EQ(t.player.playState(), PlayState::Paused);
+        EXPECT_NEAR(t.player.currentPosition(), target_s, 1e-9);
+        EXPECT_TRUE(t.waitForPictureIndex(expectedIndex(target_s, first_s)))
+            << "target " << target_s << " shows " << t.sink.frameIndex();
+    }
+    spin(100);
+    EXPECT_EQ(t.sink.frameIndex(), expectedIndex(3.333, first_s))
+        << "nothing later overwrites the frame";
+}
+
+TEST(MediaPlayer, PositionWriteWhilePlayingGoesOnFromThere) {
+    const double first_s = firstFrame_s(longGop());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    ASSERT_TRUE(t.open(longGop()));
+    t.player.play();
+    spin(100);
+    for (double target_s : {6.0, 1.0, 8.5}) {
+        t.player.setCurrentPosition(target_s);
+        EXPECT_EQ(t.player.playState(), PlayState::Playing);
+        ASSERT_TRUE(waitFor([&] {
+            const int index = t.sink.frameIndex();
+            return index >= expectedIndex(target_s, first_s) &&
+                   index <= expectedIndex(target_s, first_s) + 10;
+        })) << "target "
+            << target_s << " shows " << t.sink.frameIndex();
+        spin(300);
+        const double position_s = t.player.currentPosition();
+        EXPECT_GT(position_s, target_s + 0.2);
+        EXPECT_LT(position_s, target_s + 0.6);
+        EXPECT_NEAR(t.sink.frameIndex(), expectedIndex(position_s, first_s), 2)
+            << "the picture keeps up with the position";
+    }
+}
+
+TEST(MediaPlayer, PositionWriteWhileStoppedPausesThere) {
+    const double first_s = firstFrame_s(twoSeconds());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    ASSERT_TRUE(t.open(twoSeconds()));
+    t.player.setCurrentPosition(1.0);
+    EXPECT_EQ(t.player.playState(), PlayState::Paused);
+    EXPECT_EQ(t.player.currentPosition(), 1.0);
+    EXPECT_TRUE(t.waitForPictureIndex(expectedIndex(1.0, first_s)));
+    t.player.setCurrentPosition(-4.0);
+    EXPECT_EQ(t.player.currentPosition(), 0.0) << "positions before the start clamp to 0";
+    t.player.setCurrentPosition(99.0);
+    EXPECT_LE(t.player.currentPosition(), t.player.duration()) << "and past the end to the end";
+    EXPECT_TRUE(t.waitForPictureIndex(49));
+}
+
+TEST(MediaPlayer, PositionWrittenWhileOpeningIsKept) {
+    const double first_s = firstFrame_s(longGop());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    t.player.setURL(longGop());
+    t.player.setCurrentPosition(4.0);
+    ASSERT_TRUE(t.waitForState(PlayState::Paused));
+    EXPECT_EQ(t.player.currentPosition(), 4.0);
+    EXPECT_TRUE(t.waitForPictureIndex(expectedIndex(4.0, first_s)));
+}
+
+TEST(MediaPlayer, MutedPlayerDecodesNoSound) {
+    struct Case {
+        bool mute;
+        bool expect_sound;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        TestPlayer t;
+        t.player.setMute(c.mute);
+        ASSERT_TRUE(t.open(twoSeconds()));
+        t.player.play();
+        spin(400);
+        EXPECT_EQ(t.player.statistics().audio_frames_decoded > 0, c.expect_sound)
+            << "mute " << c.mute;
+        EXPECT_GT(t.player.statistics().pictures_presented, 5);
+    }
+}
+
+TEST(MediaPlayer, MuteCanChangeWhilePlaying) {
+    TestPlayer t;
+    ASSERT_TRUE(t.open(longGop()));
+    t.player.setMute(true);
+    t.player.play();
+    spin(200);
+    EXPECT_EQ(t.player.statistics().audio_frames_decoded, 0);
+    t.player.setMute(false);
+    EXPECT_TRUE(waitFor([&] { return t.player.statistics().audio_frames_decoded > 0; }));
+    t.player.setMute(true);
+    spin(100);
+    const auto decoded = t.player.statistics().audio_frames_decoded;
+    spin(300);
+    EXPECT_LE(t.player.statistics().audio_frames_decoded, decoded + 2)
+        << "muting stops the sound's decoding";
+    EXPECT_EQ(t.player.playState(), PlayState::Playing);
+}
+
+TEST(MediaPlayer, PlayersStartedTogetherStayOnTheSameFrame) {
+    TestPlayer a;
+    TestPlayer b;
+    ASSERT_TRUE(a.open(longGop()));
+    ASSERT_TRUE(b.open(longGop()));
+    a.player.setCurrentPosition(2.0);
+    b.player.setCurrentPosition(2.0);
+    const double first_s = firstFrame_s(longGop());
+    ASSERT_TRUE(a.waitForPictureIndex(expectedIndex(2.0, first_s)));
+    ASSERT_TRUE(b.waitForPictureIndex(expectedIndex(2.0, first_s)));
+    a.player.play();
+    b.player.play();
+    int worst = 0;
+    for (int i = 0; i < 40; ++i) {
+        spin(25);
+        worst = std::max(worst, std::abs(a.sink.frameIndex() - b.sink.frameIndex()));
+        EXPECT_NEAR(a.player.currentPosition(), b.player.currentPosition(), 0.005);
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(a.sink.frameIndex(), 60);
+}
+
+TEST(MediaPlayer, PictureFitsTheSinkSizeKeepingItsShape) {
+    struct Case {
+        QSize display;
+        QSize expected;
+    };
+    for (const Case c :
+         {Case{QSize(), QSize(176, 144)}, Case{QSize(88, 200), QSize(88, 72)},
+          Case{QSize(400, 144), QSize(176, 144)}, Case{QSize(352, 400), QSize(352, 288)}}) {
+        TestPlayer t(c.display);
+        ASSERT_TRUE(t.open(twoSeconds()));
+        ASSERT_TRUE(waitFor([&] { return !t.sink.picture().isNull(); }));
+        EXPECT_EQ(t.sink.picture().size(), c.expected)
+            << c.display.width() << "x" << c.display.height();
+        EXPECT_EQ(t.sink.frameIndex(), 0);
+    }
+}
+
+TEST(MediaPlayer, CloseReleasesTheFileAndTheThreads) {
+    const QString path = QDir(scratchFolder()).filePath("closed.wmv");
+    ASSERT_TRUE(QFile::copy(twoSeconds(), path));
+    const auto threads = [] {
+        return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const auto openFiles = [&path] {
+        int count = 0;
+        for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
+            count += fd.symLinkTarget() == QFileInfo(path).canonicalFilePath();
+        return count;
+    };
+    TestPlayer t;
+    const auto threads_before = threads();
+    ASSERT_TRUE(t.open(path));
+    t.player.play();
+    spin(100);
+    EXPECT_EQ(openFiles(), 1);
+    t.player.close();
+    EXPECT_EQ(t.player.playState(), PlayState::Undefined);
+    EXPECT_EQ(openFiles(), 0);
+    EXPECT_EQ(threads(), threads_before);
+    EXPECT_TRUE(QFile::remove(path));
+    EXPECT_EQ(t.player.currentPosition(), 0.0);
+}
+
+TEST(MediaPlayer, CreatingPlayersStartsNoThreads) {
+    const auto threads = [] {
+        return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const auto before = threads();
+    std::vector<std::unique_ptr<MediaPlayer>> players;
+    for (int i = 0; i < 32; ++i) {
+        players.push_back(std::make_unique<MediaPlayer>());
+        players.back()->setAutoStart(false);
+        players.back()->setMute(i != 0);
+    }
+    EXPECT_EQ(threads(), before);
+}

@@ -1,0 +1,43 @@
+// Helpers shared by the player tests: generated fixtures in a temporary folder, waiting on the
+// event loop, and a player wired to a recording sink that records its state changes.
+// Not thread-safe: used on the test's main thread.
+#pragma once
+
+#include "MediaPlayer.h"
+#include "RecordingSink.h"
+#include "WmvFixture.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace playertest {
+
+// Runs the event loop until done() holds or timeout_ms passes; returns done().
+bool waitFor(const std::function<bool()>& done, int timeout_ms = 5000);
+// Runs the event loop for ms milliseconds.
+void spin(int ms);
+
+// A fixture file written once per spec into a folder that lives as long as the test program.
+QString fixturePath(const std::string& name, const fixture::WmvSpec& spec);
+// A fresh temporary folder for files a test changes.
+QString scratchFolder();
+
+struct TestPlayer {
+    explicit TestPlayer(QSize display_size = QSize());
+    ~TestPlayer();
+
+    // Opens path with autoStart off and waits until it has left Transitioning.
+    bool open(const QString& path);
+    bool waitForState(PlayState state, int timeout_ms = 5000);
+    bool waitForPictureIndex(int index, int timeout_ms = 5000);
+
+    RecordingSink sink;
+    MediaPlayer player;
+    std::vector<PlayState> states;
+};
+
+} // namespace playertest
