@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TPlayerDisplay.h"
+#include "WidgetTestKit.h"
 
 #include <QColor>
 #include <QImage>
@@ -44,12 +45,6 @@ private:
 // The main window's setup: 673 x 110, button top 3, text top 27 and its five table entries.
 void ConfigureLikeMainWindow(TPlayerDisplay& display);
 
-// Paints the display into an image with `device_pixel_ratio` device pixels per logical pixel.
-QImage Render(TPlayerDisplay& display, qreal device_pixel_ratio = 1.0);
-
-// The colour of a logical pixel of a rendered image.
-QColor PixelAt(const QImage& image, int x, int y);
-
 // Records every display event as "press 1", "release 1", "click 1" or "seek 1802".
 class EventLog {
 public:
@@ -57,11 +52,11 @@ public:
     std::vector<std::string> events;
 };
 
-void Press(TPlayerDisplay& display, QPoint point, Qt::MouseButton button = Qt::LeftButton);
-void Move(TPlayerDisplay& display, QPoint point, Qt::MouseButtons held = Qt::NoButton);
-void Release(TPlayerDisplay& display, QPoint point, Qt::MouseButton button = Qt::LeftButton);
-
-// Writes a PNG of one colour (alpha included) as folder + name.
-void WriteSolidPng(const QString& folder, const QString& name, QSize size, const QColor& colour);
+using widget_test::Move;
+using widget_test::PixelAt;
+using widget_test::Press;
+using widget_test::Release;
+using widget_test::Render;
+using widget_test::WriteSolidPng;
 
 } // namespace display_test
