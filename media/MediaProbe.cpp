@@ -1,5 +1,7 @@
 #include "MediaProbe.h"
 
+#include "FfmpegPtr.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -21,11 +23,6 @@ using Clock = std::chrono::steady_clock;
 // open other files, so they never get a chance.
 constexpr const char* kAllowedFormats =
     "asf,avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,mpeg,mpegts,flv";
-
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 
 struct DictFreer {
     void operator()(AVDictionary* dict) const { av_dict_free(&dict); }
@@ -82,7 +79,7 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
     if (code < 0) // avformat_open_input frees the context on failure
         return Failure(code == AVERROR_EXIT ? "timed out"
                                             : "not readable as media: " + AvErrorText(code));
-    InputPtr input(raw);
+    ffmpeg::InputPtr input(raw);
 
     code = avformat_find_stream_info(input.get(), nullptr);
     if (Clock::now() >= deadline || code == AVERROR_EXIT)
