@@ -9,10 +9,31 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace {
 
 const QColor kDisabledCaption(128, 128, 128);
+
+// The caption as it reads once each "&" prefix is taken out ("&&" stands for one "&").
+QString WithoutPrefixes(const QString& caption) {
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+// Width of the widest line, by the font's advances.
+int CaptionWidth(const QFontMetrics& metrics, const QString& caption) {
+    int widest = 0;
+    for (const QString& line : WithoutPrefixes(caption).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
 
 } // namespace
 
@@ -167,8 +188,8 @@ void TQrPNGButton::PaintOn(QPainter& painter) {
     painter.setFont(font());
     painter.setPen(caption_colour);
     const QFontMetrics metrics(font());
-    // Measured as drawn with prefixes: "&" takes no room.
-    const int caption_width = metrics.size(Qt::TextShowMnemonic, caption_).width();
+    // Measured as drawn with prefixes, whatever InterpretPrefix says: "&" takes no room.
+    const int caption_width = CaptionWidth(metrics, caption_);
     const bool has_picture = !img_at_.isNull();
     const int content_width = caption_width + (has_picture ? img_at_.width() + kPictureGap : 0);
     int x = (w - content_width) / 2 + offset;
