@@ -21,7 +21,11 @@ QString WithSeparator(const QString& folder) {
 } // namespace
 
 QString DisplayImageFolder() {
-    const QString executable_folder = WithSeparator(QCoreApplication::applicationDirPath());
+    return DisplayImageFolder(QCoreApplication::applicationDirPath());
+}
+
+QString DisplayImageFolder(const QString& executable_folder_path) {
+    const QString executable_folder = WithSeparator(executable_folder_path);
     const QString candidates[] = {
         executable_folder,
         WithSeparator(executable_folder + QStringLiteral(TESSARLINE_DATA_FROM_BIN)),

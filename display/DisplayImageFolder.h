@@ -9,3 +9,5 @@
 // The result ends with a separator, ready for TPlayerDisplay::LoadImages. When no candidate
 // holds the images the executable's folder is returned, so that loading names the file missing.
 QString DisplayImageFolder();
+// The same search for a program living in `executable_folder`.
+QString DisplayImageFolder(const QString& executable_folder);

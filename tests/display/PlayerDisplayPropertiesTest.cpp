@@ -3,7 +3,10 @@
 #include "DisplayImageFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -180,6 +183,35 @@ TEST(PlayerDisplayImageFolder, FindsTheImagesBesideTheProgram) {
     for (const char* name :
          {"btnclick.png", "btnnormal.png", "btnover.png", "display.png", "play.png"})
         EXPECT_TRUE(QFileInfo::exists(folder + name)) << name;
+}
+
+TEST(PlayerDisplayImageFolder, FallsBackToTheInstalledDataFolder) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString bin = prefix.path() + "/bin";
+    const QString data = QDir::cleanPath(bin + "/" + TESSARLINE_DATA_FROM_BIN) + '/';
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(data));
+    const auto fill = [](const QString& folder, int count) {
+        const char* names[] = {"btnclick.png", "btnnormal.png", "btnover.png", "display.png",
+                               "play.png"};
+        for (int i = 0; i < count; ++i)
+            WriteSolidPng(folder, names[i], QSize(2, 2), Qt::white);
+    };
+    // Nothing anywhere: the executable's folder, so that loading names what is missing.
+    EXPECT_EQ(DisplayImageFolder(bin), bin + '/');
+    fill(data, 4); // an incomplete set does not count
+    EXPECT_EQ(DisplayImageFolder(bin), bin + '/');
+    fill(data, 5);
+    EXPECT_EQ(DisplayImageFolder(bin), data);
+    fill(bin + '/', 5);
+    EXPECT_EQ(DisplayImageFolder(bin), bin + '/');
+}
+
+TEST(PlayerDisplayFont, ArialResolvesToAMetricCompatibleFace) {
+    TPlayerDisplay display;
+    const QString family = QFontInfo(QFont("Arial")).family();
+    EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family.toStdString();
 }
 
 } // namespace
