@@ -16,7 +16,7 @@ QSize PictureConverter::fittedSize(const AVFrame& frame, QSize display_size) {
     if (frame.sample_aspect_ratio.num > 0 && frame.sample_aspect_ratio.den > 0)
         width = width * frame.sample_aspect_ratio.num / frame.sample_aspect_ratio.den;
     if (display_size.isEmpty())
-        return QSize(std::max(1, static_cast<int>(std::lround(width))), frame.height);
+        return QSize(frame.width, frame.height);
     const double scale = std::min(display_size.width() / width, display_size.height() / height);
     return QSize(
         std::clamp(static_cast<int>(std::lround(width * scale)), 1, display_size.width()),
@@ -42,8 +42,9 @@ PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
     auto buffer = std::make_shared<Buffer>();
     buffer->size = size;
     buffer->bytes_per_line = (size.width() * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    // One spare row: swscale's vector code may run a little past the end of the last one.
     buffer->pixels = std::make_unique<uchar[]>(static_cast<std::size_t>(buffer->bytes_per_line) *
-                                               static_cast<std::size_t>(size.height()));
+                                               static_cast<std::size_t>(size.height() + 1));
     pool_.push_back(std::move(buffer));
     return pool_.back().get();
 }

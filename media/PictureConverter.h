@@ -13,8 +13,8 @@
 
 class PictureConverter {
 public:
-    // Largest size inside display_size with the frame's shape; the frame's own size when
-    // display_size is empty.
+    // Largest size inside display_size with the frame's shape (its pixels' aspect included); the
+    // frame's own size in pixels when display_size is empty.
     static QSize fittedSize(const AVFrame& frame, QSize display_size);
 
     // Null image when the frame cannot be converted.

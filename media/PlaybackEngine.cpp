@@ -419,15 +419,17 @@ void PlaybackEngine::performSeek(double target_s, int serial, double& end_s) {
             auto packet = ffmpeg::makePacket();
             if (av_read_frame(input_.get(), packet.get()) < 0)
                 break;
+            const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             const bool key = packet->stream_index == stream.index &&
-                             (packet->flags & AV_PKT_FLAG_KEY) && packet->pts != AV_NOPTS_VALUE;
+                             (packet->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE;
             if (key)
-                key_s = toSeconds(packet->pts, stream.time_base);
+                key_s = toSeconds(ts, stream.time_base);
             probe.push_back(std::move(packet));
             if (key)
                 break;
         }
-        if (!key_s || *key_s <= target_s + kSameInstantSeconds || from_s <= 0.0 || aborted())
+        // No key frame after the landing point counts as landing too late, too.
+        if ((key_s && *key_s <= target_s + kSameInstantSeconds) || from_s <= 0.0 || aborted())
             break;
         back_off_s = back_off_s == 0.0 ? 1.0 : back_off_s * 2.0;
     }

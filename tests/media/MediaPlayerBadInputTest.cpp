@@ -1,0 +1,179 @@
+// Files that cannot be opened, damaged files, and operations at awkward moments.
+#include "PlayerTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace playertest;
+
+namespace {
+
+fixture::WmvSpec smallSpec(double duration_s) {
+    fixture::WmvSpec s;
+    s.width = 160;
+    s.height = 128;
+    s.fps = 25;
+    s.duration_s = duration_s;
+    s.keyframe_interval_frames = 25;
+    s.audio_rate_hz = 22050;
+    s.audio_channels = 1;
+    return s;
+}
+
+QString sample() {
+    return fixturePath("bad_input_sample", smallSpec(3.0));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(scratchFolder()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+TEST(MediaPlayerBadInput, UnopenableFilesLeaveThePlayerStoppedWithAReason) {
+    std::mt19937 random(7);
+    QByteArray garbage(64 * 1024, '\0');
+    for (char& byte : garbage)
+        byte = static_cast<char>(random());
+    QByteArray header_only = readAll(sample()).left(600);
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    const std::vector<Case> cases = {
+        {"missing", QDir(scratchFolder()).filePath("missing.wmv")},
+        {"empty", writeFile("empty.wmv", QByteArray())},
+        {"garbage", writeFile("garbage.wmv", garbage)},
+        {"text", writeFile("text.wmv", QByteArray("not a video at all\n"))},
+        {"header only", writeFile("header.wmv", header_only)},
+        {"folder", scratchFolder()},
+    };
+    for (const Case& c : cases) {
+        TestPlayer t;
+        QElapsedTimer timer;
+        timer.start();
+        t.player.setURL(c.path);
+        EXPECT_LT(timer.elapsed(), 100) << c.name << ": opening never blocks the caller";
+        ASSERT_TRUE(t.waitForState(PlayState::Stopped)) << c.name;
+        EXPECT_FALSE(t.player.errorString().isEmpty()) << c.name;
+        EXPECT_EQ(t.states, (std::vector{PlayState::Transitioning, PlayState::Stopped})) << c.name;
+        t.player.play();
+        t.player.setCurrentPosition(1.0);
+        EXPECT_EQ(t.player.playState(), PlayState::Stopped) << c.name;
+        EXPECT_EQ(t.player.currentPosition(), 0.0) << c.name;
+        EXPECT_EQ(t.sink.pictures(), 0) << c.name;
+    }
+}
+
+TEST(MediaPlayerBadInput, FailingPlayerDoesNotHoldUpAnother) {
+    TestPlayer good;
+    TestPlayer bad;
+    bad.player.setURL(QDir(scratchFolder()).filePath("nothing.wmv"));
+    ASSERT_TRUE(good.open(sample()));
+    good.player.play();
+    EXPECT_TRUE(bad.waitForState(PlayState::Stopped));
+    EXPECT_TRUE(waitFor([&] { return good.sink.frameIndex() >= 10; }));
+}
+
+TEST(MediaPlayerBadInput, DamagedFilesPlayToWhereTheirDataEnds) {
+    const QByteArray whole = readAll(sample());
+    ASSERT_GT(whole.size(), 10000);
+    QByteArray corrupt = whole;
+    std::mt19937 random(11);
+    for (qsizetype at = 4000; at + 64 < corrupt.size(); at += 3000)
+        for (int i = 0; i < 64; ++i)
+            corrupt[at + i] = static_cast<char>(random());
+    struct Case {
+        const char* name;
+        QString path;
+        int min_last_index;
+        int max_last_index;
+    };
+    const std::vector<Case> cases = {
+        {"truncated", writeFile("truncated.wmv", whole.left(whole.size() * 6 / 10)), 20, 60},
+        {"corrupt", writeFile("corrupt.wmv", corrupt), 40, 74},
+    };
+    for (const Case& c : cases) {
+        TestPlayer t;
+        ASSERT_TRUE(t.open(c.path)) << c.name;
+        ASSERT_EQ(t.player.playState(), PlayState::Stopped)
+            << c.name << t.player.errorString().toStdString();
+        t.player.play();
+        ASSERT_TRUE(waitFor([&] { return t.player.playState() == PlayState::Stopped; }, 6000))
+            << c.name;
+        EXPECT_EQ(t.states.back(), PlayState::Stopped) << c.name;
+        ASSERT_GE(t.states.size(), 2u);
+        EXPECT_EQ(t.states[t.states.size() - 2], PlayState::MediaEnded) << c.name;
+        // The picture shown last is one that was really in the file (the pattern reads back).
+        const int last = t.sink.frameIndex();
+        EXPECT_GE(last, c.min_last_index) << c.name;
+        EXPECT_LE(last, c.max_last_index) << c.name;
+    }
+}
+
+TEST(MediaPlayerBadInput, CloseOrReopenWhileOpeningIsSafe) {
+    for (int round = 0; round < 30; ++round) {
+        TestPlayer t;
+        t.player.setURL(sample());
+        if (round % 3 == 1)
+            t.player.play();
+        if (round % 3 == 2)
+            t.player.setURL(sample()); // replaces the open in progress
+        else
+            t.player.close();
+        if (round % 3 == 2) {
+            ASSERT_TRUE(t.waitForState(PlayState::Stopped));
+            EXPECT_TRUE(t.waitForPictureIndex(0));
+        } else {
+            spin(5);
+            EXPECT_EQ(t.player.playState(), PlayState::Undefined);
+        }
+    }
+    // A player destroyed while its file opens.
+    for (int round = 0; round < 10; ++round) {
+        auto player = std::make_unique<MediaPlayer>();
+        player->setURL(sample());
+        player.reset();
+    }
+}
+
+TEST(MediaPlayerBadInput, HundredsOfSeeksASecondEndOnTheLastTarget) {
+    TestPlayer t;
+    ASSERT_TRUE(t.open(sample()));
+    ASSERT_TRUE(t.waitForPictureIndex(0));
+    const double first_s = t.sink.position_s();
+    t.player.play();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> where(0.0, 2.9);
+    QElapsedTimer timer;
+    timer.start();
+    int seeks = 0;
+    while (timer.elapsed() < 1000) {
+        t.player.setCurrentPosition(where(random));
+        ++seeks;
+        if (seeks % 4 == 0)
+            QCoreApplication::processEvents();
+        QThread::usleep(1500);
+    }
+    EXPECT_GT(seeks, 300);
+    t.player.pause();
+    t.player.setCurrentPosition(1.5);
+    const int expected = static_cast<int>((1.5 - first_s) * 25 + 1e-6);
+    EXPECT_TRUE(t.waitForPictureIndex(expected)) << t.sink.frameIndex();
+    spin(100);
+    EXPECT_EQ(t.sink.frameIndex(), expected) << "no stale picture arrives after the last seek";
+}
