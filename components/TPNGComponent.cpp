@@ -1,6 +1,7 @@
 #include "TPNGComponent.h"
 
 #include <QBuffer>
+#include <QFile>
 
 namespace {
 
@@ -39,9 +40,6 @@ bool TPNGComponent::SetData(const QByteArray& png) {
 }
 
 bool TPNGComponent::LoadFromFile(const QString& png_path) {
-    QImage decoded;
-    if (!decoded.load(png_path, "PNG"))
-        return false;
-    image_ = WithAlpha(decoded);
-    return true;
+    QFile file(png_path);
+    return file.open(QIODevice::ReadOnly) && SetData(file.readAll());
 }

@@ -9,11 +9,7 @@ using namespace button_test;
 
 namespace {
 
-struct Step {
-    enum Kind { Press, Move, Release, Leave, Disable } kind;
-    QPoint point{};
-    Qt::MouseButton button = Qt::LeftButton;
-};
+using Step = widget_test::MouseStep;
 
 struct Case {
     const char* name;
@@ -31,31 +27,9 @@ protected:
     RecordingButton button;
 };
 
-void RunStep(TQrPNGButton& button, const Step& step) {
-    switch (step.kind) {
-    case Step::Press:
-        Press(button, step.point, step.button);
-        break;
-    case Step::Move:
-        Move(button, step.point, step.button);
-        break;
-    case Step::Release:
-        Release(button, step.point, step.button);
-        break;
-    case Step::Leave: {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&button, &leave);
-        break;
-    }
-    case Step::Disable:
-        button.setEnabled(false);
-        break;
-    }
-}
-
 TEST_P(ButtonSequences, EndInTheirStateAndFace) {
     for (const Step& step : GetParam().steps)
-        RunStep(button, step);
+        widget_test::Perform(button, step);
     EXPECT_EQ(button.clicks2, GetParam().clicks2);
     EXPECT_EQ(button.Hovered(), GetParam().hover);
     EXPECT_EQ(button.Pressed(), GetParam().pressed);
@@ -163,20 +137,36 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              false,
              false,
-             kNormalFace},
-        Case{"DisablingClearsPressAndHover",
-             {{Step::Move, kIn, kNone}, {Step::Press, kIn}, {Step::Disable}},
-             0,
-             false,
-             false,
-             kNormalFace},
-        Case{"DisabledIgnoresTheMouse",
-             {{Step::Disable}, {Step::Move, kIn, kNone}, {Step::Press, kIn}, {Step::Release, kIn}},
-             0,
-             false,
-             false,
              kNormalFace}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QrPNGButtonEnabled, DisablingClearsPressAndHover) {
+    SolidFaces faces;
+    RecordingButton button;
+    faces.AttachTo(button);
+    Move(button, kIn);
+    Press(button, kIn);
+    button.setEnabled(false);
+    EXPECT_FALSE(button.Hovered());
+    EXPECT_FALSE(button.Pressed());
+    EXPECT_EQ(PixelAt(Render(button), 15, 15), kNormalFace);
+    Release(button, kIn);
+    EXPECT_EQ(button.clicks2, 0);
+}
+
+TEST(QrPNGButtonEnabled, DisabledButtonIgnoresTheMouse) {
+    SolidFaces faces;
+    RecordingButton button;
+    faces.AttachTo(button);
+    button.setEnabled(false);
+    for (const Step& step :
+         {Step{Step::Move, kIn, Qt::NoButton}, Step{Step::Press, kIn}, Step{Step::Release, kIn}})
+        widget_test::Perform(button, step);
+    EXPECT_FALSE(button.Hovered());
+    EXPECT_FALSE(button.Pressed());
+    EXPECT_EQ(button.clicks2, 0);
+    EXPECT_EQ(PixelAt(Render(button), 15, 15), kNormalFace);
+}
 
 TEST(QrPNGButtonFaces, DownShowsThePressedFaceRegardlessOfTheMouse) {
     SolidFaces faces;

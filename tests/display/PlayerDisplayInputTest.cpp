@@ -54,12 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HitCase{"Between", {155, 75}, Events{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// One step of a mouse sequence.
-struct Step {
-    enum Kind { Press, Move, Release, Leave } kind;
-    QPoint point;
-    Qt::MouseButton button = Qt::LeftButton;
-};
+using Step = widget_test::MouseStep;
 
 struct SequenceCase {
     const char* name;
@@ -72,24 +67,8 @@ class ButtonSequences : public PlayerDisplayInput,
                         public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(ButtonSequences, RaiseTheirEventsInOrder) {
-    for (const Step& step : GetParam().steps) {
-        switch (step.kind) {
-        case Step::Press:
-            Press(display, step.point, step.button);
-            break;
-        case Step::Move:
-            Move(display, step.point, step.button);
-            break;
-        case Step::Release:
-            Release(display, step.point, step.button);
-            break;
-        case Step::Leave: {
-            QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(&display, &leave);
-            break;
-        }
-        }
-    }
+    for (const Step& step : GetParam().steps)
+        widget_test::Perform(display, step);
     EXPECT_EQ(log.events, GetParam().events);
     EXPECT_EQ(DisplayButtons[1].State, GetParam().final_state);
 }
@@ -168,10 +147,7 @@ TEST_F(PlayerDisplayInput, StateChangesRequestOneRepaintPerEvent) {
     };
     for (const Case& c : cases) {
         const int before = display.invalidations;
-        if (c.step.kind == Step::Move)
-            Move(display, c.step.point, c.step.button);
-        else
-            Release(display, c.step.point, c.step.button);
+        widget_test::Perform(display, c.step);
         EXPECT_EQ(display.invalidations - before, c.requests);
     }
     const int before = display.invalidations;

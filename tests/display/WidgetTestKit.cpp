@@ -27,6 +27,25 @@ void Release(QWidget& widget, QPoint point, Qt::MouseButton button) {
     Send(widget, QEvent::MouseButtonRelease, point, button, Qt::NoButton);
 }
 
+void Perform(QWidget& widget, const MouseStep& step) {
+    switch (step.kind) {
+    case MouseStep::Press:
+        Press(widget, step.point, step.button);
+        break;
+    case MouseStep::Move:
+        Move(widget, step.point, step.button);
+        break;
+    case MouseStep::Release:
+        Release(widget, step.point, step.button);
+        break;
+    case MouseStep::Leave: {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&widget, &leave);
+        break;
+    }
+    }
+}
+
 QImage Render(QWidget& widget, qreal device_pixel_ratio) {
     QImage image(widget.size() * device_pixel_ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(device_pixel_ratio);

@@ -14,6 +14,16 @@ void Press(QWidget& widget, QPoint point, Qt::MouseButton button = Qt::LeftButto
 void Move(QWidget& widget, QPoint point, Qt::MouseButtons held = Qt::NoButton);
 void Release(QWidget& widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 
+// One step of a scripted mouse sequence.
+struct MouseStep {
+    enum Kind { Press, Move, Release, Leave } kind;
+    QPoint point{};
+    // The button pressed or released, or the buttons held during a move.
+    Qt::MouseButton button = Qt::LeftButton;
+};
+
+void Perform(QWidget& widget, const MouseStep& step);
+
 // Paints the widget into an image with `device_pixel_ratio` device pixels per logical pixel.
 QImage Render(QWidget& widget, qreal device_pixel_ratio = 1.0);
 
