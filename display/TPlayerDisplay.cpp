@@ -214,9 +214,10 @@ void TPlayerDisplay::EndUpdate() {
 }
 
 bool TPlayerDisplay::HitTest(const DisplayButton& entry, QPoint point) const {
-    const int dx = entry.Center.x() + strip_origin_.x() - point.x();
-    const int dy = entry.Center.y() + strip_origin_.y() - point.y();
-    return dx * dx + dy * dy < entry.Radius * entry.Radius;
+    // Squared integer distances; 64 bits so that no table value can overflow them.
+    const qint64 dx = qint64(entry.Center.x()) + strip_origin_.x() - point.x();
+    const qint64 dy = qint64(entry.Center.y()) + strip_origin_.y() - point.y();
+    return dx * dx + dy * dy < qint64(entry.Radius) * entry.Radius;
 }
 
 int TPlayerDisplay::EventCode(const DisplayButton& entry) const {

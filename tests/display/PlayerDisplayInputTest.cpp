@@ -54,6 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HitCase{"Between", {155, 75}, Events{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PlayerDisplayInput, LargeCirclesAreTestedWithoutOverflow) {
+    // Squares of these distances exceed 32 bits.
+    display.SetButton(0, 70000, 41, 70000, 3, 0, 0);
+    Press(display, QPoint(150, 44));
+    Press(display, QPoint(99, 44));
+    EXPECT_EQ(log.events, Events{"press 0"});
+}
+
 using Step = widget_test::MouseStep;
 
 struct SequenceCase {
