@@ -5,6 +5,7 @@
 #include "VideoEdit.h"
 #include "ZipArchive.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,23 @@ void TrimUtf8(std::string& text, std::size_t max_bytes) {
         while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
             text.pop_back();
     }
+}
+
+// Entry names come from the archive: control characters are shown as \xNN, so that a name can
+// neither break nor forge a log line.
+std::string Printable(const std::string& name) {
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -189,7 +207,7 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
     int channels_added = 0;
     report(0);
     for (const Step& step : steps) {
-        const std::string& name = step.entry.name;
+        const std::string name = Printable(step.entry.name);
         if (!step.video) {
             LogText("Skipping " + name + " (not a supported video filename)");
             continue;
@@ -204,7 +222,7 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
 
         LogText("Extracting " + name);
         // Entries from different folders may share a bare name; each keeps its own file.
-        const std::string target = UniqueName(BareName(name));
+        const std::string target = UniqueName(BareName(step.entry.name));
         std::string error;
         ExtractFolder::PartFile part = folder.CreatePart(error);
         bool stopped_by_cancel = false;

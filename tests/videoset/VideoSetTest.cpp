@@ -394,7 +394,7 @@ TEST_F(VideoSetTest, HostileNamesNeverLeaveTheTempFolder) {
     EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "data/temp/absolute.wmv",
                                                 "data/temp/back.wmv", "data/temp/drive.wmv",
                                                 "data/temp/up.wmv", "outside"}));
-    EXPECT_TRUE(Logged("Skipping line\nbreak.wmv (control character in file name)"));
+    EXPECT_TRUE(LoggedLine("Skipping line\\x0abreak.wmv (control character in file name)"));
     EXPECT_TRUE(Logged("Skipping " + long_name + " (file name too long)"));
     EXPECT_TRUE(Logged("Skipping cam/../.. (not a supported video filename)"));
 }
