@@ -458,12 +458,18 @@ TEST_F(VideoSetTest, DamagedEntriesLeaveNoPartialFile) {
     bomb.replace(bh.local + 22, 4, Le32(1000));
     bomb.replace(bh.central + 24, 4, Le32(1000));
 
-    const std::pair<std::string, std::string> cases[] = {{"crc.zip", crc}, {"bomb.zip", bomb}};
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        const std::string path = Input(name, bytes);
+    struct DamageCase {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const DamageCase cases[] = {{"crc.zip", crc, "CRC error"},
+                                {"bomb.zip", bomb, "entry holds more data than its declared size"}};
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Input(c.name, c.bytes);
         EXPECT_EQ(set_.Load(path), LoadResult::LoadOpenFailed);
-        EXPECT_TRUE(Logged("Could not extract clip.wmv: "));
+        EXPECT_TRUE(LoggedLine(std::string("Could not extract clip.wmv: ") + c.reason));
         EXPECT_TRUE(Logged("Extraction failed. File does not exist"));
         EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "outside"}));
         set_.Clear();
