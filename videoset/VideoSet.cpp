@@ -102,6 +102,72 @@ bool IsRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// One archive entry, with everything the directory tells about it.
+struct Step {
+    std::uint64_t index = 0;
+    ZipArchive::Entry entry;
+    bool video = false;
+    std::string skip_reason; // why a video entry is not extracted; empty when it is
+};
+
+// Decides for every entry from the directory alone, before the first byte is written, so that
+// the space check covers exactly what will be extracted; total_bytes is that amount.
+std::vector<Step> PlanSteps(const ZipArchive& archive, std::uint64_t& total_bytes) {
+    std::vector<Step> steps(archive.EntryCount());
+    total_bytes = 0;
+    for (std::uint64_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        step.index = i;
+        if (const std::string error = archive.ReadEntry(i, step.entry); !error.empty()) {
+            step.entry.name = "entry " + std::to_string(i + 1);
+            step.video = true;
+            step.skip_reason = "unreadable directory entry: " + error;
+            continue;
+        }
+        step.video = IsSupportedVideoName(step.entry.name);
+        if (!step.video)
+            continue;
+        step.skip_reason = SkipReason(step.entry);
+        if (step.skip_reason.empty())
+            total_bytes += step.entry.size_bytes;
+    }
+    return steps;
+}
+
+// Streams entry index into a fresh part file and renames it to target; returns why that failed,
+// or an empty string. on_bytes gets the entry's bytes written so far; cancelled tells whether the
+// cancel flag stopped it. A failed or cancelled entry leaves no file.
+std::string ExtractEntry(const ZipArchive& archive, ExtractFolder& folder, std::uint64_t index,
+                         const std::string& target, const std::atomic<bool>* cancel,
+                         const std::function<void(std::uint64_t)>& on_bytes, bool& cancelled) {
+    cancelled = false;
+    std::string error;
+    ExtractFolder::PartFile part = folder.CreatePart(error);
+    if (!error.empty())
+        return error;
+    std::string write_error;
+    std::uint64_t written = 0;
+    error = archive.Extract(index, [&](const char* data, std::size_t size) {
+        if (cancel && cancel->load()) {
+            cancelled = true;
+            return false;
+        }
+        write_error = part.Write(data, size);
+        if (!write_error.empty())
+            return false;
+        written += size;
+        on_bytes(written);
+        return true;
+    });
+    if (cancelled)
+        return "cancelled";
+    if (!write_error.empty())
+        return write_error;
+    if (!error.empty())
+        return error;
+    return part.Commit(target);
+}
+
 } // namespace
 
 bool IsSupportedVideoName(const std::string& name) {
@@ -156,32 +222,8 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
         return LoadResult::LoadOpenFailed;
     }
 
-    // Everything that can be decided from the directory is decided before the first byte is
-    // written, so that the space check covers exactly what will be extracted.
-    struct Step {
-        std::uint64_t index = 0;
-        ZipArchive::Entry entry;
-        bool video = false;
-        std::string skip_reason;
-    };
-    std::vector<Step> steps(archive.EntryCount());
     std::uint64_t total_bytes = 0;
-    for (std::uint64_t i = 0; i < steps.size(); ++i) {
-        Step& step = steps[i];
-        step.index = i;
-        if (const std::string error = archive.ReadEntry(i, step.entry); !error.empty()) {
-            step.entry.name = "entry " + std::to_string(i + 1);
-            step.video = true;
-            step.skip_reason = "unreadable directory entry: " + error;
-            continue;
-        }
-        step.video = IsSupportedVideoName(step.entry.name);
-        if (!step.video)
-            continue;
-        step.skip_reason = SkipReason(step.entry);
-        if (step.skip_reason.empty())
-            total_bytes += step.entry.size_bytes;
-    }
+    const std::vector<Step> steps = PlanSteps(archive, total_bytes);
     if (const std::uint64_t free_bytes = folder.FreeBytes(); total_bytes > free_bytes) {
         LogText("Not enough space in " + TempFolder + " for " + file_name + ": " +
                 std::to_string(total_bytes) + " bytes needed, " + std::to_string(free_bytes) +
@@ -223,31 +265,13 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
         LogText("Extracting " + name);
         // Entries from different folders may share a bare name; each keeps its own file.
         const std::string target = UniqueName(BareName(step.entry.name));
-        std::string error;
-        ExtractFolder::PartFile part = folder.CreatePart(error);
         bool stopped_by_cancel = false;
-        std::uint64_t entry_bytes = 0;
-        if (error.empty()) {
-            std::string write_error;
-            error = archive.Extract(step.index, [&](const char* data, std::size_t size) {
-                if (cancel && cancel->load()) {
-                    stopped_by_cancel = true;
-                    return false;
-                }
-                write_error = part.Write(data, size);
-                if (!write_error.empty())
-                    return false;
-                entry_bytes += size;
-                report(done_bytes + entry_bytes);
-                return true;
-            });
-            if (stopped_by_cancel)
-                return cancelled();
-            if (!write_error.empty())
-                error = write_error;
-        }
-        if (error.empty())
-            error = part.Commit(target);
+        const std::string error = ExtractEntry(
+            archive, folder, step.index, target, cancel,
+            [&](std::uint64_t entry_bytes) { report(done_bytes + entry_bytes); },
+            stopped_by_cancel);
+        if (stopped_by_cancel)
+            return cancelled();
         done_bytes += step.entry.size_bytes;
         report(done_bytes);
         if (!error.empty())
