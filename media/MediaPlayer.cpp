@@ -30,34 +30,16 @@ void MediaPlayer::setURL(const QString& path) {
         return;
     const int generation = ++generation_;
     PlaybackEngine::Events events;
-    // Engine threads report through queued calls, so the handlers run on this object's thread;
-    // the generation check drops reports of an engine closed in the meantime.
+    // Engine threads report through the queue; the generation tells reports of an engine closed
+    // in the meantime from the current one's.
     events.opened = [this, generation](const MediaInfo& info) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, info] {
-                if (generation == generation_)
-                    onOpened(info);
-            },
-            Qt::QueuedConnection);
+        post(Report{Report::Kind::Opened, generation, info, {}, 0});
     };
     events.failed = [this, generation](const std::string& reason) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, text = QString::fromStdString(reason)] {
-                if (generation == generation_)
-                    onFailed(text);
-            },
-            Qt::QueuedConnection);
+        post(Report{Report::Kind::Failed, generation, {}, QString::fromStdString(reason), 0});
     };
     events.ended = [this, generation](int serial) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, serial] {
-                if (generation == generation_)
-                    onEnded(serial);
-            },
-            Qt::QueuedConnection);
+        post(Report{Report::Kind::Ended, generation, {}, {}, serial});
     };
     timeline_ = std::make_shared<Timeline>();
     engine_ = std::make_unique<PlaybackEngine>(path.toStdString(), timeline_, AudioOutput::format(),
@@ -65,6 +47,40 @@ void MediaPlayer::setURL(const QString& path) {
     engine_->setVideoSink(sink_);
     play_requested_ = auto_start_;
     setState(PlayState::Transitioning);
+}
+
+void MediaPlayer::post(Report report) {
+    bool wake = false;
+    {
+        std::lock_guard lock(reports_mutex_);
+        wake = reports_.empty();
+        reports_.push_back(std::move(report));
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, "deliverReports", Qt::QueuedConnection);
+}
+
+void MediaPlayer::deliverReports() {
+    std::vector<Report> reports;
+    {
+        std::lock_guard lock(reports_mutex_);
+        reports.swap(reports_);
+    }
+    for (const Report& report : reports) {
+        if (report.generation != generation_)
+            continue;
+        switch (report.kind) {
+        case Report::Kind::Opened:
+            onOpened(report.info);
+            break;
+        case Report::Kind::Failed:
+            onFailed(report.reason);
+            break;
+        case Report::Kind::Ended:
+            onEnded(report.serial);
+            break;
+        }
+    }
 }
 
 void MediaPlayer::onOpened(const MediaInfo& info) {

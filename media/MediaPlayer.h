@@ -12,7 +12,9 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class AudioOutput;
 class PlaybackEngine;
@@ -77,6 +79,20 @@ signals:
     void playStateChanged(PlayState state);
 
 private:
+    // What an engine thread reports, queued for the UI thread.
+    struct Report {
+        enum class Kind { Opened, Failed, Ended };
+        Kind kind = Kind::Opened;
+        int generation = 0;
+        MediaInfo info;
+        QString reason;
+        int serial = 0;
+    };
+    // Any thread: queues the report and wakes the UI thread once for all queued ones.
+    void post(Report report);
+    // UI thread: handles the queued reports of the engine that is still open.
+    Q_INVOKABLE void deliverReports();
+
     void setState(PlayState state);
     void onOpened(const MediaInfo& info);
     void onFailed(const QString& reason);
@@ -103,4 +119,7 @@ private:
     std::optional<double> pending_position_s_; // a position written while opening
     bool rewind_on_play_ = false;              // stopped: the next play starts from 0
     int seek_serial_ = 0;                      // the engine's serial of the last seek
+
+    std::mutex reports_mutex_;
+    std::vector<Report> reports_; // guarded by reports_mutex_; filled on engine threads
 };

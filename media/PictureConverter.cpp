@@ -23,9 +23,9 @@ QSize PictureConverter::fittedSize(const AVFrame& frame, QSize display_size) {
         std::clamp(static_cast<int>(std::lround(height * scale)), 1, display_size.height()));
 }
 
-void PictureConverter::releaseBuffer(void* holder) {
-    std::unique_ptr<std::shared_ptr<Buffer>> owned(static_cast<std::shared_ptr<Buffer>*>(holder));
-    (*owned)->lent.store(false, std::memory_order_release);
+void PictureConverter::PictureReturner::operator()(const VideoPicture* picture) const {
+    std::default_delete<const VideoPicture>()(picture);
+    buffer->lent.store(false, std::memory_order_release);
 }
 
 PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
@@ -49,9 +49,10 @@ PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
     return pool_.back().get();
 }
 
-QImage PictureConverter::convert(const AVFrame& frame, QSize display_size) {
+VideoPicturePtr PictureConverter::convert(const AVFrame& frame, double position_s,
+                                          QSize display_size) {
     if (frame.width <= 0 || frame.height <= 0)
-        return {};
+        return nullptr;
     const QSize size = fittedSize(frame, display_size);
     scaler_ = sws_getCachedContext(
         scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
@@ -62,10 +63,10 @@ QImage PictureConverter::convert(const AVFrame& frame, QSize display_size) {
         scaler_owner_.reset(scaler_);
     }
     if (!scaler_)
-        return {};
+        return nullptr;
     Buffer* buffer = freeBuffer(size);
     if (!buffer)
-        return {};
+        return nullptr;
     uint8_t* planes[4] = {buffer->pixels.get(), nullptr, nullptr, nullptr};
     const int strides[4] = {buffer->bytes_per_line, 0, 0, 0};
     sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
@@ -73,9 +74,11 @@ QImage PictureConverter::convert(const AVFrame& frame, QSize display_size) {
     auto it = std::find_if(pool_.begin(), pool_.end(),
                            [buffer](const auto& entry) { return entry.get() == buffer; });
     buffer->lent.store(true, std::memory_order_relaxed);
-    auto holder = std::make_unique<std::shared_ptr<Buffer>>(*it);
-    QImage picture(buffer->pixels.get(), size.width(), size.height(), buffer->bytes_per_line,
-                   QImage::Format_RGB32, &PictureConverter::releaseBuffer, holder.get());
-    (void)holder.release(); // the picture's cleanup function owns it now
-    return picture;
+    // The image views the buffer without owning it; the picture's deleter hands the buffer back.
+    auto picture = std::make_unique<VideoPicture>();
+    picture->image = QImage(buffer->pixels.get(), size.width(), size.height(),
+                            buffer->bytes_per_line, QImage::Format_RGB32);
+    picture->position_s = position_s;
+    return std::unique_ptr<const VideoPicture, PictureReturner>(picture.release(),
+                                                                PictureReturner{*it});
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "FfmpegPtr.h"
+#include "VideoPicture.h"
 
-#include <QImage>
 #include <QSize>
 #include <atomic>
 #include <memory>
@@ -17,8 +17,8 @@ public:
     // frame's own size in pixels when display_size is empty.
     static QSize fittedSize(const AVFrame& frame, QSize display_size);
 
-    // Null image when the frame cannot be converted.
-    QImage convert(const AVFrame& frame, QSize display_size);
+    // Null when the frame cannot be converted or every buffer is still held.
+    VideoPicturePtr convert(const AVFrame& frame, double position_s, QSize display_size);
 
 private:
     struct Buffer {
@@ -26,10 +26,14 @@ private:
         int bytes_per_line = 0;
         std::unique_ptr<uchar[]> pixels;
         // Set by the converting thread when it hands the buffer out; cleared (release) by
-        // whichever thread drops the last picture using it.
+        // whichever thread drops the last holder of the picture using it.
         std::atomic<bool> lent{false};
     };
-    static void releaseBuffer(void* holder);
+    // Deletes a picture and gives its buffer back to the pool.
+    struct PictureReturner {
+        std::shared_ptr<Buffer> buffer;
+        void operator()(const VideoPicture* picture) const;
+    };
     Buffer* freeBuffer(QSize size);
 
     SwsContext* scaler_ = nullptr; // owned through scaler_owner_; sws_getCachedContext swaps it

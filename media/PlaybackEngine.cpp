@@ -440,35 +440,35 @@ void PlaybackEngine::performSeek(double target_s, int serial, double& end_s) {
 // ---------------------------------------------------------------------------------------------
 // Video thread
 
-QImage PlaybackEngine::convertForSink(const AVFrame& frame) {
+VideoPicturePtr PlaybackEngine::convertForSink(const AVFrame& frame, double position_s) {
     QSize display_size;
     {
         std::lock_guard lock(sink_mutex_);
         if (!sink_)
-            return {};
+            return nullptr;
         display_size = sink_->displaySize();
     }
-    return converter_.convert(frame, display_size);
+    return converter_.convert(frame, position_s, display_size);
 }
 
-void PlaybackEngine::publish(const QImage& picture, double position_s) {
+void PlaybackEngine::publish(VideoPicturePtr picture) {
     last_present_time_ = MasterClock::now();
-    if (picture.isNull())
+    if (!picture)
         return;
     std::lock_guard lock(sink_mutex_);
     if (!sink_)
         return;
-    sink_->presentPicture(picture, position_s);
+    sink_->presentPicture(std::move(picture));
     pictures_presented_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void PlaybackEngine::present(const AVFrame& frame, double position_s) {
-    publish(convertForSink(frame), position_s);
+    publish(convertForSink(frame, position_s));
 }
 
 void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int serial) {
     const double late_limit_s = std::max(frame_duration_s_, 0.02);
-    QImage picture;
+    VideoPicturePtr picture;
     bool converted = false;
     for (;;) {
         const std::uint64_t seen = stageChanges();
@@ -484,9 +484,9 @@ void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int 
                 continue;
             }
             if (!converted)
-                picture = convertForSink(frame);
+                picture = convertForSink(frame, position_s);
             if (!stale(serial))
-                publish(picture, position_s);
+                publish(std::move(picture));
             return;
         }
         const double late_s = MasterClock::secondsBetween(*due, now);
@@ -496,12 +496,12 @@ void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int 
             return;
         }
         if (!converted) {
-            picture = convertForSink(frame);
+            picture = convertForSink(frame, position_s);
             converted = true;
             continue; // converting took time: look at the clock again
         }
         if (late_s >= 0.0) {
-            publish(picture, position_s);
+            publish(std::move(picture));
             return;
         }
         waitStage(seen, *due);

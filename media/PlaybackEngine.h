@@ -88,8 +88,8 @@ private:
     // Converts the frame, waits until it is due on the timeline and hands it to the sink; drops
     // it when it comes too late or a newer seek is pending.
     void presentOnTime(const AVFrame& frame, double position_s, int serial);
-    void publish(const QImage& picture, double position_s);
-    QImage convertForSink(const AVFrame& frame);
+    void publish(VideoPicturePtr picture);
+    VideoPicturePtr convertForSink(const AVFrame& frame, double position_s);
     MasterClock::TimePoint last_present_time_{}; // video thread only
 
     // Audio thread.

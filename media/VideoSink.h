@@ -2,7 +2,8 @@
 // Both functions are called on engine threads, so implementations must be thread-safe.
 #pragma once
 
-#include <QImage>
+#include "VideoPicture.h"
+
 #include <QSize>
 
 class VideoSink {
@@ -13,8 +14,7 @@ public:
     // keeping its aspect. An empty size asks for the picture's own size.
     virtual QSize displaySize() const = 0;
 
-    // A new picture (Format_RGB32, already scaled), at position_s of the media. Must return
-    // quickly and must not call back into the player. The engine reuses the picture's buffer once
-    // the sink has dropped every copy of it.
-    virtual void presentPicture(const QImage& picture, double position_s) = 0;
+    // A new picture. Must return quickly and must not call back into the player. Holding on to
+    // the picture keeps its buffer from being reused.
+    virtual void presentPicture(VideoPicturePtr picture) = 0;
 };

@@ -88,6 +88,7 @@ TEST(MediaPlayerStress, RandomOperationsOnSeveralPlayers) {
         ASSERT_TRUE(t->waitForPictureIndex(0));
         const double first_s = t->sink.position_s();
         t->player.setCurrentPosition(2.0);
-        EXPECT_TRUE(t->waitForPictureIndex(static_cast<int>((2.0 - first_s) * 25 + 1e-6)));
+        EXPECT_TRUE(t->waitForPictureIndex(static_cast<int>((2.0 - first_s) * 25 + 1e-6)))
+            << t->sink.frameIndex() << " at " << t->sink.position_s() << ", first " << first_s;
     }
 }

@@ -7,21 +7,20 @@ QSize RecordingSink::displaySize() const {
     return display_size_;
 }
 
-void RecordingSink::presentPicture(const QImage& picture, double position_s) {
+void RecordingSink::presentPicture(VideoPicturePtr picture) {
     std::lock_guard lock(mutex_);
-    picture_ = picture;
-    position_s_ = position_s;
+    picture_ = std::move(picture);
     ++pictures_;
 }
 
 QImage RecordingSink::picture() const {
     std::lock_guard lock(mutex_);
-    return picture_;
+    return picture_ ? picture_->image.copy() : QImage();
 }
 
 double RecordingSink::position_s() const {
     std::lock_guard lock(mutex_);
-    return position_s_;
+    return picture_ ? picture_->position_s : -1.0;
 }
 
 int RecordingSink::pictures() const {
@@ -30,9 +29,14 @@ int RecordingSink::pictures() const {
 }
 
 int RecordingSink::frameIndex() const {
-    const QImage image = picture();
-    if (image.isNull())
+    VideoPicturePtr held;
+    {
+        std::lock_guard lock(mutex_);
+        held = picture_;
+    }
+    if (!held)
         return -1;
+    const QImage& image = held->image;
     return fixture::frameIndexAt(image.constBits(), static_cast<int>(image.bytesPerLine()), 4,
                                  image.width(), image.height());
 }

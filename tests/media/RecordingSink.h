@@ -4,7 +4,6 @@
 
 #include "VideoSink.h"
 
-#include <QImage>
 #include <mutex>
 
 class RecordingSink : public VideoSink {
@@ -12,8 +11,9 @@ public:
     explicit RecordingSink(QSize display_size = QSize()) : display_size_(display_size) {}
 
     QSize displaySize() const override;
-    void presentPicture(const QImage& picture, double position_s) override;
+    void presentPicture(VideoPicturePtr picture) override;
 
+    // A copy of the latest picture's image, safe to keep.
     QImage picture() const;
     double position_s() const;
     int pictures() const;
@@ -23,8 +23,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    QSize display_size_;       // guarded by mutex_
-    QImage picture_;           // guarded by mutex_
-    double position_s_ = -1.0; // guarded by mutex_
-    int pictures_ = 0;         // guarded by mutex_
+    QSize display_size_;      // guarded by mutex_
+    VideoPicturePtr picture_; // guarded by mutex_
+    int pictures_ = 0;        // guarded by mutex_
 };
