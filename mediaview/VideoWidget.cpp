@@ -1,0 +1,72 @@
+#include "VideoWidget.h"
+
+#include "RepaintCoalescer.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
+VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted each time: Qt need not clear the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    RepaintCoalescer::instance(); // made here, on the UI thread, before any engine asks for it
+}
+
+VideoWidget::~VideoWidget() {
+    RepaintCoalescer::instance().forget(this);
+}
+
+QSize VideoWidget::displaySize() const {
+    return QSize(display_width_.load(std::memory_order_relaxed),
+                 display_height_.load(std::memory_order_relaxed));
+}
+
+void VideoWidget::presentPicture(VideoPicturePtr picture) {
+    {
+        std::lock_guard lock(mutex_);
+        picture_ = std::move(picture);
+    }
+    RepaintCoalescer::instance().requestRepaint(this);
+}
+
+void VideoWidget::clearPicture() {
+    {
+        std::lock_guard lock(mutex_);
+        picture_.reset();
+    }
+    update();
+}
+
+VideoPicturePtr VideoWidget::picture() const {
+    std::lock_guard lock(mutex_);
+    return picture_;
+}
+
+void VideoWidget::resizeEvent(QResizeEvent* event) {
+    display_width_.store(width(), std::memory_order_relaxed);
+    display_height_.store(height(), std::memory_order_relaxed);
+    QWidget::resizeEvent(event);
+}
+
+void VideoWidget::paintEvent(QPaintEvent* event) {
+    const VideoPicturePtr shown = picture();
+    QPainter painter(this);
+    if (!shown || shown->image.isNull()) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    // Until the engine delivers a picture of a new size, the old one is scaled to fit.
+    QSize size = shown->image.size();
+    if (size.width() > width() || size.height() > height() ||
+        (size.width() != width() && size.height() != height()))
+        size.scale(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    const QRegion bars = QRegion(rect()).subtracted(QRegion(target));
+    for (const QRect& bar : bars)
+        painter.fillRect(bar, Qt::black);
+    if (target.size() == shown->image.size())
+        painter.drawImage(target.topLeft(), shown->image);
+    else
+        painter.drawImage(target, shown->image);
+}

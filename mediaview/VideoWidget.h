@@ -1,0 +1,36 @@
+// A widget that shows a MediaPlayer's latest picture, scaled by the engine to fit and centred
+// with black bars (letterboxed); painting is a plain blit. It is the player's VideoSink: call
+// player.setVideoSink(nullptr) (or close the player) before destroying the widget.
+// The VideoSink functions are thread-safe; the rest is used on the UI thread.
+#pragma once
+
+#include "VideoSink.h"
+
+#include <QWidget>
+#include <atomic>
+#include <mutex>
+
+class VideoWidget : public QWidget, public VideoSink {
+    Q_OBJECT
+public:
+    explicit VideoWidget(QWidget* parent = nullptr);
+    ~VideoWidget() override;
+
+    QSize displaySize() const override;
+    void presentPicture(VideoPicturePtr picture) override;
+
+    // Drops the picture shown; the widget turns black.
+    void clearPicture();
+    // The picture being shown; null when there is none.
+    VideoPicturePtr picture() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::atomic<int> display_width_{0};  // written on the UI thread, read by the engine
+    std::atomic<int> display_height_{0}; // likewise
+    mutable std::mutex mutex_;
+    VideoPicturePtr picture_; // guarded by mutex_
+};

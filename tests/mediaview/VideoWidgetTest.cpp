@@ -1,0 +1,160 @@
+// The cell widget: letterboxed painting, the size it asks the engine for, coalesced repaints of
+// a whole grid, and pictures from a real player.
+#include "VideoWidget.h"
+
+#include "MediaPlayer.h"
+#include "WmvFixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeout_ms = 5000) {
+    QDeadlineTimer deadline(timeout_ms);
+    while (!done() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+VideoPicturePtr solidPicture(QSize size, QRgb colour) {
+    auto picture = std::make_shared<VideoPicture>();
+    picture->image = QImage(size, QImage::Format_RGB32);
+    picture->image.fill(colour);
+    return picture;
+}
+
+// Counts paint events of the widgets it watches and update passes of their window.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    int passes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            ++passes;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TEST(VideoWidget, PaintsThePictureCentredBetweenBlackBars) {
+    struct Case {
+        QSize widget;
+        QSize picture;
+        QRect expected_picture;
+    };
+    for (const Case& c : {Case{{200, 100}, {100, 100}, {50, 0, 100, 100}},
+                          Case{{100, 200}, {100, 50}, {0, 75, 100, 50}},
+                          Case{{120, 90}, {120, 90}, {0, 0, 120, 90}},
+                          // An old picture of another size is scaled to fit until a new one comes.
+                          Case{{200, 100}, {50, 50}, {50, 0, 100, 100}}}) {
+        VideoWidget widget;
+        widget.resize(c.widget);
+        widget.presentPicture(solidPicture(c.picture, qRgb(255, 255, 255)));
+        const QImage shot = widget.grab().toImage();
+        ASSERT_EQ(shot.size(), c.widget);
+        for (int y = 0; y < shot.height(); y += 5)
+            for (int x = 0; x < shot.width(); x += 5) {
+                const bool inside = c.expected_picture.contains(x, y);
+                EXPECT_EQ(qGray(shot.pixel(x, y)), inside ? 255 : 0)
+                    << x << "," << y << " in " << c.widget.width() << "x" << c.widget.height();
+            }
+    }
+}
+
+TEST(VideoWidget, WithoutAPictureItIsBlack) {
+    VideoWidget widget;
+    widget.resize(40, 30);
+    widget.presentPicture(solidPicture({40, 30}, qRgb(200, 200, 200)));
+    widget.clearPicture();
+    const QImage shot = widget.grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(20, 15)), 0);
+    EXPECT_EQ(widget.picture(), nullptr);
+}
+
+TEST(VideoWidget, TellsTheEngineTheSizeItShows) {
+    VideoWidget widget;
+    widget.resize(336, 300);
+    widget.show();
+    EXPECT_TRUE(waitFor([&] { return widget.displaySize() == QSize(336, 300); }));
+    widget.resize(120, 80);
+    EXPECT_TRUE(waitFor([&] { return widget.displaySize() == QSize(120, 80); }));
+}
+
+TEST(VideoWidget, AGridOfCellsRepaintsInFewPasses) {
+    QWidget window;
+    window.resize(673, 410);
+    std::vector<VideoWidget*> cells;
+    PaintCounter counter;
+    window.installEventFilter(&counter);
+    for (int i = 0; i < 32; ++i) {
+        auto* cell = new VideoWidget(&window);
+        cell->setGeometry((i % 8) * 84, (i / 8) * 102, 84, 102);
+        cell->installEventFilter(&counter);
+        cells.push_back(cell);
+    }
+    window.show();
+    waitFor([&] { return counter.paints >= 32; }, 2000);
+    waitFor([] { return false; }, 100);
+    counter.paints = 0;
+    counter.passes = 0;
+
+    // Pictures arrive from engine threads, spread over a couple of milliseconds.
+    std::vector<std::thread> engines;
+    for (int t = 0; t < 4; ++t)
+        engines.emplace_back([&, t] {
+            for (int i = t; i < 32; i += 4) {
+                cells[static_cast<std::size_t>(i)]->presentPicture(
+                    solidPicture({84, 69}, qRgb(i * 7, 100, 100)));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    for (auto& engine : engines)
+        engine.join();
+    EXPECT_TRUE(waitFor([&] { return counter.paints >= 32; }));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(counter.paints, 32) << "each cell paints once";
+    EXPECT_LE(counter.passes, 2) << "in one or two passes over the window";
+}
+
+TEST(VideoWidget, ShowsAPlayersPictures) {
+    QTemporaryDir folder;
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = 1.0;
+    spec.audio = false;
+    const QString path = folder.filePath("cell.wmv");
+    ASSERT_EQ(fixture::writeWmv(path.toStdString(), spec), "");
+
+    VideoWidget widget;
+    widget.resize(300, 100);
+    widget.show();
+    ASSERT_TRUE(waitFor([&] { return widget.displaySize() == QSize(300, 100); }));
+    MediaPlayer player;
+    player.setAutoStart(false);
+    player.setVideoSink(&widget);
+    player.setURL(path);
+    ASSERT_TRUE(waitFor([&] { return widget.picture() != nullptr; }));
+    EXPECT_EQ(widget.picture()->image.size(), QSize(122, 100)) << "scaled on the engine side";
+    const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(qGray(shot.pixel(10, 50)), 0) << "left bar";
+    EXPECT_EQ(qGray(shot.pixel(290, 50)), 0) << "right bar";
+    const QImage cell = shot.copy(89, 0, 122, 100);
+    EXPECT_EQ(fixture::frameIndexAt(cell.constBits(), static_cast<int>(cell.bytesPerLine()), 4,
+                                    cell.width(), cell.height()),
+              0);
+    player.setVideoSink(nullptr);
+}
