@@ -163,7 +163,7 @@ void Measure(const Case& c, const fs::path& work, const std::string& self) {
     const fs::path unzipped = work / "unzipped";
     AppLog.SetLogFile((data / "viewer.log").string(), 5);
 
-    std::vector<double> load_ms, baseline_ms, probe_ms;
+    std::vector<double> load_ms, baseline_ms, unzip_ms, probe_ms;
     std::size_t loaded_channels = 0;
     for (int run = 0; run < kRuns; ++run) {
         TimingEdit edit;
@@ -185,6 +185,7 @@ void Measure(const Case& c, const fs::path& work, const std::string& self) {
         fs::remove_all(unzipped);
         const Clock::time_point start = Clock::now();
         int failures = Run({"unzip", "-o", "-qq", c.archive.string(), "-d", unzipped.string()});
+        unzip_ms.push_back(Ms(Clock::now() - start));
         for (const std::string& channel : c.channels)
             failures += Run({"ffprobe", "-v", "error", "-show_format", "-show_streams",
                              (unzipped / channel).string()});
@@ -207,6 +208,7 @@ void Measure(const Case& c, const fs::path& work, const std::string& self) {
                 static_cast<double>(c.channel_bytes) / 1e6);
     std::printf("  Load               %.1f ms (median of %d)\n", load, kRuns);
     std::printf("  unzip + ffprobe    %.1f ms (median of %d)\n", baseline, kRuns);
+    std::printf("  unzip alone        %.1f ms (median of %d)\n", Median(unzip_ms), kRuns);
     std::printf("  ratio              %.2f x baseline (goal <= 1.10)\n", load / baseline);
     std::printf("  probe per channel  %.2f ms median, %.2f ms max (goal < 20)\n", Median(probe_ms),
                 *std::max_element(probe_ms.begin(), probe_ms.end()));
