@@ -314,7 +314,8 @@ void TPlayerDisplay::PaintGlyph(QPainter& painter) const {
         painter.drawImage(QPoint(333, 37), play_glyph_.For(TargetPixelRatio(painter)));
         break;
     case 1:
-        // Outline and fill of a rectangle share its right and bottom edges excluded.
+        // An outlined rectangle covers width + 1 by height + 1 pixels: x 336..340 and
+        // 344..348, y 37..54, grey edges around a white core.
         painter.setPen(QPen(kPauseOutline, 1));
         painter.setBrush(kForeground);
         painter.drawRect(336, 37, 4, 17);
