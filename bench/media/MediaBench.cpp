@@ -1,0 +1,327 @@
+// Measures the player engine with pictures painted into real widgets: CPU for grids of CIF and
+// 720p channels beside the plain decoding cost of the same files, seek latency, resident memory
+// per channel and the time from open to the first picture. Run it under xvfb-run.
+// Usage: media_bench [--seconds N] [--only cpu|seek|memory|open]
+#include "FfmpegPtr.h"
+#include "MasterClock.h"
+#include "MediaPlayer.h"
+#include "VideoWidget.h"
+#include "WmvFixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Runs the event loop, sleeping between events, for ms milliseconds.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()>& done, int timeout_ms) {
+    QDeadlineTimer deadline(timeout_ms);
+    while (!done() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(200);
+    }
+    return done();
+}
+
+// CPU seconds spent decoding every video and audio frame of path, on the calling thread.
+void decodeWhole(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return;
+    ffmpeg::InputPtr input(raw);
+    avformat_find_stream_info(input.get(), nullptr);
+    std::vector<ffmpeg::CodecPtr> codecs(input->nb_streams);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodec* decoder = avcodec_find_decoder(input->streams[i]->codecpar->codec_id);
+        if (!decoder)
+            continue;
+        codecs[i].reset(avcodec_alloc_context3(decoder));
+        avcodec_parameters_to_context(codecs[i].get(), input->streams[i]->codecpar);
+        codecs[i]->thread_count = 1;
+        if (avcodec_open2(codecs[i].get(), decoder, nullptr) < 0)
+            codecs[i].reset();
+    }
+    auto packet = ffmpeg::makePacket();
+    auto frame = ffmpeg::makeFrame();
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (auto& codec = codecs[static_cast<std::size_t>(packet->stream_index)]) {
+            avcodec_send_packet(codec.get(), packet.get());
+            while (avcodec_receive_frame(codec.get(), frame.get()) >= 0)
+                av_frame_unref(frame.get());
+        }
+        av_packet_unref(packet.get());
+    }
+}
+
+struct Grid {
+    int columns;
+    int rows;
+};
+
+Grid gridFor(int channels) {
+    const int columns = static_cast<int>(std::ceil(std::sqrt(double(channels))));
+    return {columns, (channels + columns - 1) / columns};
+}
+
+void cpuScenario(const char* label, const std::string& path, int channels, int seconds,
+                 double media_s) {
+    QWidget window;
+    window.resize(673, 410);
+    const Grid grid = gridFor(channels);
+    const int cell_w = 673 / grid.columns;
+    const int cell_h = 410 / grid.rows;
+    std::vector<std::unique_ptr<MediaPlayer>> players;
+    std::vector<VideoWidget*> cells;
+    for (int i = 0; i < channels; ++i) {
+        auto* cell = new VideoWidget(&window);
+        cell->setGeometry((i % grid.columns) * cell_w, (i / grid.columns) * cell_h, cell_w, cell_h);
+        cells.push_back(cell);
+    }
+    window.show();
+    runFor(200);
+    for (int i = 0; i < channels; ++i) {
+        auto player = std::make_unique<MediaPlayer>();
+        player->setAutoStart(false);
+        player->setMute(i != 0); // one cell is heard, as in the grid
+        player->setVideoSink(cells[static_cast<std::size_t>(i)]);
+        player->setURL(QString::fromStdString(path));
+        players.push_back(std::move(player));
+    }
+    waitFor(
+        [&] {
+            return std::all_of(players.begin(), players.end(),
+                               [](const auto& p) { return p->playState() == PlayState::Stopped; });
+        },
+        10000);
+    for (auto& player : players)
+        player->play();
+    runFor(500); // past start-up
+    const double cpu_before = cpuSeconds();
+    const auto wall_before = MasterClock::now();
+    runFor(seconds * 1000);
+    const double cores =
+        (cpuSeconds() - cpu_before) / MasterClock::secondsBetween(wall_before, MasterClock::now());
+    std::int64_t presented = 0;
+    std::int64_t dropped = 0;
+    for (auto& player : players) {
+        const auto stats = player->statistics();
+        presented += stats.pictures_presented;
+        dropped += stats.video_frames_dropped;
+    }
+    for (auto& player : players) {
+        player->setVideoSink(nullptr);
+        player->close();
+    }
+
+    // Plain decoding of the same files, one thread per file, as cores for real-time playback.
+    const double decode_before = cpuSeconds();
+    std::vector<std::thread> decoders;
+    for (int i = 0; i < channels; ++i)
+        decoders.emplace_back(decodeWhole, path);
+    for (auto& decoder : decoders)
+        decoder.join();
+    const double decode_cores = (cpuSeconds() - decode_before) / media_s;
+    std::printf("%-22s cores %.3f   decoding only %.3f   pictures %lld dropped %lld\n", label,
+                cores, decode_cores, static_cast<long long>(presented),
+                static_cast<long long>(dropped));
+    std::fflush(stdout);
+}
+
+// A sink that notes when a picture arrives.
+class TimingSink : public VideoSink {
+public:
+    QSize displaySize() const override { return QSize(336, 300); }
+    void presentPicture(VideoPicturePtr picture) override {
+        std::lock_guard lock(mutex_);
+        position_s_ = picture->position_s;
+        arrived_ = MasterClock::now();
+        ++count_;
+    }
+    int count() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    MasterClock::TimePoint arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    double position_s_ = 0;          // guarded by mutex_
+    MasterClock::TimePoint arrived_; // guarded by mutex_
+    int count_ = 0;                  // guarded by mutex_
+};
+
+void seekScenario(const std::string& path, double duration_s) {
+    TimingSink sink;
+    MediaPlayer player;
+    player.setAutoStart(false);
+    player.setMute(true);
+    player.setVideoSink(&sink);
+    player.setURL(QString::fromStdString(path));
+    waitFor([&] { return player.playState() == PlayState::Stopped && sink.count() > 0; }, 5000);
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> where(0.0, duration_s - 0.5);
+    std::vector<double> latencies_ms;
+    for (int i = 0; i < 50; ++i) {
+        const int before = sink.count();
+        const auto start = MasterClock::now();
+        player.setCurrentPosition(where(random));
+        if (!waitFor([&] { return sink.count() > before; }, 5000))
+            continue;
+        latencies_ms.push_back(MasterClock::secondsBetween(start, sink.arrived()) * 1000.0);
+        runFor(20);
+    }
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    if (latencies_ms.empty())
+        return;
+    std::printf("seek (key frames 10 s apart, %zu seeks): median %.1f ms, worst %.1f ms\n",
+                latencies_ms.size(), latencies_ms[latencies_ms.size() / 2], latencies_ms.back());
+    player.setVideoSink(nullptr);
+}
+
+void memoryScenario(const std::string& path) {
+    constexpr int kChannels = 16;
+    QWidget window;
+    window.resize(673, 410);
+    std::vector<std::unique_ptr<MediaPlayer>> players;
+    std::vector<VideoWidget*> cells;
+    for (int i = 0; i < kChannels; ++i) {
+        auto* cell = new VideoWidget(&window);
+        cell->setGeometry((i % 4) * 168, (i / 4) * 102, 168, 102);
+        cells.push_back(cell);
+        players.push_back(std::make_unique<MediaPlayer>());
+    }
+    window.show();
+    runFor(300);
+    const double before_mb = residentMegabytes();
+    for (int i = 0; i < kChannels; ++i) {
+        players[static_cast<std::size_t>(i)]->setMute(i != 0);
+        players[static_cast<std::size_t>(i)]->setVideoSink(cells[static_cast<std::size_t>(i)]);
+        players[static_cast<std::size_t>(i)]->setURL(QString::fromStdString(path));
+    }
+    runFor(3000);
+    const double after_mb = residentMegabytes();
+    std::printf("memory: %.1f MB resident per playing CIF channel (%d channels, %.0f -> %.0f MB)\n",
+                (after_mb - before_mb) / kChannels, kChannels, before_mb, after_mb);
+    for (auto& player : players) {
+        player->setVideoSink(nullptr);
+        player->close();
+    }
+}
+
+void openScenario(const std::string& path) {
+    std::vector<double> times_ms;
+    for (int i = 0; i < 20; ++i) {
+        TimingSink sink;
+        MediaPlayer player;
+        player.setAutoStart(false);
+        player.setVideoSink(&sink);
+        const auto start = MasterClock::now();
+        player.setURL(QString::fromStdString(path));
+        if (!waitFor([&] { return sink.count() > 0; }, 5000))
+            continue;
+        times_ms.push_back(MasterClock::secondsBetween(start, sink.arrived()) * 1000.0);
+        player.setVideoSink(nullptr);
+    }
+    std::sort(times_ms.begin(), times_ms.end());
+    if (!times_ms.empty())
+        std::printf("open to first picture (CIF): median %.1f ms, worst %.1f ms\n",
+                    times_ms[times_ms.size() / 2], times_ms.back());
+}
+
+std::string writeFixture(const QTemporaryDir& folder, const char* name,
+                         const fixture::WmvSpec& spec) {
+    const std::string path = folder.filePath(name).toStdString();
+    const std::string error = fixture::writeWmv(path, spec);
+    if (!error.empty()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", name, error.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int seconds = 30;
+    QString only;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--seconds")
+            seconds = std::max(1, args[i + 1].toInt());
+        if (args[i] == "--only")
+            only = args[i + 1];
+    }
+    const auto wanted = [&only](const char* name) { return only.isEmpty() || only == name; };
+
+    QTemporaryDir folder;
+    const double media_s = seconds + 5.0;
+    fixture::WmvSpec cif;
+    cif.duration_s = media_s;
+    const std::string cif_path = writeFixture(folder, "cif.wmv", cif);
+
+    // Memory first, before other scenarios leave freed heap behind in the process.
+    if (wanted("memory"))
+        memoryScenario(cif_path);
+    if (wanted("seek")) {
+        fixture::WmvSpec sparse = cif;
+        sparse.duration_s = 60.0;
+        sparse.keyframe_interval_frames = 250;
+        seekScenario(writeFixture(folder, "sparse_keys.wmv", sparse), sparse.duration_s);
+    }
+    if (wanted("open"))
+        openScenario(cif_path);
+    if (wanted("cpu")) {
+        std::printf("CPU over %d s in a 673x410 grid (cores = CPU seconds per wall second)\n",
+                    seconds);
+        for (int channels : {1, 4, 16, 32})
+            cpuScenario(QString("%1 x CIF").arg(channels).toLocal8Bit().constData(), cif_path,
+                        channels, seconds, media_s);
+        fixture::WmvSpec hd = cif;
+        hd.width = 1280;
+        hd.height = 720;
+        const std::string hd_path = writeFixture(folder, "hd.wmv", hd);
+        cpuScenario("4 x 1280x720", hd_path, 4, seconds, media_s);
+    }
+    return 0;
+}
