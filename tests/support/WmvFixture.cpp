@@ -1,5 +1,7 @@
 #include "WmvFixture.h"
 
+#include "FfmpegPtr.h"
+
 #include <cmath>
 #include <memory>
 
@@ -23,19 +25,10 @@ struct FormatCloser {
         avformat_free_context(ctx);
     }
 };
-struct CodecCloser {
-    void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using ffmpeg::CodecPtr;
+using ffmpeg::FramePtr;
+using ffmpeg::PacketPtr;
 
 std::string avError(const char* what, int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
