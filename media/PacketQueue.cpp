@@ -1,6 +1,6 @@
 #include "PacketQueue.h"
 
-PacketQueue::PacketQueue(std::function<void()> on_take) : on_take_(std::move(on_take)) {}
+PacketQueue::PacketQueue(std::function<void(int left)> on_take) : on_take_(std::move(on_take)) {}
 
 void PacketQueue::put(ffmpeg::PacketPtr packet, int serial) {
     {
@@ -14,6 +14,7 @@ void PacketQueue::put(ffmpeg::PacketPtr packet, int serial) {
 }
 
 bool PacketQueue::take(Item& item) {
+    int left = 0;
     {
         std::unique_lock lock(mutex_);
         available_.wait(lock, [this] { return aborted_ || !items_.empty(); });
@@ -22,9 +23,10 @@ bool PacketQueue::take(Item& item) {
         item = std::move(items_.front());
         items_.pop_front();
         bytes_ -= item.packet ? item.packet->size : 0;
+        left = static_cast<int>(items_.size());
     }
     if (on_take_)
-        on_take_();
+        on_take_(left);
     return true;
 }
 

@@ -18,9 +18,9 @@ public:
         int serial = 0;
     };
 
-    // on_take runs on the taking thread after each take, outside the lock, so the reader can
-    // refill.
-    explicit PacketQueue(std::function<void()> on_take);
+    // on_take runs on the taking thread after each take, outside the lock, with the number of
+    // items left, so the reader can refill.
+    explicit PacketQueue(std::function<void(int left)> on_take);
 
     void put(ffmpeg::PacketPtr packet, int serial);
     // Blocks until an item is there; false once aborted.
@@ -33,7 +33,7 @@ public:
     std::int64_t bytes() const;
 
 private:
-    const std::function<void()> on_take_;
+    const std::function<void(int left)> on_take_;
     mutable std::mutex mutex_;
     std::condition_variable available_;
     std::deque<Item> items_; // guarded by mutex_

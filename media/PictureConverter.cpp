@@ -54,13 +54,14 @@ VideoPicturePtr PictureConverter::convert(const AVFrame& frame, double position_
     if (frame.width <= 0 || frame.height <= 0)
         return nullptr;
     const QSize size = fittedSize(frame, display_size);
-    scaler_ = sws_getCachedContext(
-        scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
-        size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (scaler_owner_.get() != scaler_) {
-        // sws_getCachedContext has freed the old context, also when it returns none.
-        (void)scaler_owner_.release();
-        scaler_owner_.reset(scaler_);
+    // A scaler is costly to set up: made again only when the shape of the work changes (this
+    // version's sws_getCachedContext rebuilds it on every call).
+    const ScalerKey key{frame.width, frame.height, frame.format, size};
+    if (!scaler_ || !(key == scaler_key_)) {
+        scaler_.reset(sws_getContext(
+            frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
+            size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+        scaler_key_ = key;
     }
     if (!scaler_)
         return nullptr;
@@ -69,7 +70,7 @@ VideoPicturePtr PictureConverter::convert(const AVFrame& frame, double position_
         return nullptr;
     uint8_t* planes[4] = {buffer->pixels.get(), nullptr, nullptr, nullptr};
     const int strides[4] = {buffer->bytes_per_line, 0, 0, 0};
-    sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
 
     auto it = std::find_if(pool_.begin(), pool_.end(),
                            [buffer](const auto& entry) { return entry.get() == buffer; });

@@ -36,7 +36,14 @@ private:
     };
     Buffer* freeBuffer(QSize size);
 
-    SwsContext* scaler_ = nullptr; // owned through scaler_owner_; sws_getCachedContext swaps it
-    ffmpeg::ScalerPtr scaler_owner_;
+    struct ScalerKey {
+        int width = 0;
+        int height = 0;
+        int format = -1;
+        QSize size;
+        bool operator==(const ScalerKey&) const = default;
+    };
+    ffmpeg::ScalerPtr scaler_;
+    ScalerKey scaler_key_; // what scaler_ was made for
     std::vector<std::shared_ptr<Buffer>> pool_;
 };

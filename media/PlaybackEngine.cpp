@@ -17,6 +17,9 @@ namespace {
 
 // Packets the read thread keeps queued per stream before it waits for the decoders.
 constexpr int kEnoughPackets = 25;
+// The reader is woken to refill only when a queue runs this low, so that it reads in bursts
+// rather than waking for every packet.
+constexpr int kRefillPackets = 8;
 // Hard limit of queued packet data, whatever the streams' balance.
 constexpr std::int64_t kMaxQueuedBytes = 16 * 1024 * 1024;
 // Read errors in a row after which the rest of the file counts as missing.
@@ -63,7 +66,8 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
                                QAudioFormat audio_format, bool audio_enabled, Events events)
     : path_(std::move(path)), timeline_(std::move(timeline)), audio_format_(audio_format),
       events_(std::move(events)), audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_)),
-      video_queue_([this] { notifyReader(); }), audio_queue_([this] { notifyReader(); }) {
+      video_queue_([this](int left) { packetTaken(left); }),
+      audio_queue_([this](int left) { packetTaken(left); }) {
     audio_enabled_.store(audio_enabled);
     read_thread_ = std::thread(&PlaybackEngine::readLoop, this);
 }
@@ -107,6 +111,11 @@ void PlaybackEngine::notifyReader() {
         ++reader_changes_;
     }
     reader_changed_.notify_one();
+}
+
+void PlaybackEngine::packetTaken(int left) {
+    if (left <= kRefillPackets)
+        notifyReader();
 }
 
 void PlaybackEngine::waitStage(std::uint64_t seen, std::optional<MasterClock::TimePoint> deadline) {

@@ -67,6 +67,8 @@ private:
     bool aborted() const { return aborted_.load(std::memory_order_acquire); }
     void notifyAll();
     void notifyReader();
+    // A stage took a packet; left are still queued.
+    void packetTaken(int left);
     // A stage thread's sleep until deadline (none: for ever) or until anything changes after
     // `seen` (a value of stageChanges()).
     void waitStage(std::uint64_t seen, std::optional<MasterClock::TimePoint> deadline);

@@ -1,7 +1,8 @@
 // Measures the player engine with pictures painted into real widgets: CPU for grids of CIF and
 // 720p channels beside the plain decoding cost of the same files, seek latency, resident memory
 // per channel and the time from open to the first picture. Run it under xvfb-run.
-// Usage: media_bench [--seconds N] [--only cpu|seek|memory|open]
+// Usage: media_bench [--seconds N] [--only cpu|seek|memory|open] [--channels N]
+// (--channels: only the CPU figure of N CIF channels, for profiling)
 #include "FfmpegPtr.h"
 #include "MasterClock.h"
 #include "MediaPlayer.h"
@@ -11,9 +12,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -284,6 +285,7 @@ std::string writeFixture(const QTemporaryDir& folder, const char* name,
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int seconds = 30;
+    int channels_only = 0;
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -291,6 +293,10 @@ int main(int argc, char** argv) {
             seconds = std::max(1, args[i + 1].toInt());
         if (args[i] == "--only")
             only = args[i + 1];
+        if (args[i] == "--channels") {
+            channels_only = std::max(1, args[i + 1].toInt());
+            only = "cpu";
+        }
     }
     const auto wanted = [&only](const char* name) { return only.isEmpty() || only == name; };
 
@@ -315,8 +321,11 @@ int main(int argc, char** argv) {
         std::printf("CPU over %d s in a 673x410 grid (cores = CPU seconds per wall second)\n",
                     seconds);
         for (int channels : {1, 4, 16, 32})
-            cpuScenario(QString("%1 x CIF").arg(channels).toLocal8Bit().constData(), cif_path,
-                        channels, seconds, media_s);
+            if (channels_only == 0 || channels == channels_only)
+                cpuScenario(QString("%1 x CIF").arg(channels).toLocal8Bit().constData(), cif_path,
+                            channels, seconds, media_s);
+        if (channels_only != 0)
+            return 0;
         fixture::WmvSpec hd = cif;
         hd.width = 1280;
         hd.height = 720;
