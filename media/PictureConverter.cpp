@@ -49,28 +49,64 @@ PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
     return pool_.back().get();
 }
 
+bool PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
+    // Colour conversion is fastest (vector code) from planar 4:2:0 at the same size and a width
+    // that is a multiple of 16; so a 4:2:0 frame is first scaled as 4:2:0, which is cheap, to
+    // the picture's height and its width rounded up to the buffer's row (the extra columns stay
+    // outside the picture), and then converted at that size.
+    const int row_pixels = buffer.bytes_per_line / 4;
+    const bool two_steps = frame.format == AV_PIX_FMT_YUV420P &&
+                           (frame.width != row_pixels || frame.height != size.height());
+    const ScalerKey key{frame.width, frame.height, frame.format, size, two_steps};
+    if (!(key == scaler_key_)) {
+        scaler_key_ = key;
+        resizer_.reset();
+        resized_.reset();
+        if (two_steps) {
+            resizer_.reset(sws_getContext(frame.width, frame.height, AV_PIX_FMT_YUV420P,
+                                          size.width(), size.height(), AV_PIX_FMT_YUV420P,
+                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+            resized_ = ffmpeg::makeFrame();
+            resized_->format = AV_PIX_FMT_YUV420P;
+            resized_->width = row_pixels;
+            resized_->height = size.height();
+            if (av_frame_get_buffer(resized_.get(), 64) < 0)
+                resized_.reset();
+            scaler_.reset(sws_getContext(row_pixels, size.height(), AV_PIX_FMT_YUV420P, row_pixels,
+                                         size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR,
+                                         nullptr, nullptr, nullptr));
+        } else {
+            scaler_.reset(sws_getContext(
+                frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
+                size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+        }
+    }
+    if (!scaler_ || (two_steps && (!resizer_ || !resized_))) {
+        scaler_key_ = ScalerKey{}; // try again with the next frame
+        return false;
+    }
+    uint8_t* planes[4] = {buffer.pixels.get(), nullptr, nullptr, nullptr};
+    const int strides[4] = {buffer.bytes_per_line, 0, 0, 0};
+    if (!two_steps) {
+        sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+        return true;
+    }
+    sws_scale(resizer_.get(), frame.data, frame.linesize, 0, frame.height, resized_->data,
+              resized_->linesize);
+    sws_scale(scaler_.get(), resized_->data, resized_->linesize, 0, size.height(), planes, strides);
+    return true;
+}
+
 VideoPicturePtr PictureConverter::convert(const AVFrame& frame, double position_s,
                                           QSize display_size) {
     if (frame.width <= 0 || frame.height <= 0)
         return nullptr;
     const QSize size = fittedSize(frame, display_size);
-    // A scaler is costly to set up: made again only when the shape of the work changes (this
-    // version's sws_getCachedContext rebuilds it on every call).
-    const ScalerKey key{frame.width, frame.height, frame.format, size};
-    if (!scaler_ || !(key == scaler_key_)) {
-        scaler_.reset(sws_getContext(
-            frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
-            size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
-        scaler_key_ = key;
-    }
-    if (!scaler_)
-        return nullptr;
     Buffer* buffer = freeBuffer(size);
     if (!buffer)
         return nullptr;
-    uint8_t* planes[4] = {buffer->pixels.get(), nullptr, nullptr, nullptr};
-    const int strides[4] = {buffer->bytes_per_line, 0, 0, 0};
-    sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    if (!scale(frame, size, *buffer))
+        return nullptr;
 
     auto it = std::find_if(pool_.begin(), pool_.end(),
                            [buffer](const auto& entry) { return entry.get() == buffer; });

@@ -41,9 +41,15 @@ private:
         int height = 0;
         int format = -1;
         QSize size;
+        bool two_steps = false;
         bool operator==(const ScalerKey&) const = default;
     };
-    ffmpeg::ScalerPtr scaler_;
-    ScalerKey scaler_key_; // what scaler_ was made for
+    // Scalers are costly to set up: made again only when the shape of the work changes (this
+    // FFmpeg's sws_getCachedContext rebuilds its context on every call).
+    bool scale(const AVFrame& frame, QSize size, Buffer& buffer);
+    ffmpeg::ScalerPtr resizer_; // 4:2:0 to 4:2:0 at the picture's size, when in two steps
+    ffmpeg::FramePtr resized_;  // its output, reused
+    ffmpeg::ScalerPtr scaler_;  // to RGB32
+    ScalerKey scaler_key_;      // what the scalers were made for
     std::vector<std::shared_ptr<Buffer>> pool_;
 };
