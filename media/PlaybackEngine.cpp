@@ -69,10 +69,12 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
       video_queue_([this](int left) { packetTaken(left); }),
       audio_queue_([this](int left) { packetTaken(left); }) {
     audio_enabled_.store(audio_enabled);
+    shown_frame_ = ffmpeg::makeFrame();
     read_thread_ = std::thread(&PlaybackEngine::readLoop, this);
 }
 
 PlaybackEngine::~PlaybackEngine() {
+    setVideoSink(nullptr);
     {
         std::lock_guard lock(control_mutex_);
         aborted_.store(true, std::memory_order_release);
@@ -170,7 +172,16 @@ void PlaybackEngine::setAudioDevicePresent(bool present) {
 
 void PlaybackEngine::setVideoSink(VideoSink* sink) {
     std::lock_guard lock(sink_mutex_);
+    if (sink_ == sink)
+        return;
+    if (sink_)
+        sink_->setSizeListener(nullptr);
     sink_ = sink;
+    if (sink_)
+        sink_->setSizeListener([this] {
+            refresh_requested_.store(true);
+            notifyAll();
+        });
 }
 
 PlaybackStatistics PlaybackEngine::statistics() const {
@@ -460,10 +471,15 @@ VideoPicturePtr PlaybackEngine::convertForSink(const AVFrame& frame, double posi
     return converter_.convert(frame, position_s, display_size);
 }
 
-void PlaybackEngine::publish(VideoPicturePtr picture) {
+void PlaybackEngine::publish(VideoPicturePtr picture, const AVFrame& frame) {
     last_present_time_ = MasterClock::now();
     if (!picture)
         return;
+    if (&frame != shown_frame_.get()) {
+        av_frame_unref(shown_frame_.get());
+        av_frame_ref(shown_frame_.get(), &frame);
+        shown_frame_s_ = picture->position_s;
+    }
     std::lock_guard lock(sink_mutex_);
     if (!sink_)
         return;
@@ -472,7 +488,12 @@ void PlaybackEngine::publish(VideoPicturePtr picture) {
 }
 
 void PlaybackEngine::present(const AVFrame& frame, double position_s) {
-    publish(convertForSink(frame, position_s));
+    publish(convertForSink(frame, position_s), frame);
+}
+
+void PlaybackEngine::refreshShown() {
+    if (shown_frame_->data[0])
+        present(*shown_frame_, shown_frame_s_);
 }
 
 void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int serial) {
@@ -490,12 +511,14 @@ void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int 
             // waits until the timeline runs again or moves.
             if (position_s > timeline_->position_s(now) + kSameInstantSeconds) {
                 waitStage(seen, std::nullopt);
+                if (refresh_requested_.exchange(false) && !stale(serial))
+                    refreshShown();
                 continue;
             }
             if (!converted)
                 picture = convertForSink(frame, position_s);
             if (!stale(serial))
-                publish(std::move(picture));
+                publish(std::move(picture), frame);
             return;
         }
         const double late_s = MasterClock::secondsBetween(*due, now);
@@ -510,7 +533,7 @@ void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int 
             continue; // converting took time: look at the clock again
         }
         if (late_s >= 0.0) {
-            publish(std::move(picture));
+            publish(std::move(picture), frame);
             return;
         }
         waitStage(seen, *due);

@@ -90,9 +90,14 @@ private:
     // Converts the frame, waits until it is due on the timeline and hands it to the sink; drops
     // it when it comes too late or a newer seek is pending.
     void presentOnTime(const AVFrame& frame, double position_s, int serial);
-    void publish(VideoPicturePtr picture);
+    void publish(VideoPicturePtr picture, const AVFrame& frame);
+    // Shows the last shown frame again, converted for the sink's current size.
+    void refreshShown();
     VideoPicturePtr convertForSink(const AVFrame& frame, double position_s);
     MasterClock::TimePoint last_present_time_{}; // video thread only
+    ffmpeg::FramePtr shown_frame_;               // video thread only: the frame last shown
+    double shown_frame_s_ = 0.0;                 // video thread only
+    std::atomic<bool> refresh_requested_{false}; // the sink's size changed
 
     // Audio thread.
     void audioLoop();

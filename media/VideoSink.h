@@ -5,6 +5,8 @@
 #include "VideoPicture.h"
 
 #include <QSize>
+#include <functional>
+#include <mutex>
 
 class VideoSink {
 public:
@@ -17,4 +19,16 @@ public:
     // A new picture. Must return quickly and must not call back into the player. Holding on to
     // the picture keeps its buffer from being reused.
     virtual void presentPicture(VideoPicturePtr picture) = 0;
+
+    // Set by the engine showing into this sink (null to unset): called after displaySize()
+    // changed, so a held picture can be shown again at the new size. Thread-safe.
+    void setSizeListener(std::function<void()> listener);
+
+protected:
+    // For implementations: their display size has just changed.
+    void notifySizeChanged();
+
+private:
+    std::mutex listener_mutex_;
+    std::function<void()> size_listener_; // guarded by listener_mutex_; called while holding it
 };

@@ -47,6 +47,7 @@ void VideoWidget::resizeEvent(QResizeEvent* event) {
     display_width_.store(width(), std::memory_order_relaxed);
     display_height_.store(height(), std::memory_order_relaxed);
     QWidget::resizeEvent(event);
+    notifySizeChanged();
 }
 
 void VideoWidget::paintEvent(QPaintEvent* event) {

@@ -156,5 +156,9 @@ TEST(VideoWidget, ShowsAPlayersPictures) {
     EXPECT_EQ(fixture::frameIndexAt(cell.constBits(), static_cast<int>(cell.bytesPerLine()), 4,
                                     cell.width(), cell.height()),
               0);
+
+    // A resize while nothing plays brings the held picture again at the new size.
+    widget.resize(100, 200);
+    EXPECT_TRUE(waitFor([&] { return widget.picture()->image.size() == QSize(100, 82); }));
     player.setVideoSink(nullptr);
 }
