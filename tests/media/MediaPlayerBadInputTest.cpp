@@ -62,6 +62,11 @@ TEST(MediaPlayerBadInput, UnopenableFilesLeaveThePlayerStoppedWithAReason) {
         {"header only", writeFile("header.wmv", header_only)},
         {"folder", scratchFolder()},
     };
+    {
+        // The process's first player looks the audio device up once; time the others.
+        TestPlayer warm_up;
+        warm_up.open(sample());
+    }
     for (const Case& c : cases) {
         TestPlayer t;
         QElapsedTimer timer;
