@@ -70,8 +70,6 @@ public:
     bool hasAudio() const { return info_.has_audio; }
     // Why the last open failed; empty when it did not.
     QString errorString() const { return error_; }
-    // True while sound goes to an audio device.
-    bool audioDeviceActive() const { return audio_output_ != nullptr; }
     PlaybackStatistics statistics() const;
 
 signals:
