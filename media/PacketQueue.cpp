@@ -39,6 +39,16 @@ void PacketQueue::clear() {
     }
 }
 
+void PacketQueue::keepNewest(int keep) {
+    std::deque<Item> dropped;
+    std::lock_guard lock(mutex_);
+    while (static_cast<int>(items_.size()) > keep) {
+        bytes_ -= items_.front().packet ? items_.front().packet->size : 0;
+        dropped.push_back(std::move(items_.front()));
+        items_.pop_front();
+    }
+}
+
 void PacketQueue::abort() {
     {
         std::lock_guard lock(mutex_);

@@ -26,6 +26,8 @@ public:
     // Blocks until an item is there; false once aborted.
     bool take(Item& item);
     void clear();
+    // Drops the oldest items beyond the newest `keep`.
+    void keepNewest(int keep);
     // Wakes every waiter and makes take fail from now on.
     void abort();
 

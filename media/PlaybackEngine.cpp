@@ -156,7 +156,6 @@ void PlaybackEngine::setAudioEnabled(bool enabled) {
     if (audio_enabled_.exchange(enabled) == enabled)
         return;
     if (!enabled) {
-        audio_queue_.clear();
         audio_ring_->clear(currentSerial());
     } else {
         std::lock_guard lock(control_mutex_);
@@ -191,6 +190,7 @@ PlaybackStatistics PlaybackEngine::statistics() const {
     stats.video_frames_dropped = video_frames_dropped_.load();
     stats.audio_frames_decoded = audio_frames_decoded_.load();
     stats.seeks = seeks_.load();
+    stats.audio_position_s = audio_position_s_.load();
     return stats;
 }
 
@@ -402,10 +402,15 @@ void PlaybackEngine::routePacket(ffmpeg::PacketPtr packet, int serial, double& e
                                                toSeconds(ts, stream->time_base) + frame_duration_s_)
                                     : packet_end_s);
     }
-    if (stream == &video_)
+    if (stream == &video_) {
         video_queue_.put(std::move(packet), serial);
-    else if (audio_enabled_.load())
-        audio_queue_.put(std::move(packet), serial);
+        return;
+    }
+    audio_queue_.put(std::move(packet), serial);
+    // Without sound the latest second of it waits undecoded, so that sound switched on starts
+    // at the picture rather than where reading has got to.
+    if (!audio_enabled_.load())
+        audio_queue_.keepNewest(kEnoughPackets);
 }
 
 void PlaybackEngine::performSeek(double target_s, int serial, double& end_s) {
@@ -685,8 +690,10 @@ void PlaybackEngine::deliverAudio(const AVFrame& frame, double position_s, doubl
     if (converted <= 0)
         return;
     data.resize(converted * bytes_per_frame);
-    if (waitForAudioRoom(serial))
+    if (waitForAudioRoom(serial)) {
         audio_ring_->push(std::move(data), position_s, serial);
+        audio_position_s_.store(position_s, std::memory_order_relaxed);
+    }
 }
 
 void PlaybackEngine::audioLoop() {

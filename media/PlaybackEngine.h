@@ -153,6 +153,7 @@ private:
     std::atomic<std::int64_t> video_frames_dropped_{0};
     std::atomic<std::int64_t> audio_frames_decoded_{0};
     std::atomic<std::int64_t> seeks_{0};
+    std::atomic<double> audio_position_s_{-1.0};
 
     PictureConverter converter_; // video thread only
 

@@ -8,5 +8,6 @@ struct PlaybackStatistics {
     std::int64_t pictures_presented = 0;
     std::int64_t video_frames_dropped = 0; // decoded too late to be shown
     std::int64_t audio_frames_decoded = 0;
-    std::int64_t seeks = 0; // seeks the read thread performed
+    std::int64_t seeks = 0;         // seeks the read thread performed
+    double audio_position_s = -1.0; // media position of the latest sound handed on
 };

@@ -248,6 +248,13 @@ TEST(MediaPlayer, MuteCanChangeWhilePlaying) {
     EXPECT_EQ(t.player.statistics().audio_frames_decoded, 0);
     t.player.setMute(false);
     EXPECT_TRUE(waitFor([&] { return t.player.statistics().audio_frames_decoded > 0; }));
+    spin(50);
+    // The sound handed on runs at most the output's lead (0.3 s and a packet) ahead of the
+    // picture.
+    const double sound_s = t.player.statistics().audio_position_s;
+    const double picture_s = t.player.currentPosition();
+    EXPECT_GT(sound_s, picture_s - 0.2) << "sound switched on starts at the picture";
+    EXPECT_LT(sound_s, picture_s + 0.45) << "not where reading has got to";
     t.player.setMute(true);
     spin(100);
     const auto decoded = t.player.statistics().audio_frames_decoded;
