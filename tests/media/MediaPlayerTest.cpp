@@ -6,6 +6,7 @@
 #include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace playertest;
 
@@ -315,6 +316,9 @@ TEST(MediaPlayer, CloseReleasesTheFileAndTheThreads) {
             count += fd.symLinkTarget() == QFileInfo(path).canonicalFilePath();
         return count;
     };
+    // A sanitizer's runtime starts a helper thread of its own with the first thread the process
+    // makes: start one first, so that the helper is counted before as well as after.
+    std::thread([] {}).join();
     TestPlayer t;
     const auto threads_before = threads();
     ASSERT_TRUE(t.open(path));
