@@ -28,8 +28,9 @@ constexpr int kMaxReadErrors = 64;
 constexpr int kMaxSeekProbePackets = 2000;
 // Decoded audio kept ahead of the device.
 constexpr double kAudioAheadSeconds = 0.3;
-// How often the audio thread looks again for room in its ring.
-constexpr auto kAudioPoll = std::chrono::milliseconds(20);
+// Once the ring is full, the audio thread sleeps until it has drained to this much and then
+// refills it in one go, rather than waking for every chunk the device takes.
+constexpr double kAudioRefillSeconds = 0.15;
 // Frames are timed to the millisecond in ASF; anything closer counts as the same instant.
 constexpr double kSameInstantSeconds = 0.0005;
 // A picture is shown at least this often, even when every frame comes late.
@@ -476,13 +477,15 @@ VideoPicturePtr PlaybackEngine::convertForSink(const AVFrame& frame, double posi
     return converter_.convert(frame, position_s, display_size);
 }
 
-void PlaybackEngine::publish(VideoPicturePtr picture, const AVFrame& frame) {
+void PlaybackEngine::publish(VideoPicturePtr picture, AVFrame& frame) {
     last_present_time_ = MasterClock::now();
     if (!picture)
         return;
     if (&frame != shown_frame_.get()) {
+        // Taken over rather than referenced: the caller is done with it, and a new reference
+        // per picture costs allocations.
         av_frame_unref(shown_frame_.get());
-        av_frame_ref(shown_frame_.get(), &frame);
+        av_frame_move_ref(shown_frame_.get(), &frame);
         shown_frame_s_ = picture->position_s;
     }
     std::lock_guard lock(sink_mutex_);
@@ -492,7 +495,7 @@ void PlaybackEngine::publish(VideoPicturePtr picture, const AVFrame& frame) {
     pictures_presented_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void PlaybackEngine::present(const AVFrame& frame, double position_s) {
+void PlaybackEngine::present(AVFrame& frame, double position_s) {
     publish(convertForSink(frame, position_s), frame);
 }
 
@@ -501,7 +504,7 @@ void PlaybackEngine::refreshShown() {
         present(*shown_frame_, shown_frame_s_);
 }
 
-void PlaybackEngine::presentOnTime(const AVFrame& frame, double position_s, int serial) {
+void PlaybackEngine::presentOnTime(AVFrame& frame, double position_s, int serial) {
     const double late_limit_s = std::max(frame_duration_s_, 0.02);
     VideoPicturePtr picture;
     bool converted = false;
@@ -643,9 +646,11 @@ bool PlaybackEngine::waitForAudioRoom(int serial) {
         if (!audio_device_present_.load())
             audio_ring_->discardBefore(timeline_->position_s(MasterClock::now()) -
                                        AudioRing::kToleranceSeconds);
-        if (audio_ring_->queued_s() < kAudioAheadSeconds)
+        const double queued_s = audio_ring_->queued_s();
+        if (queued_s < kAudioAheadSeconds)
             return true;
-        waitStage(seen, MasterClock::now() + kAudioPoll);
+        // The ring drains with the clock, so it reaches the refill mark this much later.
+        waitStage(seen, MasterClock::after(MasterClock::now(), queued_s - kAudioRefillSeconds));
     }
 }
 

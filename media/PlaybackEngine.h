@@ -85,12 +85,13 @@ private:
 
     // Video thread.
     void videoLoop();
-    // Converts and hands the frame to the sink straight away.
-    void present(const AVFrame& frame, double position_s);
+    // Converts and hands the frame to the sink straight away. A frame shown is moved into
+    // shown_frame_ (this and the next two functions).
+    void present(AVFrame& frame, double position_s);
     // Converts the frame, waits until it is due on the timeline and hands it to the sink; drops
     // it when it comes too late or a newer seek is pending.
-    void presentOnTime(const AVFrame& frame, double position_s, int serial);
-    void publish(VideoPicturePtr picture, const AVFrame& frame);
+    void presentOnTime(AVFrame& frame, double position_s, int serial);
+    void publish(VideoPicturePtr picture, AVFrame& frame);
     // Shows the last shown frame again, converted for the sink's current size.
     void refreshShown();
     VideoPicturePtr convertForSink(const AVFrame& frame, double position_s);
