@@ -7,8 +7,9 @@ namespace {
 // Pictures of players running in step arrive within a few milliseconds of each other: wait
 // that long so that one pass takes them all.
 constexpr int kGatherMs = 3;
-// At most one pass per this interval (100 passes a second).
-constexpr int kMinIntervalMs = 10;
+// At most one pass per this interval: about a display's refresh, as more passes than the screen
+// shows cost the UI thread without anyone seeing them.
+constexpr int kMinIntervalMs = 16;
 } // namespace
 
 RepaintCoalescer& RepaintCoalescer::instance() {
