@@ -1,8 +1,8 @@
 // Measures the player engine with pictures painted into real widgets: CPU for grids of CIF and
 // 720p channels beside the plain decoding cost of the same files, seek latency, resident memory
 // per channel and the time from open to the first picture. Run it under xvfb-run.
-// Usage: media_bench [--seconds N] [--only cpu|seek|memory|open] [--channels N]
-// (--channels: only the CPU figure of N CIF channels, for profiling)
+// Usage: media_bench [--seconds N] [--only cpu|seek|memory|open] [--channels N|hd]
+// (--channels: only the CPU figure of N CIF channels, or of the 720p grid, for profiling)
 #include "FfmpegPtr.h"
 #include "MasterClock.h"
 #include "MediaPlayer.h"
@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int seconds = 30;
     int channels_only = 0;
+    bool hd_only = false;
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -294,7 +295,8 @@ int main(int argc, char** argv) {
         if (args[i] == "--only")
             only = args[i + 1];
         if (args[i] == "--channels") {
-            channels_only = std::max(1, args[i + 1].toInt());
+            hd_only = args[i + 1] == "hd";
+            channels_only = hd_only ? 0 : std::max(1, args[i + 1].toInt());
             only = "cpu";
         }
     }
@@ -321,7 +323,7 @@ int main(int argc, char** argv) {
         std::printf("CPU over %d s in a 673x410 grid (cores = CPU seconds per wall second)\n",
                     seconds);
         for (int channels : {1, 4, 16, 32})
-            if (channels_only == 0 || channels == channels_only)
+            if (!hd_only && (channels_only == 0 || channels == channels_only))
                 cpuScenario(QString("%1 x CIF").arg(channels).toLocal8Bit().constData(), cif_path,
                             channels, seconds, media_s);
         if (channels_only != 0)
