@@ -222,6 +222,15 @@ QString lineText(int writer, int i) {
     return QString("writer %1 line %2 ").arg(writer).arg(i) + QString(40, 'p');
 }
 
+// Every line that `writers` writers of `lines` lines each write.
+std::set<QString> allLineTexts(int writers, int lines) {
+    std::set<QString> texts;
+    for (int w = 0; w < writers; ++w)
+        for (int i = 0; i < lines; ++i)
+            texts.insert(lineText(w, i));
+    return texts;
+}
+
 TEST_F(LoggerTest, ThreadsWriteOnlyWholeLines) {
     constexpr int kThreads = 6, kLines = 400;
     Logger log;
@@ -235,11 +244,7 @@ TEST_F(LoggerTest, ThreadsWriteOnlyWholeLines) {
         });
     for (auto& t : threads)
         t.join();
-    std::set<QString> expected;
-    for (int t = 0; t < kThreads; ++t)
-        for (int i = 0; i < kLines; ++i)
-            expected.insert(lineText(t, i));
-    expectWholeLines(dir.path(), expected);
+    expectWholeLines(dir.path(), allLineTexts(kThreads, kLines));
 }
 
 TEST_F(LoggerTest, ProcessesRotateOnceAndNeverInterleave) {
@@ -263,11 +268,7 @@ TEST_F(LoggerTest, ProcessesRotateOnceAndNeverInterleave) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    std::set<QString> expected;
-    for (int p = 0; p < kProcesses; ++p)
-        for (int i = 0; i < kLines; ++i)
-            expected.insert(lineText(p, i));
-    expectWholeLines(dir.path(), expected);
+    expectWholeLines(dir.path(), allLineTexts(kProcesses, kLines));
 }
 
 TEST(WriteTextToHandle, InvalidHandleWritesNothingAndValidOneWritesAll) {
