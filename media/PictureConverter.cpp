@@ -4,8 +4,8 @@
 #include <cmath>
 
 namespace {
-// One picture shown, one being painted, one being written, one spare.
-constexpr std::size_t kPoolSize = 4;
+// The pictures queued ahead (four), one shown, one being painted, one being written, one spare.
+constexpr std::size_t kPoolSize = 8;
 // Row alignment that lets swscale use its vector code paths.
 constexpr int kRowAlignment = 64;
 } // namespace

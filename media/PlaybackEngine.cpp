@@ -2,6 +2,7 @@
 
 #include "AsfHeader.h"
 #include "Logger.h"
+#include "ThreadName.h"
 #include "VideoSink.h"
 
 #include <algorithm>
@@ -33,8 +34,13 @@ constexpr double kAudioAheadSeconds = 0.3;
 constexpr double kAudioRefillSeconds = 0.15;
 // Frames are timed to the millisecond in ASF; anything closer counts as the same instant.
 constexpr double kSameInstantSeconds = 0.0005;
-// A picture is shown at least this often, even when every frame comes late.
-constexpr double kMaxPictureGapSeconds = 0.25;
+// Pictures decoded ahead of the one shown, and how low that stock runs before the video thread
+// decodes the next burst.
+constexpr std::size_t kPicturesAhead = 4;
+constexpr std::size_t kPicturesRefillAt = 1;
+// Pictures falling due this soon are shown in the pass at hand: players running in step then
+// share the presenter's wake-ups instead of each waking it a few microseconds apart.
+constexpr double kPresentEarlySeconds = 0.004;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -68,13 +74,15 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
     : path_(std::move(path)), timeline_(std::move(timeline)), audio_format_(audio_format),
       events_(std::move(events)), audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_)),
       video_queue_([this](int left) { packetTaken(left); }),
-      audio_queue_([this](int left) { packetTaken(left); }) {
+      audio_queue_([this](int left) { packetTaken(left); }),
+      frames_(kPicturesAhead, kPicturesRefillAt), presenter_(FramePresenter::shared()) {
     audio_enabled_.store(audio_enabled);
-    shown_frame_ = ffmpeg::makeFrame();
+    presenter_->add(this);
     read_thread_ = std::thread(&PlaybackEngine::readLoop, this);
 }
 
 PlaybackEngine::~PlaybackEngine() {
+    presenter_->remove(this);
     setVideoSink(nullptr);
     {
         std::lock_guard lock(control_mutex_);
@@ -86,6 +94,7 @@ PlaybackEngine::~PlaybackEngine() {
     stage_changed_.notify_all();
     video_queue_.abort();
     audio_queue_.abort();
+    frames_.abort();
     if (read_thread_.joinable())
         read_thread_.join();
     if (video_thread_.joinable())
@@ -146,11 +155,14 @@ int PlaybackEngine::seek(double position_s) {
     }
     reader_changed_.notify_all();
     stage_changed_.notify_all();
+    frames_.clear();
+    presenter_->wake();
     return serial;
 }
 
 void PlaybackEngine::timelineChanged() {
     notifyAll();
+    presenter_->wake();
 }
 
 void PlaybackEngine::setAudioEnabled(bool enabled) {
@@ -171,17 +183,22 @@ void PlaybackEngine::setAudioDevicePresent(bool present) {
 }
 
 void PlaybackEngine::setVideoSink(VideoSink* sink) {
-    std::lock_guard lock(sink_mutex_);
-    if (sink_ == sink)
-        return;
-    if (sink_)
-        sink_->setSizeListener(nullptr);
-    sink_ = sink;
-    if (sink_)
-        sink_->setSizeListener([this] {
-            refresh_requested_.store(true);
-            notifyAll();
-        });
+    {
+        std::lock_guard lock(sink_mutex_);
+        if (sink_ == sink)
+            return;
+        if (sink_)
+            sink_->setSizeListener(nullptr);
+        sink_ = sink;
+        if (sink_)
+            sink_->setSizeListener([this] {
+                refresh_requested_.store(true);
+                presenter_->wake();
+            });
+    }
+    // A new sink gets the picture on show straight away.
+    refresh_requested_.store(true);
+    presenter_->wake();
 }
 
 PlaybackStatistics PlaybackEngine::statistics() const {
@@ -287,6 +304,7 @@ std::string PlaybackEngine::openInput() {
 }
 
 void PlaybackEngine::readLoop() {
+    ThreadName::setCurrent("tl-read");
     if (std::string reason = openInput(); !reason.empty()) {
         if (!aborted())
             events_.failed(reason);
@@ -474,81 +492,27 @@ VideoPicturePtr PlaybackEngine::convertForSink(const AVFrame& frame, double posi
             return nullptr;
         display_size = sink_->displaySize();
     }
+    std::lock_guard lock(converter_mutex_);
     return converter_.convert(frame, position_s, display_size);
 }
 
-void PlaybackEngine::publish(VideoPicturePtr picture, AVFrame& frame) {
-    last_present_time_ = MasterClock::now();
-    if (!picture)
+void PlaybackEngine::enqueue(ffmpeg::FramePtr& frame, double position_s, int serial,
+                             bool immediate) {
+    if (stale(serial))
         return;
-    if (&frame != shown_frame_.get()) {
-        // Taken over rather than referenced: the caller is done with it, and a new reference
-        // per picture costs allocations.
-        av_frame_unref(shown_frame_.get());
-        av_frame_move_ref(shown_frame_.get(), &frame);
-        shown_frame_s_ = picture->position_s;
-    }
-    std::lock_guard lock(sink_mutex_);
-    if (!sink_)
-        return;
-    sink_->presentPicture(std::move(picture));
-    pictures_presented_.fetch_add(1, std::memory_order_relaxed);
-}
-
-void PlaybackEngine::present(AVFrame& frame, double position_s) {
-    publish(convertForSink(frame, position_s), frame);
-}
-
-void PlaybackEngine::refreshShown() {
-    if (shown_frame_->data[0])
-        present(*shown_frame_, shown_frame_s_);
-}
-
-void PlaybackEngine::presentOnTime(AVFrame& frame, double position_s, int serial) {
-    const double late_limit_s = std::max(frame_duration_s_, 0.02);
-    VideoPicturePtr picture;
-    bool converted = false;
-    for (;;) {
-        const std::uint64_t seen = stageChanges();
-        if (stale(serial))
-            return;
-        const auto now = MasterClock::now();
-        const auto due = timeline_->dueTime(position_s);
-        if (!due) {
-            // Held: a frame at or before the held position is the one to show; a later one
-            // waits until the timeline runs again or moves.
-            if (position_s > timeline_->position_s(now) + kSameInstantSeconds) {
-                waitStage(seen, std::nullopt);
-                if (refresh_requested_.exchange(false) && !stale(serial))
-                    refreshShown();
-                continue;
-            }
-            if (!converted)
-                picture = convertForSink(frame, position_s);
-            if (!stale(serial))
-                publish(std::move(picture), frame);
-            return;
-        }
-        const double late_s = MasterClock::secondsBetween(*due, now);
-        if (late_s > late_limit_s &&
-            MasterClock::secondsBetween(last_present_time_, now) < kMaxPictureGapSeconds) {
-            video_frames_dropped_.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        if (!converted) {
-            picture = convertForSink(frame, position_s);
-            converted = true;
-            continue; // converting took time: look at the clock again
-        }
-        if (late_s >= 0.0) {
-            publish(std::move(picture), frame);
-            return;
-        }
-        waitStage(seen, *due);
-    }
+    FrameQueue::Entry entry;
+    entry.picture = convertForSink(*frame, position_s);
+    entry.frame = std::move(frame);
+    entry.position_s = position_s;
+    entry.serial = serial;
+    entry.immediate = immediate;
+    frame = ffmpeg::makeFrame();
+    if (frames_.push(std::move(entry)) || immediate)
+        presenter_->wake();
 }
 
 void PlaybackEngine::videoLoop() {
+    ThreadName::setCurrent("tl-video");
     AVCodecContext* codec = video_.codec.get();
     auto frame = ffmpeg::makeFrame();
     auto candidate = ffmpeg::makeFrame();
@@ -559,7 +523,7 @@ void PlaybackEngine::videoLoop() {
     bool seeking = false;
     bool need_key_frame = true;
     PacketQueue::Item item;
-    while (!aborted()) {
+    while (frames_.waitForRoom()) {
         int rc = avcodec_receive_frame(codec, frame.get());
         if (rc == 0) {
             video_frames_decoded_.fetch_add(1, std::memory_order_relaxed);
@@ -581,21 +545,21 @@ void PlaybackEngine::videoLoop() {
                 }
                 seeking = false;
                 if (!have_candidate) {
-                    present(*frame, position_s);
+                    enqueue(frame, position_s, serial, true);
                     av_frame_unref(frame.get());
                     continue;
                 }
-                present(*candidate, candidate_s);
+                enqueue(candidate, candidate_s, serial, true);
                 av_frame_unref(candidate.get());
                 have_candidate = false;
             }
-            presentOnTime(*frame, position_s, serial);
+            enqueue(frame, position_s, serial, false);
             av_frame_unref(frame.get());
             continue;
         }
         if (rc == AVERROR_EOF) {
-            if (have_candidate && !stale(serial))
-                present(*candidate, candidate_s);
+            if (have_candidate)
+                enqueue(candidate, candidate_s, serial, true);
             av_frame_unref(candidate.get());
             have_candidate = false;
             seeking = false;
@@ -620,6 +584,7 @@ void PlaybackEngine::videoLoop() {
             av_frame_unref(candidate.get());
             have_candidate = false;
             avcodec_flush_buffers(codec);
+            frames_.clear();
         }
         if (!item.packet) {
             avcodec_send_packet(codec, nullptr);
@@ -633,6 +598,73 @@ void PlaybackEngine::videoLoop() {
         // A damaged packet is skipped; the decoder picks up again at the next good one.
         avcodec_send_packet(codec, item.packet.get());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presenter thread
+
+bool PlaybackEngine::headDue(const FrameQueue::Head& head, MasterClock::TimePoint now,
+                             MasterClock::TimePoint soon,
+                             std::optional<MasterClock::TimePoint>& due) const {
+    due.reset();
+    if (head.immediate)
+        return true;
+    const auto at = timeline_->dueTime(head.position_s);
+    if (!at) {
+        // Held: a frame at or before the held position is the one to show; a later one waits
+        // until the timeline runs again or moves.
+        return head.position_s <= timeline_->position_s(now) + kSameInstantSeconds;
+    }
+    if (*at > soon) {
+        due = at;
+        return false;
+    }
+    return true;
+}
+
+std::optional<MasterClock::TimePoint> PlaybackEngine::presentDue(MasterClock::TimePoint now) {
+    const int serial = currentSerial();
+    const auto soon = MasterClock::after(now, kPresentEarlySeconds);
+    std::optional<MasterClock::TimePoint> due;
+    while (const auto head = frames_.peek(0)) {
+        if (head->serial != serial) {
+            frames_.popIf(*head); // decoded before a newer seek
+            continue;
+        }
+        if (!headDue(*head, now, soon, due))
+            break;
+        // A frame whose successor is due as well came too late to be seen: skip it, so a player
+        // that fell behind catches up instead of drifting.
+        const auto next = frames_.peek(1);
+        std::optional<MasterClock::TimePoint> next_due;
+        if (next && next->serial == serial && !head->immediate &&
+            headDue(*next, now, soon, next_due)) {
+            if (frames_.popIf(*head))
+                video_frames_dropped_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        auto entry = frames_.popIf(*head);
+        if (!entry)
+            continue; // the queue changed under us: look again
+        shown_frame_ = std::move(entry->frame);
+        shown_frame_s_ = entry->position_s;
+        publish(std::move(entry->picture), serial);
+    }
+    // The sink or its size changed: a picture held on screen is converted again; while running,
+    // the next pictures bring the new size anyway.
+    if (refresh_requested_.exchange(false) && shown_frame_ && !timeline_->running())
+        publish(convertForSink(*shown_frame_, shown_frame_s_), serial);
+    return due;
+}
+
+void PlaybackEngine::publish(VideoPicturePtr picture, int serial) {
+    if (!picture)
+        return;
+    std::lock_guard lock(sink_mutex_);
+    if (!sink_ || stale(serial))
+        return;
+    sink_->presentPicture(std::move(picture));
+    pictures_presented_.fetch_add(1, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -702,6 +734,7 @@ void PlaybackEngine::deliverAudio(const AVFrame& frame, double position_s, doubl
 }
 
 void PlaybackEngine::audioLoop() {
+    ThreadName::setCurrent("tl-audio");
     AVCodecContext* codec = audio_.codec.get();
     auto frame = ffmpeg::makeFrame();
     int serial = -1;

@@ -1,6 +1,7 @@
 // The threads and FFmpeg state behind one open file: a read thread that opens, demuxes and seeks,
-// a video thread that decodes, converts and presents on the player's timeline, and, while sound
-// is wanted, an audio thread that decodes and resamples into an AudioRing. Created by
+// a video thread that decodes and converts a few pictures ahead, the shared FramePresenter that
+// shows them on the player's timeline, and, while sound is wanted, an audio thread that decodes
+// and resamples into an AudioRing. Created by
 // MediaPlayer on open, destroyed on close (abort, wake every waiter, join, free).
 // Thread-safe: the public functions may be called from any one controlling thread; the events
 // are called on engine threads.
@@ -8,6 +9,8 @@
 
 #include "AudioRing.h"
 #include "FfmpegPtr.h"
+#include "FramePresenter.h"
+#include "FrameQueue.h"
 #include "MediaInfo.h"
 #include "PacketQueue.h"
 #include "PictureConverter.h"
@@ -27,7 +30,7 @@
 
 class VideoSink;
 
-class PlaybackEngine {
+class PlaybackEngine : private FramePresenter::Client {
 public:
     struct Events {
         std::function<void(const MediaInfo&)> opened;
@@ -85,20 +88,20 @@ private:
 
     // Video thread.
     void videoLoop();
-    // Converts and hands the frame to the sink straight away. A frame shown is moved into
-    // shown_frame_ (this and the next two functions).
-    void present(AVFrame& frame, double position_s);
-    // Converts the frame, waits until it is due on the timeline and hands it to the sink; drops
-    // it when it comes too late or a newer seek is pending.
-    void presentOnTime(AVFrame& frame, double position_s, int serial);
-    void publish(VideoPicturePtr picture, AVFrame& frame);
-    // Shows the last shown frame again, converted for the sink's current size.
-    void refreshShown();
+    // Converts the frame for the sink and queues it for the presenter; takes the frame over.
+    void enqueue(ffmpeg::FramePtr& frame, double position_s, int serial, bool immediate);
     VideoPicturePtr convertForSink(const AVFrame& frame, double position_s);
-    MasterClock::TimePoint last_present_time_{}; // video thread only
-    ffmpeg::FramePtr shown_frame_;               // video thread only: the frame last shown
-    double shown_frame_s_ = 0.0;                 // video thread only
-    std::atomic<bool> refresh_requested_{false}; // the sink's size changed
+
+    // Presenter thread.
+    std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) override;
+    // Whether the queue's first entry is to be shown now; its due time when it is for later.
+    bool headDue(const FrameQueue::Head& head, MasterClock::TimePoint now,
+                 MasterClock::TimePoint soon, std::optional<MasterClock::TimePoint>& due) const;
+    // Hands the picture to the sink unless a newer seek is pending.
+    void publish(VideoPicturePtr picture, int serial);
+    ffmpeg::FramePtr shown_frame_;               // presenter thread only: the frame last shown
+    double shown_frame_s_ = 0.0;                 // presenter thread only
+    std::atomic<bool> refresh_requested_{false}; // the sink or its size changed
 
     // Audio thread.
     void audioLoop();
@@ -156,7 +159,11 @@ private:
     std::atomic<std::int64_t> seeks_{0};
     std::atomic<double> audio_position_s_{-1.0};
 
-    PictureConverter converter_; // video thread only
+    FrameQueue frames_;
+    const std::shared_ptr<FramePresenter> presenter_;
+    std::mutex converter_mutex_;
+    PictureConverter converter_; // guarded by converter_mutex_: the video thread converts, the
+                                 // presenter converts the shown frame again for a new size
 
     // Started in the constructor / by the read thread; all joined by the destructor, the read
     // thread first, so nothing starts a thread while they are being joined.

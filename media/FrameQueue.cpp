@@ -1,0 +1,67 @@
+#include "FrameQueue.h"
+
+FrameQueue::FrameQueue(std::size_t capacity, std::size_t refill_at)
+    : capacity_(capacity), refill_at_(refill_at) {}
+
+bool FrameQueue::waitForRoom() {
+    std::unique_lock lock(mutex_);
+    if (entries_.size() >= capacity_)
+        refilling_ = false;
+    room_.wait(lock, [this] { return aborted_ || (entries_.size() < capacity_ && refilling_); });
+    return !aborted_;
+}
+
+bool FrameQueue::push(Entry entry) {
+    std::lock_guard lock(mutex_);
+    const bool was_empty = entries_.empty();
+    entries_.push_back(std::move(entry));
+    return was_empty;
+}
+
+std::optional<FrameQueue::Head> FrameQueue::peek(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= entries_.size())
+        return std::nullopt;
+    const Entry& entry = entries_[index];
+    return Head{entry.position_s, entry.serial, entry.immediate};
+}
+
+std::optional<FrameQueue::Entry> FrameQueue::popIf(const Head& expected) {
+    std::optional<Entry> taken;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (entries_.empty())
+            return std::nullopt;
+        const Entry& front = entries_.front();
+        if (!(Head{front.position_s, front.serial, front.immediate} == expected))
+            return std::nullopt;
+        taken = std::move(entries_.front());
+        entries_.pop_front();
+        if (!refilling_ && entries_.size() <= refill_at_) {
+            refilling_ = true;
+            wake = true;
+        }
+    }
+    if (wake)
+        room_.notify_one();
+    return taken;
+}
+
+void FrameQueue::clear() {
+    std::deque<Entry> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(entries_);
+        refilling_ = true;
+    }
+    room_.notify_one();
+}
+
+void FrameQueue::abort() {
+    {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+    }
+    room_.notify_all();
+}

@@ -1,0 +1,62 @@
+// The decoded, converted pictures of one player waiting to be shown: filled ahead by its video
+// thread, emptied by the presenter as they fall due. Every entry carries the seek serial it was
+// decoded under, so the presenter can tell stale ones after a seek. The producer decodes in
+// bursts: once the queue is full it sleeps until the presenter has taken it down to the refill
+// mark, so a player's video thread wakes a few times per second rather than once per frame.
+// Thread-safe.
+#pragma once
+
+#include "FfmpegPtr.h"
+#include "VideoPicture.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+class FrameQueue {
+public:
+    struct Entry {
+        ffmpeg::FramePtr frame; // the decoded frame, kept to convert again for a new size
+        VideoPicturePtr picture;
+        double position_s = 0.0;
+        int serial = 0;
+        bool immediate = false; // the first picture after a seek: shown as soon as it is there
+    };
+    // What the presenter needs to decide about an entry without taking it.
+    struct Head {
+        double position_s = 0.0;
+        int serial = 0;
+        bool immediate = false;
+        bool operator==(const Head&) const = default;
+    };
+
+    FrameQueue(std::size_t capacity, std::size_t refill_at);
+
+    // Producer: blocks while the queue is full, until it is drained to the refill mark, cleared
+    // or aborted. False once aborted.
+    bool waitForRoom();
+    // Producer: true when the queue was empty, i.e. the presenter has nothing else to wait for.
+    bool push(Entry entry);
+
+    // Consumer: the entry at index (0 = oldest), if there is one.
+    std::optional<Head> peek(std::size_t index) const;
+    // Consumer: takes the oldest entry if it is still the one `expected` describes (a seek may
+    // have replaced it since); wakes the producer once the refill mark is reached.
+    std::optional<Entry> popIf(const Head& expected);
+
+    // Any thread: drops every entry and wakes the producer.
+    void clear();
+    // Any thread: wakes the producer and makes waitForRoom fail from now on.
+    void abort();
+
+private:
+    const std::size_t capacity_;
+    const std::size_t refill_at_;
+    mutable std::mutex mutex_;
+    std::condition_variable room_;
+    std::deque<Entry> entries_; // guarded by mutex_
+    bool refilling_ = true;     // guarded by mutex_: the producer may fill up again
+    bool aborted_ = false;      // guarded by mutex_
+};
