@@ -4,8 +4,8 @@
 #include <cmath>
 
 namespace {
-// The pictures queued ahead (four), one shown, one being painted, one being written, one spare.
-constexpr std::size_t kPoolSize = 8;
+// The pictures queued ahead (six), one shown, one being painted, one being written, one spare.
+constexpr std::size_t kPoolSize = 10;
 // Row alignment that lets swscale use its vector code paths.
 constexpr int kRowAlignment = 64;
 } // namespace

@@ -36,7 +36,7 @@ constexpr double kAudioRefillSeconds = 0.15;
 constexpr double kSameInstantSeconds = 0.0005;
 // Pictures decoded ahead of the one shown, and how low that stock runs before the video thread
 // decodes the next burst.
-constexpr std::size_t kPicturesAhead = 4;
+constexpr std::size_t kPicturesAhead = 6;
 constexpr std::size_t kPicturesRefillAt = 1;
 // Pictures falling due this soon are shown in the pass at hand: players running in step then
 // share the presenter's wake-ups instead of each waking it a few microseconds apart.

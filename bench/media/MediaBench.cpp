@@ -1,8 +1,9 @@
 // Measures the player engine with pictures painted into real widgets: CPU for grids of CIF and
 // 720p channels beside the plain decoding cost of the same files, seek latency, resident memory
 // per channel and the time from open to the first picture. Run it under xvfb-run.
-// Usage: media_bench [--seconds N] [--only cpu|seek|memory|open] [--channels N|hd]
-// (--channels: only the CPU figure of N CIF channels, or of the 720p grid, for profiling)
+// Usage: media_bench [--seconds N] [--runs N] [--only cpu|seek|memory|open] [--channels N|hd]
+// (--runs: each CPU figure is the median of N runs, as a virtual machine's figures vary from run
+// to run; --channels: only the CPU figure of N CIF channels, or of the 720p grid, for profiling)
 #include "FfmpegPtr.h"
 #include "MasterClock.h"
 #include "MediaPlayer.h"
@@ -101,8 +102,14 @@ Grid gridFor(int channels) {
     return {columns, (channels + columns - 1) / columns};
 }
 
-void cpuScenario(const char* label, const std::string& path, int channels, int seconds,
-                 double media_s) {
+struct CpuFigures {
+    double cores = 0.0;
+    double decode_cores = 0.0;
+    std::int64_t presented = 0;
+    std::int64_t dropped = 0;
+};
+
+CpuFigures cpuRun(const std::string& path, int channels, int seconds, double media_s) {
     QWidget window;
     window.resize(673, 410);
     const Grid grid = gridFor(channels);
@@ -159,9 +166,34 @@ void cpuScenario(const char* label, const std::string& path, int channels, int s
     for (auto& decoder : decoders)
         decoder.join();
     const double decode_cores = (cpuSeconds() - decode_before) / media_s;
-    std::printf("%-22s cores %.3f   decoding only %.3f   pictures %lld dropped %lld\n", label,
-                cores, decode_cores, static_cast<long long>(presented),
-                static_cast<long long>(dropped));
+    return CpuFigures{cores, decode_cores, presented, dropped};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void cpuScenario(const char* label, const std::string& path, int channels, int seconds,
+                 double media_s, int runs) {
+    std::vector<double> cores;
+    std::vector<double> decode_cores;
+    std::int64_t presented = 0;
+    std::int64_t dropped = 0;
+    for (int run = 0; run < runs; ++run) {
+        const CpuFigures figures = cpuRun(path, channels, seconds, media_s);
+        cores.push_back(figures.cores);
+        decode_cores.push_back(figures.decode_cores);
+        presented += figures.presented;
+        dropped += figures.dropped;
+    }
+    std::printf("%-14s cores %.3f (%.3f-%.3f)   decoding only %.3f (%.3f-%.3f)   "
+                "pictures %lld dropped %lld\n",
+                label, median(cores), *std::min_element(cores.begin(), cores.end()),
+                *std::max_element(cores.begin(), cores.end()), median(decode_cores),
+                *std::min_element(decode_cores.begin(), decode_cores.end()),
+                *std::max_element(decode_cores.begin(), decode_cores.end()),
+                static_cast<long long>(presented), static_cast<long long>(dropped));
     std::fflush(stdout);
 }
 
@@ -285,6 +317,7 @@ std::string writeFixture(const QTemporaryDir& folder, const char* name,
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int seconds = 30;
+    int runs = 1;
     int channels_only = 0;
     bool hd_only = false;
     QString only;
@@ -292,6 +325,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--seconds")
             seconds = std::max(1, args[i + 1].toInt());
+        if (args[i] == "--runs")
+            runs = std::max(1, args[i + 1].toInt());
         if (args[i] == "--only")
             only = args[i + 1];
         if (args[i] == "--channels") {
@@ -320,19 +355,20 @@ int main(int argc, char** argv) {
     if (wanted("open"))
         openScenario(cif_path);
     if (wanted("cpu")) {
-        std::printf("CPU over %d s in a 673x410 grid (cores = CPU seconds per wall second)\n",
-                    seconds);
+        std::printf("CPU over %d s in a 673x410 grid (cores = CPU seconds per wall second; "
+                    "median of %d runs, lowest-highest)\n",
+                    seconds, runs);
         for (int channels : {1, 4, 16, 32})
             if (!hd_only && (channels_only == 0 || channels == channels_only))
                 cpuScenario(QString("%1 x CIF").arg(channels).toLocal8Bit().constData(), cif_path,
-                            channels, seconds, media_s);
+                            channels, seconds, media_s, runs);
         if (channels_only != 0)
             return 0;
         fixture::WmvSpec hd = cif;
         hd.width = 1280;
         hd.height = 720;
         const std::string hd_path = writeFixture(folder, "hd.wmv", hd);
-        cpuScenario("4 x 1280x720", hd_path, 4, seconds, media_s);
+        cpuScenario("4 x 1280x720", hd_path, 4, seconds, media_s, runs);
     }
     return 0;
 }
