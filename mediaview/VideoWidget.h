@@ -18,6 +18,7 @@ public:
 
     QSize displaySize() const override;
     void presentPicture(VideoPicturePtr picture) override;
+    void batchComplete() override;
 
     // Drops the picture shown; the widget turns black.
     void clearPicture();
