@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 using namespace playertest;
@@ -302,6 +304,75 @@ TEST(MediaPlayer, PictureFitsTheSinkSizeKeepingItsShape) {
             << c.display.width() << "x" << c.display.height();
         EXPECT_EQ(t.sink.frameIndex(), 0);
     }
+}
+
+TEST(MediaPlayer, HeldPictureFollowsTheSinkSize) {
+    const double first_s = firstFrame_s(twoSeconds());
+    ASSERT_GE(first_s, 0.0);
+    struct Case {
+        const char* name;
+        std::function<void(TestPlayer&)> hold;
+        int expected_index;
+    };
+    const Case cases[] = {
+        {"stopped at the start", [](TestPlayer&) {}, 0},
+        {"paused", [](TestPlayer& t) { t.player.setCurrentPosition(1.0); },
+         expectedIndex(1.0, first_s)},
+        {"after the end",
+         [](TestPlayer& t) {
+             t.player.setCurrentPosition(1.8);
+             t.player.play();
+             t.waitForState(PlayState::Stopped, 3000);
+         },
+         49},
+    };
+    for (const Case& c : cases) {
+        TestPlayer t(QSize(176, 144));
+        ASSERT_TRUE(t.open(twoSeconds()));
+        c.hold(t);
+        ASSERT_TRUE(t.waitForPictureIndex(c.expected_index)) << c.name;
+        t.sink.setDisplaySize(QSize(88, 200));
+        EXPECT_TRUE(waitFor([&] { return t.sink.picture().size() == QSize(88, 72); })) << c.name;
+        EXPECT_EQ(t.sink.frameIndex(), c.expected_index) << c.name;
+    }
+}
+
+TEST(MediaPlayer, SinkSetLaterGetsThePictureOnShow) {
+    const double first_s = firstFrame_s(twoSeconds());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    t.player.setVideoSink(nullptr);
+    ASSERT_TRUE(t.open(twoSeconds()));
+    t.player.setCurrentPosition(1.0);
+    spin(200);
+    EXPECT_EQ(t.sink.pictures(), 0);
+    t.player.setVideoSink(&t.sink);
+    EXPECT_TRUE(t.waitForPictureIndex(expectedIndex(1.0, first_s)));
+}
+
+TEST(MediaPlayer, OnePresenterThreadServesEveryPlayer) {
+    const auto threadsNamed = [](const QString& name) {
+        int count = 0;
+        for (const QString& task :
+             QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QString("/proc/self/task/%1/comm").arg(task));
+            count += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name;
+        }
+        return count;
+    };
+    std::vector<std::unique_ptr<TestPlayer>> players;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(std::make_unique<TestPlayer>());
+        ASSERT_TRUE(players.back()->open(longGop()));
+        players.back()->player.play();
+    }
+    spin(200);
+    EXPECT_EQ(threadsNamed("tl-video"), 4);
+    EXPECT_EQ(threadsNamed("tl-present"), 1);
+    for (auto& t : players)
+        EXPECT_GT(t->sink.frameIndex(), 0);
+    players.clear();
+    EXPECT_EQ(threadsNamed("tl-present"), 0) << "it goes with the last player";
 }
 
 TEST(MediaPlayer, CloseReleasesTheFileAndTheThreads) {

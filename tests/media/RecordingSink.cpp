@@ -42,6 +42,9 @@ int RecordingSink::frameIndex() const {
 }
 
 void RecordingSink::setDisplaySize(QSize size) {
-    std::lock_guard lock(mutex_);
-    display_size_ = size;
+    {
+        std::lock_guard lock(mutex_);
+        display_size_ = size;
+    }
+    notifySizeChanged();
 }

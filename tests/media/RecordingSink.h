@@ -19,6 +19,7 @@ public:
     int pictures() const;
     // Index drawn into the latest picture by fixture::writeWmv; -1 with no picture.
     int frameIndex() const;
+    // As a widget's resize: the engine is told.
     void setDisplaySize(QSize size);
 
 private:
