@@ -623,13 +623,17 @@ bool PlaybackEngine::headDue(const FrameQueue::Head& head, MasterClock::TimePoin
 }
 
 FramePresenter::Client::Outcome PlaybackEngine::presentDue(MasterClock::TimePoint now) {
-    const int serial = currentSerial();
+    int serial = currentSerial();
     const auto soon = MasterClock::after(now, kPresentEarlySeconds);
     std::optional<MasterClock::TimePoint> due;
     bool delivered = false;
     while (const auto head = frames_.peek(0)) {
         if (head->serial != serial) {
-            frames_.popIf(*head); // decoded before a newer seek
+            // Either a seek came after this pass began and the entry is its first, or the entry
+            // was decoded before a newer seek.
+            serial = currentSerial();
+            if (head->serial != serial)
+                frames_.popIf(*head);
             continue;
         }
         if (!headDue(*head, now, soon, due))

@@ -1,8 +1,8 @@
 // The threads and FFmpeg state behind one open file: a read thread that opens, demuxes and seeks,
 // a video thread that decodes and converts a few pictures ahead, the shared FramePresenter that
 // shows them on the player's timeline, and, while sound is wanted, an audio thread that decodes
-// and resamples into an AudioRing. Created by
-// MediaPlayer on open, destroyed on close (abort, wake every waiter, join, free).
+// and resamples into an AudioRing. Created by MediaPlayer on open, destroyed on close (abort,
+// wake every waiter, join, free).
 // Thread-safe: the public functions may be called from any one controlling thread; the events
 // are called on engine threads.
 #pragma once

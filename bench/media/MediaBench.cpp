@@ -1,6 +1,7 @@
 // Measures the player engine with pictures painted into real widgets: CPU for grids of CIF and
-// 720p channels beside the plain decoding cost of the same files, seek latency, resident memory
-// per channel and the time from open to the first picture. Run it under xvfb-run.
+// 720p channels beside the plain decoding cost of the same files (flat out, and the pictures alone
+// decoded at playing pace), seek latency, resident memory per channel and the time from open to
+// the first picture. Run it under xvfb-run.
 // Usage: media_bench [--seconds N] [--runs N] [--only cpu|seek|memory|open] [--channels N|hd]
 // (--runs: each CPU figure is the median of N runs, as a virtual machine's figures vary from run
 // to run; --channels: only the CPU figure of N CIF channels, or of the 720p grid, for profiling)
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -62,8 +64,11 @@ bool waitFor(const std::function<bool()>& done, int timeout_ms) {
     return done();
 }
 
-// CPU seconds spent decoding every video and audio frame of path, on the calling thread.
-void decodeWhole(const std::string& path) {
+// Decodes path on the calling thread: every video and audio frame as fast as it goes, or, with
+// paced_s, only the video in real time for that long, a few frames at a time as the player's
+// video threads do (the cost of waking up to decode is part of playing, and on a virtual machine
+// it is not small).
+void decode(const std::string& path, std::optional<double> paced_s = std::nullopt) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
         return;
@@ -77,18 +82,33 @@ void decodeWhole(const std::string& path) {
         codecs[i].reset(avcodec_alloc_context3(decoder));
         avcodec_parameters_to_context(codecs[i].get(), input->streams[i]->codecpar);
         codecs[i]->thread_count = 1;
-        if (avcodec_open2(codecs[i].get(), decoder, nullptr) < 0)
+        const bool wanted =
+            !paced_s || input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (!wanted || avcodec_open2(codecs[i].get(), decoder, nullptr) < 0)
             codecs[i].reset();
     }
+    constexpr int kBurstFrames = 5;
+    constexpr double kFrameSeconds = 0.04;
+    const auto start = MasterClock::now();
+    int frames = 0;
+    int next_pause = kBurstFrames;
     auto packet = ffmpeg::makePacket();
     auto frame = ffmpeg::makeFrame();
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         if (auto& codec = codecs[static_cast<std::size_t>(packet->stream_index)]) {
             avcodec_send_packet(codec.get(), packet.get());
-            while (avcodec_receive_frame(codec.get(), frame.get()) >= 0)
+            while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
                 av_frame_unref(frame.get());
+                ++frames;
+            }
         }
         av_packet_unref(packet.get());
+        if (paced_s && frames >= next_pause) {
+            next_pause += kBurstFrames;
+            std::this_thread::sleep_until(MasterClock::after(start, frames * kFrameSeconds));
+            if (MasterClock::secondsBetween(start, MasterClock::now()) >= *paced_s)
+                return;
+        }
     }
 }
 
@@ -105,6 +125,7 @@ Grid gridFor(int channels) {
 struct CpuFigures {
     double cores = 0.0;
     double decode_cores = 0.0;
+    double paced_cores = 0.0;
     std::int64_t presented = 0;
     std::int64_t dropped = 0;
 };
@@ -158,15 +179,25 @@ CpuFigures cpuRun(const std::string& path, int channels, int seconds, double med
         player->close();
     }
 
-    // Plain decoding of the same files, one thread per file, as cores for real-time playback.
-    const double decode_before = cpuSeconds();
-    std::vector<std::thread> decoders;
-    for (int i = 0; i < channels; ++i)
-        decoders.emplace_back(decodeWhole, path);
-    for (auto& decoder : decoders)
-        decoder.join();
-    const double decode_cores = (cpuSeconds() - decode_before) / media_s;
-    return CpuFigures{cores, decode_cores, presented, dropped};
+    // Plain decoding of the same files, one thread per file, as cores for real-time playback;
+    // then their pictures decoded at playing pace.
+    const auto decodeAll = [&](std::optional<double> paced_s) {
+        std::vector<std::thread> decoders;
+        for (int i = 0; i < channels; ++i)
+            decoders.emplace_back([&path, paced_s] { decode(path, paced_s); });
+        for (auto& decoder : decoders)
+            decoder.join();
+    };
+    double before = cpuSeconds();
+    decodeAll(std::nullopt);
+    const double decode_cores = (cpuSeconds() - before) / media_s;
+    const double paced_s = std::min(10.0, double(seconds));
+    before = cpuSeconds();
+    const auto paced_start = MasterClock::now();
+    decodeAll(paced_s);
+    const double paced_cores =
+        (cpuSeconds() - before) / MasterClock::secondsBetween(paced_start, MasterClock::now());
+    return CpuFigures{cores, decode_cores, paced_cores, presented, dropped};
 }
 
 double median(std::vector<double> values) {
@@ -178,22 +209,29 @@ void cpuScenario(const char* label, const std::string& path, int channels, int s
                  double media_s, int runs) {
     std::vector<double> cores;
     std::vector<double> decode_cores;
+    std::vector<double> paced_cores;
     std::int64_t presented = 0;
     std::int64_t dropped = 0;
     for (int run = 0; run < runs; ++run) {
         const CpuFigures figures = cpuRun(path, channels, seconds, media_s);
         cores.push_back(figures.cores);
         decode_cores.push_back(figures.decode_cores);
+        paced_cores.push_back(figures.paced_cores);
         presented += figures.presented;
         dropped += figures.dropped;
     }
-    std::printf("%-14s cores %.3f (%.3f-%.3f)   decoding only %.3f (%.3f-%.3f)   "
+    const auto range = [](const std::vector<double>& values) {
+        return QString("%1 (%2-%3)")
+            .arg(median(values), 0, 'f', 3)
+            .arg(*std::min_element(values.begin(), values.end()), 0, 'f', 3)
+            .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 3)
+            .toStdString();
+    };
+    std::printf("%-14s cores %s   decoding only %s   pictures decoded at pace %s   "
                 "pictures %lld dropped %lld\n",
-                label, median(cores), *std::min_element(cores.begin(), cores.end()),
-                *std::max_element(cores.begin(), cores.end()), median(decode_cores),
-                *std::min_element(decode_cores.begin(), decode_cores.end()),
-                *std::max_element(decode_cores.begin(), decode_cores.end()),
-                static_cast<long long>(presented), static_cast<long long>(dropped));
+                label, range(cores).c_str(), range(decode_cores).c_str(),
+                range(paced_cores).c_str(), static_cast<long long>(presented),
+                static_cast<long long>(dropped));
     std::fflush(stdout);
 }
 
