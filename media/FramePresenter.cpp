@@ -64,16 +64,9 @@ void FramePresenter::run() {
         {
             std::lock_guard lock(clients_mutex_);
             const auto now = MasterClock::now();
-            delivered_.clear();
-            for (Client* client : clients_) {
-                const Client::Outcome outcome = client->presentDue(now);
-                if (outcome.next_due)
-                    next = next ? std::min(*next, *outcome.next_due) : *outcome.next_due;
-                if (outcome.delivered)
-                    delivered_.push_back(client);
-            }
-            for (Client* client : delivered_)
-                client->passEnded();
+            for (Client* client : clients_)
+                if (const auto due = client->presentDue(now))
+                    next = next ? std::min(*next, *due) : *due;
         }
         std::unique_lock lock(wake_mutex_);
         const auto changed = [&] { return stopping_ || wakes_ != seen; };

@@ -19,16 +19,9 @@ public:
     // A player whose pictures the presenter shows.
     class Client {
     public:
-        struct Outcome {
-            std::optional<MasterClock::TimePoint> next_due; // none: nothing to do until wake()
-            bool delivered = false;                         // a picture went to the sink
-        };
         // Presenter thread: shows every picture due by `now` and tells when the next one falls
-        // due.
-        virtual Outcome presentDue(MasterClock::TimePoint now) = 0;
-        // Presenter thread: the pass in which this client delivered a picture has ended, so
-        // every picture due together has been delivered.
-        virtual void passEnded() = 0;
+        // due (none: nothing to do until wake() is called).
+        virtual std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) = 0;
 
     protected:
         ~Client() = default;
@@ -52,9 +45,8 @@ public:
 private:
     void run();
 
-    std::mutex clients_mutex_;       // held for a whole pass, so remove() can wait for it
-    std::vector<Client*> clients_;   // guarded by clients_mutex_
-    std::vector<Client*> delivered_; // presenter thread: the clients served in the current pass
+    std::mutex clients_mutex_;     // held for a whole pass, so remove() can wait for it
+    std::vector<Client*> clients_; // guarded by clients_mutex_
 
     std::mutex wake_mutex_; // a leaf: nothing else is locked while holding it
     std::condition_variable woken_;

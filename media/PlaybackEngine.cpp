@@ -622,11 +622,10 @@ bool PlaybackEngine::headDue(const FrameQueue::Head& head, MasterClock::TimePoin
     return true;
 }
 
-FramePresenter::Client::Outcome PlaybackEngine::presentDue(MasterClock::TimePoint now) {
+std::optional<MasterClock::TimePoint> PlaybackEngine::presentDue(MasterClock::TimePoint now) {
     int serial = currentSerial();
     const auto soon = MasterClock::after(now, kPresentEarlySeconds);
     std::optional<MasterClock::TimePoint> due;
-    bool delivered = false;
     while (const auto head = frames_.peek(0)) {
         if (head->serial != serial) {
             // Either a seek came after this pass began and the entry is its first, or the entry
@@ -653,30 +652,23 @@ FramePresenter::Client::Outcome PlaybackEngine::presentDue(MasterClock::TimePoin
             continue; // the queue changed under us: look again
         shown_frame_ = std::move(entry->frame);
         shown_frame_s_ = entry->position_s;
-        delivered |= publish(std::move(entry->picture), serial);
+        publish(std::move(entry->picture), serial);
     }
     // The sink or its size changed: a picture held on screen is converted again; while running,
     // the next pictures bring the new size anyway.
     if (refresh_requested_.exchange(false) && shown_frame_ && !timeline_->running())
-        delivered |= publish(convertForSink(*shown_frame_, shown_frame_s_), serial);
-    return Outcome{due, delivered};
+        publish(convertForSink(*shown_frame_, shown_frame_s_), serial);
+    return due;
 }
 
-void PlaybackEngine::passEnded() {
-    std::lock_guard lock(sink_mutex_);
-    if (sink_)
-        sink_->batchComplete();
-}
-
-bool PlaybackEngine::publish(VideoPicturePtr picture, int serial) {
+void PlaybackEngine::publish(VideoPicturePtr picture, int serial) {
     if (!picture)
-        return false;
+        return;
     std::lock_guard lock(sink_mutex_);
     if (!sink_ || stale(serial))
-        return false;
+        return;
     sink_->presentPicture(std::move(picture));
     pictures_presented_.fetch_add(1, std::memory_order_relaxed);
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

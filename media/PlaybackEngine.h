@@ -93,13 +93,12 @@ private:
     VideoPicturePtr convertForSink(const AVFrame& frame, double position_s);
 
     // Presenter thread.
-    Outcome presentDue(MasterClock::TimePoint now) override;
-    void passEnded() override;
+    std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) override;
     // Whether the queue's first entry is to be shown now; its due time when it is for later.
     bool headDue(const FrameQueue::Head& head, MasterClock::TimePoint now,
                  MasterClock::TimePoint soon, std::optional<MasterClock::TimePoint>& due) const;
-    // Hands the picture to the sink unless a newer seek is pending; true when it did.
-    bool publish(VideoPicturePtr picture, int serial);
+    // Hands the picture to the sink unless a newer seek is pending.
+    void publish(VideoPicturePtr picture, int serial);
     ffmpeg::FramePtr shown_frame_;               // presenter thread only: the frame last shown
     double shown_frame_s_ = 0.0;                 // presenter thread only
     std::atomic<bool> refresh_requested_{false}; // the sink or its size changed

@@ -20,11 +20,6 @@ public:
     // the picture keeps its buffer from being reused.
     virtual void presentPicture(VideoPicturePtr picture) = 0;
 
-    // Called after a batch of pictures due together, for every sink and player, has been handed
-    // out, once per batch this sink had a picture in: a display can show them all in one go.
-    // Must return quickly and must not call back into the player.
-    virtual void batchComplete() {}
-
     // Set by the engine showing into this sink (null to unset): called after displaySize()
     // changed, so a held picture can be shown again at the new size. Thread-safe.
     void setSizeListener(std::function<void()> listener);

@@ -37,16 +37,6 @@ void RepaintCoalescer::requestRepaint(QWidget* widget) {
         QMetaObject::invokeMethod(this, "arm", Qt::QueuedConnection);
 }
 
-void RepaintCoalescer::batchComplete() {
-    {
-        std::lock_guard lock(mutex_);
-        if (pending_.empty() || batch_complete_)
-            return;
-        batch_complete_ = true;
-    }
-    QMetaObject::invokeMethod(this, "flushBatch", Qt::QueuedConnection);
-}
-
 void RepaintCoalescer::forget(QWidget* widget) {
     std::lock_guard lock(mutex_);
     pending_.erase(std::remove(pending_.begin(), pending_.end(), widget), pending_.end());
@@ -54,16 +44,7 @@ void RepaintCoalescer::forget(QWidget* widget) {
 
 void RepaintCoalescer::arm() {
     const auto since_ms = static_cast<int>(last_flush_.elapsed());
-    if (!timer_.isActive())
-        timer_.start(std::max(kGatherMs, kMinIntervalMs - since_ms));
-}
-
-void RepaintCoalescer::flushBatch() {
-    const auto since_ms = static_cast<int>(last_flush_.elapsed());
-    if (since_ms >= kMinIntervalMs)
-        flush();
-    else
-        timer_.start(kMinIntervalMs - since_ms);
+    timer_.start(std::max(kGatherMs, kMinIntervalMs - since_ms));
 }
 
 void RepaintCoalescer::flush() {
@@ -72,9 +53,7 @@ void RepaintCoalescer::flush() {
         std::lock_guard lock(mutex_);
         widgets.swap(pending_);
         armed_ = false;
-        batch_complete_ = false;
     }
-    timer_.stop();
     last_flush_.restart();
     for (QWidget* widget : widgets)
         widget->update();

@@ -18,18 +18,14 @@ public:
     // The one instance, created on first use, which must be on the UI thread.
     static RepaintCoalescer& instance();
 
-    // Any thread: widget gets update() in the next pass, which waits a few milliseconds for
-    // further requests unless batchComplete() says they are all in.
+    // Any thread: widget gets update() in the next pass.
     void requestRepaint(QWidget* widget);
-    // Any thread: the requests due together have all been made; the pass may start at once.
-    void batchComplete();
     // UI thread: widget is going away; drops its pending request.
     void forget(QWidget* widget);
 
 private:
     RepaintCoalescer();
     Q_INVOKABLE void arm();
-    Q_INVOKABLE void flushBatch();
     void flush();
 
     QTimer timer_;             // UI thread
@@ -37,5 +33,4 @@ private:
     std::mutex mutex_;
     std::vector<QWidget*> pending_; // guarded by mutex_
     bool armed_ = false;            // guarded by mutex_: a pass is on its way
-    bool batch_complete_ = false;   // guarded by mutex_: flushBatch() is on its way
 };

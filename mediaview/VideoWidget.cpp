@@ -30,10 +30,6 @@ void VideoWidget::presentPicture(VideoPicturePtr picture) {
     RepaintCoalescer::instance().requestRepaint(this);
 }
 
-void VideoWidget::batchComplete() {
-    RepaintCoalescer::instance().batchComplete();
-}
-
 void VideoWidget::clearPicture() {
     {
         std::lock_guard lock(mutex_);

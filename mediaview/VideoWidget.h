@@ -18,7 +18,6 @@ public:
 
     QSize displaySize() const override;
     void presentPicture(VideoPicturePtr picture) override;
-    void batchComplete() override;
 
     // Drops the picture shown; the widget turns black.
     void clearPicture();
