@@ -5,8 +5,6 @@ FrameQueue::FrameQueue(std::size_t capacity, std::size_t refill_at)
 
 bool FrameQueue::waitForRoom() {
     std::unique_lock lock(mutex_);
-    if (entries_.size() >= capacity_)
-        refilling_ = false;
     room_.wait(lock, [this] { return aborted_ || (entries_.size() < capacity_ && refilling_); });
     return !aborted_;
 }
@@ -15,6 +13,8 @@ bool FrameQueue::push(Entry entry) {
     std::lock_guard lock(mutex_);
     const bool was_empty = entries_.empty();
     entries_.push_back(std::move(entry));
+    if (entries_.size() >= capacity_)
+        refilling_ = false;
     return was_empty;
 }
 

@@ -57,6 +57,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable room_;
     std::deque<Entry> entries_; // guarded by mutex_
-    bool refilling_ = true;     // guarded by mutex_: the producer may fill up again
+    bool refilling_ = true;     // guarded by mutex_: false from full until the refill mark
     bool aborted_ = false;      // guarded by mutex_
 };
