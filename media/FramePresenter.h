@@ -38,8 +38,8 @@ public:
     void add(Client* client);
     // Once it returns, the client is not called any more (waits for a pass using it to finish).
     void remove(Client* client);
-    // Something a client's schedule depends on changed: it is asked again straight away. Never
-    // call it while holding a lock presentDue takes.
+    // Something a client's schedule depends on changed: it is asked again straight away. Takes
+    // only a lock of its own, so it may be called under any other.
     void wake();
 
 private:
