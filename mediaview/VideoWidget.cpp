@@ -4,7 +4,6 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 
 VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted each time: Qt need not clear the background first.
@@ -63,9 +62,15 @@ void VideoWidget::paintEvent(QPaintEvent* event) {
         (size.width() != width() && size.height() != height()))
         size.scale(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    const QRegion bars = QRegion(rect()).subtracted(QRegion(target));
+    // The bars around the picture, as plain rectangles: this runs for every cell and picture.
+    const QRect bars[] = {
+        QRect(0, 0, width(), target.top()),
+        QRect(0, target.bottom() + 1, width(), height() - target.bottom() - 1),
+        QRect(0, target.top(), target.left(), target.height()),
+        QRect(target.right() + 1, target.top(), width() - target.right() - 1, target.height())};
     for (const QRect& bar : bars)
-        painter.fillRect(bar, Qt::black);
+        if (!bar.isEmpty())
+            painter.fillRect(bar, Qt::black);
     if (target.size() == shown->image.size())
         painter.drawImage(target.topLeft(), shown->image);
     else
