@@ -38,6 +38,11 @@ constexpr double kSameInstantSeconds = 0.0005;
 // decodes the next burst.
 constexpr std::size_t kPicturesAhead = 6;
 constexpr std::size_t kPicturesRefillAt = 1;
+// A frame decoded more than this late (and at least a frame's time) is not converted at all while
+// pictures are still being shown, so a player that fell behind saves the work and catches up.
+constexpr double kLateSeconds = 0.02;
+// A picture is shown at least this often, even when every frame comes late.
+constexpr double kMaxPictureGapSeconds = 0.25;
 // Pictures falling due this soon are shown in the pass at hand: players running in step then
 // share the presenter's wake-ups instead of each waking it a few microseconds apart.
 constexpr double kPresentEarlySeconds = 0.004;
@@ -500,6 +505,19 @@ void PlaybackEngine::enqueue(ffmpeg::FramePtr& frame, double position_s, int ser
                              bool immediate) {
     if (stale(serial))
         return;
+    if (!immediate) {
+        if (const auto due = timeline_->dueTime(position_s)) {
+            const auto now = MasterClock::now();
+            const MasterClock::TimePoint shown(
+                MasterClock::Clock::duration(last_shown_time_.load(std::memory_order_relaxed)));
+            if (MasterClock::secondsBetween(*due, now) >
+                    std::max(frame_duration_s_, kLateSeconds) &&
+                MasterClock::secondsBetween(shown, now) < kMaxPictureGapSeconds) {
+                video_frames_dropped_.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+        }
+    }
     FrameQueue::Entry entry;
     entry.picture = convertForSink(*frame, position_s);
     entry.frame = std::move(frame);
@@ -669,6 +687,8 @@ void PlaybackEngine::publish(VideoPicturePtr picture, int serial) {
         return;
     sink_->presentPicture(std::move(picture));
     pictures_presented_.fetch_add(1, std::memory_order_relaxed);
+    last_shown_time_.store(MasterClock::now().time_since_epoch().count(),
+                           std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -102,6 +102,9 @@ private:
     ffmpeg::FramePtr shown_frame_;               // presenter thread only: the frame last shown
     double shown_frame_s_ = 0.0;                 // presenter thread only
     std::atomic<bool> refresh_requested_{false}; // the sink or its size changed
+    // Written by the presenter, read by the video thread: when a picture last reached the sink,
+    // as a count of the master clock's ticks.
+    std::atomic<MasterClock::Clock::rep> last_shown_time_{0};
 
     // Audio thread.
     void audioLoop();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -287,6 +288,32 @@ TEST(MediaPlayer, PlayersStartedTogetherStayOnTheSameFrame) {
     }
     EXPECT_LE(worst, 1);
     EXPECT_GT(a.sink.frameIndex(), 60);
+}
+
+TEST(MediaPlayer, PlayerThatFallsBehindDropsFramesInsteadOfDrifting) {
+    // Every picture takes longer to prepare than a frame lasts.
+    class SlowSink : public RecordingSink {
+    public:
+        QSize displaySize() const override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            return RecordingSink::displaySize();
+        }
+    };
+    const double first_s = firstFrame_s(longGop());
+    ASSERT_GE(first_s, 0.0);
+    SlowSink sink;
+    MediaPlayer player;
+    player.setAutoStart(false);
+    player.setVideoSink(&sink);
+    player.setURL(longGop());
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }));
+    player.play();
+    spin(3000);
+    const double position_s = player.currentPosition();
+    EXPECT_NEAR(sink.frameIndex(), expectedIndex(position_s, first_s), 12)
+        << "at " << position_s << " s";
+    EXPECT_GT(player.statistics().video_frames_dropped, 0);
+    player.close();
 }
 
 TEST(MediaPlayer, PictureFitsTheSinkSizeKeepingItsShape) {
