@@ -88,7 +88,8 @@ private:
 
     // Video thread.
     void videoLoop();
-    // Converts the frame for the sink and queues it for the presenter; takes the frame over.
+    // Converts the frame for the sink and queues it for the presenter, taking the frame over;
+    // leaves it when it is stale or came too late to be worth converting.
     void enqueue(ffmpeg::FramePtr& frame, double position_s, int serial, bool immediate);
     VideoPicturePtr convertForSink(const AVFrame& frame, double position_s);
 
