@@ -4,11 +4,14 @@
 #include <cmath>
 
 namespace {
-// The pictures queued ahead (six), one shown, one being painted, one being written, one spare.
-constexpr std::size_t kPoolSize = 10;
+// Besides the pictures queued ahead: one shown, one being painted, one being written, one spare.
+constexpr std::size_t kPicturesInUse = 4;
 // Row alignment that lets swscale use its vector code paths.
 constexpr int kRowAlignment = 64;
 } // namespace
+
+PictureConverter::PictureConverter(std::size_t pictures_queued)
+    : pool_size_(pictures_queued + kPicturesInUse) {}
 
 QSize PictureConverter::fittedSize(const AVFrame& frame, QSize display_size) {
     double width = frame.width;
@@ -43,7 +46,7 @@ PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
     pool_.erase(std::remove_if(pool_.begin(), pool_.end(),
                                [size](const auto& buffer) { return buffer->size != size; }),
                 pool_.end());
-    if (pool_.size() >= kPoolSize)
+    if (pool_.size() >= pool_size_)
         return nullptr;
     auto buffer = std::make_shared<Buffer>();
     buffer->size = size;

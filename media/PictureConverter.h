@@ -8,11 +8,15 @@
 
 #include <QSize>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 class PictureConverter {
 public:
+    // Enough buffers for pictures_queued pictures waiting to be shown besides those on screen.
+    explicit PictureConverter(std::size_t pictures_queued);
+
     // Largest size inside display_size with the frame's shape (its pixels' aspect included); the
     // frame's own size in pixels when display_size is empty.
     static QSize fittedSize(const AVFrame& frame, QSize display_size);
@@ -51,5 +55,6 @@ private:
     ffmpeg::FramePtr resized_;  // its output, reused
     ffmpeg::ScalerPtr scaler_;  // to RGB32
     ScalerKey scaler_key_;      // what the scalers were made for
+    const std::size_t pool_size_;
     std::vector<std::shared_ptr<Buffer>> pool_;
 };

@@ -80,7 +80,8 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
       events_(std::move(events)), audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_)),
       video_queue_([this](int left) { packetTaken(left); }),
       audio_queue_([this](int left) { packetTaken(left); }),
-      frames_(kPicturesAhead, kPicturesRefillAt), presenter_(FramePresenter::shared()) {
+      frames_(kPicturesAhead, kPicturesRefillAt), presenter_(FramePresenter::shared()),
+      converter_(kPicturesAhead) {
     audio_enabled_.store(audio_enabled);
     presenter_->add(this);
     read_thread_ = std::thread(&PlaybackEngine::readLoop, this);
