@@ -62,19 +62,22 @@ bool PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
     // Colour conversion is fastest (vector code) from planar 4:2:0 at the same size and a width
     // that is a multiple of 16; so a 4:2:0 frame is first scaled as 4:2:0, which is cheap, to
     // the picture's height and its width rounded up to the buffer's row (the extra columns stay
-    // outside the picture), and then converted at that size.
+    // outside the picture), and then converted at that size. Shrinking, the most common case in
+    // a grid, has vector code of our own: swscale's fast bilinear shrinking is plain C.
     const int row_pixels = buffer.bytes_per_line / 4;
     const bool two_steps = frame.format == AV_PIX_FMT_YUV420P &&
                            (frame.width != row_pixels || frame.height != size.height());
-    const ScalerKey key{frame.width, frame.height, frame.format, size, two_steps};
+    const bool own_shrink = two_steps && Yuv420Shrinker::suits(frame, size);
+    const ScalerKey key{frame.width, frame.height, frame.format, size, two_steps, own_shrink};
     if (!(key == scaler_key_)) {
         scaler_key_ = key;
         resizer_.reset();
         resized_.reset();
         if (two_steps) {
-            resizer_.reset(sws_getContext(frame.width, frame.height, AV_PIX_FMT_YUV420P,
-                                          size.width(), size.height(), AV_PIX_FMT_YUV420P,
-                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+            if (!own_shrink)
+                resizer_.reset(sws_getContext(frame.width, frame.height, AV_PIX_FMT_YUV420P,
+                                              size.width(), size.height(), AV_PIX_FMT_YUV420P,
+                                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             resized_ = ffmpeg::makeFrame();
             resized_->format = AV_PIX_FMT_YUV420P;
             resized_->width = row_pixels;
@@ -90,7 +93,7 @@ bool PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
                 size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
         }
     }
-    if (!scaler_ || (two_steps && (!resizer_ || !resized_))) {
+    if (!scaler_ || (two_steps && (!(own_shrink || resizer_) || !resized_))) {
         scaler_key_ = ScalerKey{}; // try again with the next frame
         return false;
     }
@@ -100,8 +103,11 @@ bool PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
         sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
         return true;
     }
-    sws_scale(resizer_.get(), frame.data, frame.linesize, 0, frame.height, resized_->data,
-              resized_->linesize);
+    if (own_shrink)
+        shrinker_.shrink(frame, size, *resized_);
+    else
+        sws_scale(resizer_.get(), frame.data, frame.linesize, 0, frame.height, resized_->data,
+                  resized_->linesize);
     sws_scale(scaler_.get(), resized_->data, resized_->linesize, 0, size.height(), planes, strides);
     return true;
 }

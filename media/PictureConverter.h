@@ -5,6 +5,7 @@
 
 #include "FfmpegPtr.h"
 #include "VideoPicture.h"
+#include "Yuv420Shrinker.h"
 
 #include <QSize>
 #include <atomic>
@@ -46,15 +47,19 @@ private:
         int format = -1;
         QSize size;
         bool two_steps = false;
+        bool own_shrink = false;
         bool operator==(const ScalerKey&) const = default;
     };
     // Scalers are costly to set up: made again only when the shape of the work changes (this
     // FFmpeg's sws_getCachedContext rebuilds its context on every call).
     bool scale(const AVFrame& frame, QSize size, Buffer& buffer);
-    ffmpeg::ScalerPtr resizer_; // 4:2:0 to 4:2:0 at the picture's size, when in two steps
-    ffmpeg::FramePtr resized_;  // its output, reused
-    ffmpeg::ScalerPtr scaler_;  // to RGB32
-    ScalerKey scaler_key_;      // what the scalers were made for
+    // The first of two steps, 4:2:0 to 4:2:0 at the picture's size: the shrinker where it
+    // suits, otherwise (enlarging, or a build without its vector code) swscale.
+    Yuv420Shrinker shrinker_;
+    ffmpeg::ScalerPtr resizer_;
+    ffmpeg::FramePtr resized_; // the first step's output, reused
+    ffmpeg::ScalerPtr scaler_; // to RGB32
+    ScalerKey scaler_key_;     // what the scalers were made for
     const std::size_t pool_size_;
     std::vector<std::shared_ptr<Buffer>> pool_;
 };
