@@ -1,19 +1,24 @@
 #include "FrameQueue.h"
 
-FrameQueue::FrameQueue(std::size_t capacity, std::size_t refill_at)
-    : capacity_(capacity), refill_at_(refill_at) {}
+FrameQueue::FrameQueue(Limits limits) : limits_(limits) {}
+
+bool FrameQueue::full() const {
+    return entries_.size() >= limits_.max_entries ||
+           (entries_.size() >= limits_.min_entries && bytes_ >= limits_.budget_bytes);
+}
 
 bool FrameQueue::waitForRoom() {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return aborted_ || (entries_.size() < capacity_ && refilling_); });
+    room_.wait(lock, [this] { return aborted_ || (!full() && refilling_); });
     return !aborted_;
 }
 
 bool FrameQueue::push(Entry entry) {
     std::lock_guard lock(mutex_);
     const bool was_empty = entries_.empty();
+    bytes_ += entry.bytes;
     entries_.push_back(std::move(entry));
-    if (entries_.size() >= capacity_)
+    if (full())
         refilling_ = false;
     return was_empty;
 }
@@ -38,7 +43,8 @@ std::optional<FrameQueue::Entry> FrameQueue::popIf(const Head& expected) {
             return std::nullopt;
         taken = std::move(entries_.front());
         entries_.pop_front();
-        if (!refilling_ && entries_.size() <= refill_at_) {
+        bytes_ -= taken->bytes;
+        if (!refilling_ && entries_.size() <= limits_.refill_at) {
             refilling_ = true;
             wake = true;
         }
@@ -53,6 +59,7 @@ void FrameQueue::clear() {
     {
         std::lock_guard lock(mutex_);
         dropped.swap(entries_);
+        bytes_ = 0;
         refilling_ = true;
     }
     room_.notify_one();

@@ -1,9 +1,9 @@
 // The decoded, converted pictures of one player waiting to be shown: filled ahead by its video
 // thread, emptied by the presenter as they fall due. Every entry carries the seek serial it was
 // decoded under, so the presenter can tell stale ones after a seek. The producer decodes in
-// bursts: once the queue is full it sleeps until the presenter has taken it down to the refill
-// mark, so a player's video thread wakes a few times per second rather than once per frame.
-// Thread-safe.
+// bursts: once the queue is full (by count, or by the memory its entries hold) it sleeps until
+// the presenter has taken it down to the refill mark, so a player's video thread wakes a few
+// times per second rather than once per frame. Thread-safe.
 #pragma once
 
 #include "FfmpegPtr.h"
@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,8 @@ public:
         double position_s = 0.0;
         int serial = 0;
         bool immediate = false; // the first picture after a seek: shown as soon as it is there
+        std::size_t bytes = 0;  // memory the frame and the picture hold
+        std::uint64_t sink_version = 0; // which sink and size the picture was converted for
     };
     // What the presenter needs to decide about an entry without taking it.
     struct Head {
@@ -32,7 +35,13 @@ public:
         bool operator==(const Head&) const = default;
     };
 
-    FrameQueue(std::size_t capacity, std::size_t refill_at);
+    struct Limits {
+        std::size_t max_entries = 1;
+        std::size_t min_entries = 1; // taken in even when they hold more than budget_bytes
+        std::size_t budget_bytes = 0;
+        std::size_t refill_at = 0; // entries left when the producer is woken again
+    };
+    explicit FrameQueue(Limits limits);
 
     // Producer: blocks while the queue is full, until it is drained to the refill mark, cleared
     // or aborted. False once aborted.
@@ -52,11 +61,13 @@ public:
     void abort();
 
 private:
-    const std::size_t capacity_;
-    const std::size_t refill_at_;
+    bool full() const; // with mutex_ held
+
+    const Limits limits_;
     mutable std::mutex mutex_;
     std::condition_variable room_;
     std::deque<Entry> entries_; // guarded by mutex_
+    std::size_t bytes_ = 0;     // guarded by mutex_: what entries_ hold
     bool refilling_ = true;     // guarded by mutex_: false from full until the refill mark
     bool aborted_ = false;      // guarded by mutex_
 };

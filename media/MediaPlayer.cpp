@@ -116,7 +116,9 @@ void MediaPlayer::onFailed(const QString& reason) {
 }
 
 void MediaPlayer::onEnded(int serial) {
-    if (serial != seek_serial_ || state_ != PlayState::Playing)
+    // Only an end reached before the last seek is stale; the engine seeks again on its own when
+    // a held picture has to be decoded again for a new size.
+    if (serial < seek_serial_ || state_ != PlayState::Playing)
         return;
     timeline_->hold(MasterClock::now());
     engine_->timelineChanged();

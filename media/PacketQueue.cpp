@@ -39,10 +39,10 @@ void PacketQueue::clear() {
     }
 }
 
-void PacketQueue::keepNewest(int keep) {
+void PacketQueue::dropOldestWhile(const std::function<bool(const AVPacket& packet)>& passed) {
     std::deque<Item> dropped;
     std::lock_guard lock(mutex_);
-    while (static_cast<int>(items_.size()) > keep) {
+    while (!items_.empty() && items_.front().packet && passed(*items_.front().packet)) {
         bytes_ -= items_.front().packet ? items_.front().packet->size : 0;
         dropped.push_back(std::move(items_.front()));
         items_.pop_front();

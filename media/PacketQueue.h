@@ -26,8 +26,8 @@ public:
     // Blocks until an item is there; false once aborted.
     bool take(Item& item);
     void clear();
-    // Drops the oldest items beyond the newest `keep`.
-    void keepNewest(int keep);
+    // Drops packets from the oldest on for as long as `passed` says so.
+    void dropOldestWhile(const std::function<bool(const AVPacket& packet)>& passed);
     // Wakes every waiter and makes take fail from now on.
     void abort();
 

@@ -35,9 +35,12 @@ constexpr double kAudioRefillSeconds = 0.15;
 // Frames are timed to the millisecond in ASF; anything closer counts as the same instant.
 constexpr double kSameInstantSeconds = 0.0005;
 // Pictures decoded ahead of the one shown, and how low that stock runs before the video thread
-// decodes the next burst.
-constexpr std::size_t kPicturesAhead = 6;
-constexpr std::size_t kPicturesRefillAt = 1;
+// decodes the next burst. Long bursts keep the decoder's caches warm (measured: decoding CIF in
+// bursts of 25 frames costs about 7% less than in bursts of 5), but every picture ahead holds
+// its decoded frame as well: a player keeps up to a second ahead within a memory budget, which
+// for small cells of CIF means ~20 pictures and for high-definition frames the minimum.
+constexpr FrameQueue::Limits kPicturesAhead{
+    .max_entries = 25, .min_entries = 6, .budget_bytes = std::size_t{4} << 20, .refill_at = 1};
 // A frame decoded more than this late (and at least a frame's time) is not converted at all while
 // pictures are still being shown, so a player that fell behind saves the work and catches up.
 constexpr double kLateSeconds = 0.02;
@@ -79,9 +82,8 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
     : path_(std::move(path)), timeline_(std::move(timeline)), audio_format_(audio_format),
       events_(std::move(events)), audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_)),
       video_queue_([this](int left) { packetTaken(left); }),
-      audio_queue_([this](int left) { packetTaken(left); }),
-      frames_(kPicturesAhead, kPicturesRefillAt), presenter_(FramePresenter::shared()),
-      converter_(kPicturesAhead) {
+      audio_queue_([this](int left) { packetTaken(left); }), frames_(kPicturesAhead),
+      presenter_(FramePresenter::shared()), converter_(kPicturesAhead.max_entries) {
     audio_enabled_.store(audio_enabled);
     presenter_->add(this);
     read_thread_ = std::thread(&PlaybackEngine::readLoop, this);
@@ -151,9 +153,16 @@ std::uint64_t PlaybackEngine::stageChanges() const {
 }
 
 int PlaybackEngine::seek(double position_s) {
+    return *startSeek(position_s, std::nullopt);
+}
+
+std::optional<int> PlaybackEngine::startSeek(double position_s,
+                                             std::optional<int> only_from_serial) {
     int serial = 0;
     {
         std::lock_guard lock(control_mutex_);
+        if (only_from_serial && *only_from_serial != seek_serial_)
+            return std::nullopt;
         seek_target_s_ = std::max(0.0, position_s);
         serial = ++seek_serial_;
         ++reader_changes_;
@@ -198,12 +207,12 @@ void PlaybackEngine::setVideoSink(VideoSink* sink) {
         sink_ = sink;
         if (sink_)
             sink_->setSizeListener([this] {
-                refresh_requested_.store(true);
+                sink_version_.fetch_add(1);
                 presenter_->wake();
             });
     }
     // A new sink gets the picture on show straight away.
-    refresh_requested_.store(true);
+    sink_version_.fetch_add(1);
     presenter_->wake();
 }
 
@@ -432,10 +441,18 @@ void PlaybackEngine::routePacket(ffmpeg::PacketPtr packet, int serial, double& e
         return;
     }
     audio_queue_.put(std::move(packet), serial);
-    // Without sound the latest second of it waits undecoded, so that sound switched on starts
-    // at the picture rather than where reading has got to.
-    if (!audio_enabled_.load())
-        audio_queue_.keepNewest(kEnoughPackets);
+    // Without sound, what lies ahead of the picture waits undecoded (reading runs a few seconds
+    // ahead), so that sound switched on starts at the picture rather than where reading has got
+    // to.
+    if (!audio_enabled_.load()) {
+        const double shown_s = timeline_->position_s(MasterClock::now());
+        audio_queue_.dropOldestWhile([this, shown_s](const AVPacket& queued) {
+            const std::int64_t ts = queued.pts != AV_NOPTS_VALUE ? queued.pts : queued.dts;
+            return ts == AV_NOPTS_VALUE ||
+                   toSeconds(ts + std::max<std::int64_t>(0, queued.duration), audio_.time_base) <
+                       shown_s;
+        });
+    }
 }
 
 void PlaybackEngine::performSeek(double target_s, int serial, double& end_s) {
@@ -490,7 +507,11 @@ void PlaybackEngine::performSeek(double target_s, int serial, double& end_s) {
 // ---------------------------------------------------------------------------------------------
 // Video thread
 
-VideoPicturePtr PlaybackEngine::convertForSink(const AVFrame& frame, double position_s) {
+VideoPicturePtr PlaybackEngine::convertForSink(const AVFrame& frame, double position_s,
+                                               std::uint64_t& sink_version) {
+    // The version first: a size read after it is at least as new, so a picture can only be
+    // marked older than it is (and converted once more), never newer.
+    sink_version = sink_version_.load();
     QSize display_size;
     {
         std::lock_guard lock(sink_mutex_);
@@ -520,8 +541,19 @@ void PlaybackEngine::enqueue(ffmpeg::FramePtr& frame, double position_s, int ser
         }
     }
     FrameQueue::Entry entry;
-    entry.picture = convertForSink(*frame, position_s);
-    entry.frame = std::move(frame);
+    entry.picture = convertForSink(*frame, position_s, entry.sink_version);
+    if (entry.picture)
+        entry.bytes = static_cast<std::size_t>(entry.picture->image.sizeInBytes());
+    // The decoded frame is kept only where it may be held on screen and need converting again
+    // for a new size: after a seek and while the timeline stands. While playing, frames are let
+    // go at once, so the decoder keeps reusing the same few, still cached, buffers (holding
+    // every frame queued ahead cost about a fifth of the CPU in a grid of 16).
+    if (immediate || !timeline_->running()) {
+        for (const AVBufferRef* buffer : frame->buf)
+            if (buffer)
+                entry.bytes += buffer->size;
+        entry.frame = std::move(frame);
+    }
     entry.position_s = position_s;
     entry.serial = serial;
     entry.immediate = immediate;
@@ -670,13 +702,23 @@ std::optional<MasterClock::TimePoint> PlaybackEngine::presentDue(MasterClock::Ti
         if (!entry)
             continue; // the queue changed under us: look again
         shown_frame_ = std::move(entry->frame);
-        shown_frame_s_ = entry->position_s;
+        shown_s_ = entry->position_s;
+        shown_serial_ = serial;
+        shown_sink_version_ = entry->sink_version;
         publish(std::move(entry->picture), serial);
     }
-    // The sink or its size changed: a picture held on screen is converted again; while running,
-    // the next pictures bring the new size anyway.
-    if (refresh_requested_.exchange(false) && shown_frame_ && !timeline_->running())
-        publish(convertForSink(*shown_frame_, shown_frame_s_), serial);
+    // A picture held on screen that was made for another sink or size is converted again, its
+    // frame decoded again if it was shown while playing. While running, the next pictures bring
+    // the new size anyway; while a seek is on its way, its picture does.
+    if (shown_s_ && shown_serial_ == serial && !timeline_->running() &&
+        shown_sink_version_ != sink_version_.load()) {
+        if (shown_frame_) {
+            publish(convertForSink(*shown_frame_, *shown_s_, shown_sink_version_), serial);
+        } else {
+            shown_sink_version_ = sink_version_.load(); // one seek, whatever comes meanwhile
+            startSeek(*shown_s_, serial);
+        }
+    }
     return due;
 }
 

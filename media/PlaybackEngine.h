@@ -35,7 +35,8 @@ public:
     struct Events {
         std::function<void(const MediaInfo&)> opened;
         std::function<void(const std::string& reason)> failed;
-        // The media played to its end after the seek with this serial.
+        // The media played to its end after the seek with this serial (the engine also seeks on
+        // its own, to decode a held picture again for a new size).
         std::function<void(int serial)> ended;
     };
 
@@ -60,6 +61,8 @@ public:
     PlaybackStatistics statistics() const;
 
 private:
+    // Starts a seek, unless only_from_serial is given and a newer seek came first.
+    std::optional<int> startSeek(double position_s, std::optional<int> only_from_serial);
     struct Stream {
         int index = -1;
         AVRational time_base{1, 1000};
@@ -91,7 +94,9 @@ private:
     // Converts the frame for the sink and queues it for the presenter, taking the frame over;
     // leaves it when it is stale or came too late to be worth converting.
     void enqueue(ffmpeg::FramePtr& frame, double position_s, int serial, bool immediate);
-    VideoPicturePtr convertForSink(const AVFrame& frame, double position_s);
+    // Converts for the sink's current size; sink_version tells which sink and size that was.
+    VideoPicturePtr convertForSink(const AVFrame& frame, double position_s,
+                                   std::uint64_t& sink_version);
 
     // Presenter thread.
     std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) override;
@@ -100,9 +105,15 @@ private:
                  MasterClock::TimePoint soon, std::optional<MasterClock::TimePoint>& due) const;
     // Hands the picture to the sink unless a newer seek is pending.
     void publish(VideoPicturePtr picture, int serial);
-    ffmpeg::FramePtr shown_frame_;               // presenter thread only: the frame last shown
-    double shown_frame_s_ = 0.0;                 // presenter thread only
-    std::atomic<bool> refresh_requested_{false}; // the sink or its size changed
+    // Presenter thread only: the picture last shown, the seek it belongs to, the sink version it
+    // was converted for, and its decoded frame when that was kept.
+    std::optional<double> shown_s_;
+    int shown_serial_ = -1;
+    std::uint64_t shown_sink_version_ = 0;
+    ffmpeg::FramePtr shown_frame_;
+    // Counts changes of the sink and of its size; a held picture made for an older version is
+    // converted again.
+    std::atomic<std::uint64_t> sink_version_{0};
     // Written by the presenter, read by the video thread: when a picture last reached the sink,
     // as a count of the master clock's ticks.
     std::atomic<MasterClock::Clock::rep> last_shown_time_{0};

@@ -87,7 +87,8 @@ void decode(const std::string& path, std::optional<double> paced_s = std::nullop
         if (!wanted || avcodec_open2(codecs[i].get(), decoder, nullptr) < 0)
             codecs[i].reset();
     }
-    constexpr int kBurstFrames = 5;
+    // About what a player's video thread decodes in one go for CIF shown in a grid cell.
+    constexpr int kBurstFrames = 18;
     constexpr double kFrameSeconds = 0.04;
     const auto start = MasterClock::now();
     int frames = 0;

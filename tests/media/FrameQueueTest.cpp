@@ -10,11 +10,19 @@
 
 namespace {
 
-FrameQueue::Entry entryAt(double position_s, int serial = 1) {
+FrameQueue::Entry entryAt(double position_s, int serial = 1, std::size_t bytes = 0) {
     FrameQueue::Entry entry;
     entry.position_s = position_s;
     entry.serial = serial;
+    entry.bytes = bytes;
     return entry;
+}
+
+FrameQueue::Limits countOnly(std::size_t max_entries, std::size_t refill_at) {
+    return {.max_entries = max_entries,
+            .min_entries = max_entries,
+            .budget_bytes = 0,
+            .refill_at = refill_at};
 }
 
 // Runs a producer that waits for room once; tells whether it got through.
@@ -42,7 +50,7 @@ private:
 } // namespace
 
 TEST(FrameQueue, ProducerFillsUpThenWaitsForTheRefillMark) {
-    FrameQueue queue(4, 1);
+    FrameQueue queue(countOnly(4, 1));
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(queue.waitForRoom()) << "room for entry " << i;
         EXPECT_EQ(queue.push(entryAt(i * 0.04)), i == 0) << "only the first finds it empty";
@@ -63,7 +71,7 @@ TEST(FrameQueue, ClearAndAbortWakeAWaitingProducer) {
         bool abort;
     };
     for (const Case& c : {Case{"clear", false}, Case{"abort", true}}) {
-        FrameQueue queue(2, 0);
+        FrameQueue queue(countOnly(2, 0));
         queue.push(entryAt(0.0));
         queue.push(entryAt(0.04));
         Producer producer(queue);
@@ -79,7 +87,7 @@ TEST(FrameQueue, ClearAndAbortWakeAWaitingProducer) {
 }
 
 TEST(FrameQueue, TakesOnlyTheEntryThatWasLookedAt) {
-    FrameQueue queue(4, 1);
+    FrameQueue queue(countOnly(4, 1));
     queue.push(entryAt(1.0, 1));
     const auto seen = queue.peek(0);
     ASSERT_TRUE(seen);
@@ -96,4 +104,34 @@ TEST(FrameQueue, TakesOnlyTheEntryThatWasLookedAt) {
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->position_s, 5.0);
     EXPECT_FALSE(queue.peek(0));
+}
+
+TEST(FrameQueue, FullByCountOrByMemoryButNeverBelowTheMinimum) {
+    struct Case {
+        const char* name;
+        std::size_t entry_bytes;
+        std::size_t room_for;
+    };
+    const FrameQueue::Limits limits{
+        .max_entries = 25, .min_entries = 3, .budget_bytes = 1000, .refill_at = 0};
+    for (const Case& c :
+         {Case{"small entries fill the count", 10, 25}, Case{"the budget stops the rest", 300, 4},
+          Case{"large entries get the minimum", 2000, 3}}) {
+        FrameQueue queue(limits);
+        // Twice: what the presenter takes must give its memory back.
+        for (int round = 0; round < 2; ++round) {
+            std::size_t pushed = 0;
+            for (;;) {
+                Producer producer(queue);
+                if (!producer.doneWithin(pushed < c.room_for ? 2000 : 50)) {
+                    while (const auto head = queue.peek(0))
+                        queue.popIf(*head); // at the refill mark: the producer gets through
+                    break;
+                }
+                queue.push(entryAt(static_cast<double>(pushed) * 0.04, 1, c.entry_bytes));
+                ++pushed;
+            }
+            EXPECT_EQ(pushed, c.room_for) << c.name << ", round " << round + 1;
+        }
+    }
 }

@@ -336,15 +336,26 @@ TEST(MediaPlayer, PictureFitsTheSinkSizeKeepingItsShape) {
 TEST(MediaPlayer, HeldPictureFollowsTheSinkSize) {
     const double first_s = firstFrame_s(twoSeconds());
     ASSERT_GE(first_s, 0.0);
+    constexpr int kWhateverIsShown = -1;
     struct Case {
         const char* name;
         std::function<void(TestPlayer&)> hold;
         int expected_index;
+        bool then_plays_to_the_end = false;
     };
     const Case cases[] = {
         {"stopped at the start", [](TestPlayer&) {}, 0},
         {"paused", [](TestPlayer& t) { t.player.setCurrentPosition(1.0); },
          expectedIndex(1.0, first_s)},
+        // Pictures shown while playing no longer have their frame: it is decoded again.
+        {"paused while playing",
+         [](TestPlayer& t) {
+             t.player.play();
+             spin(500);
+             t.player.pause();
+             spin(100);
+         },
+         kWhateverIsShown, true},
         {"after the end",
          [](TestPlayer& t) {
              t.player.setCurrentPosition(1.8);
@@ -357,10 +368,26 @@ TEST(MediaPlayer, HeldPictureFollowsTheSinkSize) {
         TestPlayer t(QSize(176, 144));
         ASSERT_TRUE(t.open(twoSeconds()));
         c.hold(t);
-        ASSERT_TRUE(t.waitForPictureIndex(c.expected_index)) << c.name;
+        const int index =
+            c.expected_index == kWhateverIsShown ? t.sink.frameIndex() : c.expected_index;
+        ASSERT_GT(index, c.expected_index == kWhateverIsShown ? 0 : -1) << c.name;
+        ASSERT_TRUE(t.waitForPictureIndex(index)) << c.name;
         t.sink.setDisplaySize(QSize(88, 200));
         EXPECT_TRUE(waitFor([&] { return t.sink.picture().size() == QSize(88, 72); })) << c.name;
-        EXPECT_EQ(t.sink.frameIndex(), c.expected_index) << c.name;
+        EXPECT_EQ(t.sink.frameIndex(), index) << c.name;
+        EXPECT_EQ(t.player.playState(), c.expected_index == 0 || c.expected_index == 49
+                                            ? PlayState::Stopped
+                                            : PlayState::Paused)
+            << c.name;
+        if (c.then_plays_to_the_end) {
+            // The engine's own seek must not hide the end from the player.
+            t.states.clear();
+            t.player.play();
+            EXPECT_TRUE(t.waitForState(PlayState::Stopped, 4000)) << c.name;
+            EXPECT_EQ(t.states, (std::vector<PlayState>{PlayState::Playing, PlayState::MediaEnded,
+                                                        PlayState::Stopped}))
+                << c.name;
+        }
     }
 }
 
