@@ -54,12 +54,17 @@ std::optional<FrameQueue::Entry> FrameQueue::popIf(const Head& expected) {
     return taken;
 }
 
-void FrameQueue::clear() {
-    std::deque<Entry> dropped;
+void FrameQueue::clearBefore(int serial) {
+    std::deque<Entry> kept;
     {
         std::lock_guard lock(mutex_);
-        dropped.swap(entries_);
         bytes_ = 0;
+        for (Entry& entry : entries_)
+            if (entry.serial >= serial) {
+                bytes_ += entry.bytes;
+                kept.push_back(std::move(entry));
+            }
+        entries_.swap(kept);
         refilling_ = true;
     }
     room_.notify_one();

@@ -19,7 +19,7 @@
 class FrameQueue {
 public:
     struct Entry {
-        ffmpeg::FramePtr frame; // the decoded frame, kept to convert again for a new size
+        ffmpeg::FramePtr frame; // the decoded frame, when kept to convert again for a new size
         VideoPicturePtr picture;
         double position_s = 0.0;
         int serial = 0;
@@ -55,8 +55,10 @@ public:
     // have replaced it since); wakes the producer once the refill mark is reached.
     std::optional<Entry> popIf(const Head& expected);
 
-    // Any thread: drops every entry and wakes the producer.
-    void clear();
+    // Any thread: drops every entry decoded before the seek with this serial and wakes the
+    // producer. Entries of that seek stay: its first picture may be in before the seeking thread
+    // gets here.
+    void clearBefore(int serial);
     // Any thread: wakes the producer and makes waitForRoom fail from now on.
     void abort();
 

@@ -35,10 +35,8 @@ constexpr double kAudioRefillSeconds = 0.15;
 // Frames are timed to the millisecond in ASF; anything closer counts as the same instant.
 constexpr double kSameInstantSeconds = 0.0005;
 // Pictures decoded ahead of the one shown, and how low that stock runs before the video thread
-// decodes the next burst. Long bursts keep the decoder's caches warm (measured: decoding CIF in
-// bursts of 25 frames costs about 7% less than in bursts of 5), but every picture ahead holds
-// its decoded frame as well: a player keeps up to a second ahead within a memory budget, which
-// for small cells of CIF means ~20 pictures and for high-definition frames the minimum.
+// decodes the next burst: up to a second, so the thread wakes about once a second, within a
+// memory budget that the pictures of large cells reach sooner.
 constexpr FrameQueue::Limits kPicturesAhead{
     .max_entries = 25, .min_entries = 6, .budget_bytes = std::size_t{4} << 20, .refill_at = 1};
 // A frame decoded more than this late (and at least a frame's time) is not converted at all while
@@ -170,7 +168,7 @@ std::optional<int> PlaybackEngine::startSeek(double position_s,
     }
     reader_changed_.notify_all();
     stage_changed_.notify_all();
-    frames_.clear();
+    frames_.clearBefore(serial);
     presenter_->wake();
     return serial;
 }
@@ -544,11 +542,11 @@ void PlaybackEngine::enqueue(ffmpeg::FramePtr& frame, double position_s, int ser
     entry.picture = convertForSink(*frame, position_s, entry.sink_version);
     if (entry.picture)
         entry.bytes = static_cast<std::size_t>(entry.picture->image.sizeInBytes());
-    // The decoded frame is kept only where it may be held on screen and need converting again
-    // for a new size: after a seek and while the timeline stands. While playing, frames are let
-    // go at once, so the decoder keeps reusing the same few, still cached, buffers (holding
-    // every frame queued ahead cost about a fifth of the CPU in a grid of 16).
-    if (immediate || !timeline_->running()) {
+    // Only a seek's picture keeps its decoded frame, as it is the one most likely held on
+    // screen and converted again for a new size (any other held picture is decoded again). The
+    // rest are let go at once, so the decoder keeps reusing the same few, still cached, buffers:
+    // holding every frame queued ahead cost about a fifth of the CPU in a grid of 16.
+    if (immediate) {
         for (const AVBufferRef* buffer : frame->buf)
             if (buffer)
                 entry.bytes += buffer->size;
@@ -635,7 +633,7 @@ void PlaybackEngine::videoLoop() {
             av_frame_unref(candidate.get());
             have_candidate = false;
             avcodec_flush_buffers(codec);
-            frames_.clear();
+            frames_.clearBefore(serial);
         }
         if (!item.packet) {
             avcodec_send_packet(codec, nullptr);

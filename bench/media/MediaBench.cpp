@@ -65,8 +65,8 @@ bool waitFor(const std::function<bool()>& done, int timeout_ms) {
 }
 
 // Decodes path on the calling thread: every video and audio frame as fast as it goes, or, with
-// paced_s, only the video in real time for that long, a few frames at a time as the player's
-// video threads do (the cost of waking up to decode is part of playing, and on a virtual machine
+// paced_s, only the video in real time for that long, in bursts as the player's video threads
+// decode (the cost of waking up to decode is part of playing, and on a virtual machine
 // it is not small).
 void decode(const std::string& path, std::optional<double> paced_s = std::nullopt) {
     AVFormatContext* raw = nullptr;
@@ -87,8 +87,8 @@ void decode(const std::string& path, std::optional<double> paced_s = std::nullop
         if (!wanted || avcodec_open2(codecs[i].get(), decoder, nullptr) < 0)
             codecs[i].reset();
     }
-    // About what a player's video thread decodes in one go for CIF shown in a grid cell.
-    constexpr int kBurstFrames = 18;
+    // What a player's video thread decodes in one go for CIF shown in a grid cell.
+    constexpr int kBurstFrames = 24;
     constexpr double kFrameSeconds = 0.04;
     const auto start = MasterClock::now();
     int frames = 0;

@@ -79,7 +79,7 @@ TEST(FrameQueue, ClearAndAbortWakeAWaitingProducer) {
         if (c.abort)
             queue.abort();
         else
-            queue.clear();
+            queue.clearBefore(2);
         EXPECT_TRUE(producer.doneWithin(2000)) << c.name;
         EXPECT_EQ(producer.gotRoom(), !c.abort) << c.name;
         EXPECT_EQ(queue.peek(0).has_value(), c.abort) << c.name << ": entries dropped";
@@ -94,7 +94,7 @@ TEST(FrameQueue, TakesOnlyTheEntryThatWasLookedAt) {
     EXPECT_EQ(seen->position_s, 1.0);
     EXPECT_FALSE(queue.peek(1));
     // A seek replaces the queue's contents between the look and the take.
-    queue.clear();
+    queue.clearBefore(2);
     queue.push(entryAt(5.0, 2));
     EXPECT_FALSE(queue.popIf(*seen));
     const auto now_first = queue.peek(0);
@@ -134,4 +134,19 @@ TEST(FrameQueue, FullByCountOrByMemoryButNeverBelowTheMinimum) {
             EXPECT_EQ(pushed, c.room_for) << c.name << ", round " << round + 1;
         }
     }
+}
+
+TEST(FrameQueue, ClearKeepsThePicturesOfTheSeekItIsFor) {
+    // The seek's first picture can be decoded and queued before the thread that asked for the
+    // seek gets round to clearing out the old ones.
+    FrameQueue queue(countOnly(4, 1));
+    queue.push(entryAt(1.0, 1));
+    queue.push(entryAt(1.04, 1));
+    queue.push(entryAt(7.0, 2));
+    queue.clearBefore(2);
+    const auto first = queue.peek(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->serial, 2);
+    EXPECT_EQ(first->position_s, 7.0);
+    EXPECT_FALSE(queue.peek(1));
 }
