@@ -4,6 +4,7 @@
 #include "PictureConverter.h"
 
 #include "FfmpegPtr.h"
+#include "Yuv420TestFrame.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -12,20 +13,10 @@
 namespace {
 
 ffmpeg::FramePtr flatFrame(int width, int height, int y, int cb, int cr) {
-    auto frame = ffmpeg::makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = width;
-    frame->height = height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-        return nullptr;
     const int values[3] = {y, cb, cr};
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane == 0 ? height : (height + 1) / 2;
-        for (int row = 0; row < rows; ++row)
-            std::fill_n(frame->data[plane] + row * frame->linesize[plane], frame->linesize[plane],
-                        static_cast<std::uint8_t>(values[plane]));
-    }
-    return frame;
+    return yuv420TestFrame(width, height, [&values](int plane, int, int, int, int) {
+        return static_cast<std::uint8_t>(values[plane]);
+    });
 }
 
 TEST(PictureConverterTest, ColoursAgreeWhetherShrunkEnlargedOrAtFullSize) {

@@ -4,6 +4,7 @@
 #include "Yuv420Shrinker.h"
 
 #include "FfmpegPtr.h"
+#include "Yuv420TestFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,23 +24,10 @@ struct Ramp {
     }
 };
 
-// Planes of width x height (chroma at half, rounded up) filled with the ramps.
 ffmpeg::FramePtr rampFrame(int width, int height, const Ramp (&ramps)[3]) {
-    auto frame = ffmpeg::makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = width;
-    frame->height = height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-        return nullptr;
-    for (int plane = 0; plane < 3; ++plane) {
-        const int plane_width = plane == 0 ? width : (width + 1) / 2;
-        const int plane_height = plane == 0 ? height : (height + 1) / 2;
-        for (int y = 0; y < plane_height; ++y)
-            for (int x = 0; x < plane_width; ++x)
-                frame->data[plane][y * frame->linesize[plane] + x] = static_cast<std::uint8_t>(
-                    std::lround(ramps[plane].at(x, y, plane_width, plane_height)));
-    }
-    return frame;
+    return yuv420TestFrame(width, height, [&ramps](int plane, int x, int y, int w, int h) {
+        return static_cast<std::uint8_t>(std::lround(ramps[plane].at(x, y, w, h)));
+    });
 }
 
 // Where output sample i of n lies in a source of length samples.
