@@ -551,11 +551,11 @@ void PlaybackEngine::enqueue(ffmpeg::FramePtr& frame, double position_s, int ser
             if (buffer)
                 entry.bytes += buffer->size;
         entry.frame = std::move(frame);
+        frame = ffmpeg::makeFrame();
     }
     entry.position_s = position_s;
     entry.serial = serial;
     entry.immediate = immediate;
-    frame = ffmpeg::makeFrame();
     if (frames_.push(std::move(entry)) || immediate)
         presenter_->wake();
 }

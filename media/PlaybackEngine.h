@@ -91,8 +91,8 @@ private:
 
     // Video thread.
     void videoLoop();
-    // Converts the frame for the sink and queues it for the presenter, taking the frame over;
-    // leaves it when it is stale or came too late to be worth converting.
+    // Converts the frame for the sink and queues it for the presenter. A seek's frame (immediate)
+    // is taken over and replaced by a fresh one; any other stays with the caller to unref.
     void enqueue(ffmpeg::FramePtr& frame, double position_s, int serial, bool immediate);
     // Converts for the sink's current size; sink_version tells which sink and size that was.
     VideoPicturePtr convertForSink(const AVFrame& frame, double position_s,
