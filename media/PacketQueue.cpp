@@ -43,7 +43,7 @@ void PacketQueue::dropOldestWhile(const std::function<bool(const AVPacket& packe
     std::deque<Item> dropped;
     std::lock_guard lock(mutex_);
     while (!items_.empty() && items_.front().packet && passed(*items_.front().packet)) {
-        bytes_ -= items_.front().packet ? items_.front().packet->size : 0;
+        bytes_ -= items_.front().packet->size;
         dropped.push_back(std::move(items_.front()));
         items_.pop_front();
     }

@@ -73,6 +73,16 @@ std::int64_t timestampOf(const AVFrame& frame) {
     return frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.pkt_dts;
 }
 
+std::int64_t timestampOf(const AVPacket& packet) {
+    return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+}
+
+// Where the packet's data ends, in its stream's time base.
+std::int64_t endTimestampOf(const AVPacket& packet) {
+    const std::int64_t ts = timestampOf(packet);
+    return ts == AV_NOPTS_VALUE ? ts : ts + std::max<std::int64_t>(0, packet.duration);
+}
+
 } // namespace
 
 PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timeline,
@@ -425,10 +435,9 @@ void PlaybackEngine::routePacket(ffmpeg::PacketPtr packet, int serial, double& e
                                                                   : nullptr;
     if (!stream || stream->index < 0)
         return;
-    const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const std::int64_t ts = timestampOf(*packet);
     if (ts != AV_NOPTS_VALUE) {
-        const double packet_end_s =
-            toSeconds(ts + std::max<std::int64_t>(0, packet->duration), stream->time_base);
+        const double packet_end_s = toSeconds(endTimestampOf(*packet), stream->time_base);
         end_s = std::max(end_s, stream == &video_
                                     ? std::max(packet_end_s,
                                                toSeconds(ts, stream->time_base) + frame_duration_s_)
@@ -445,10 +454,8 @@ void PlaybackEngine::routePacket(ffmpeg::PacketPtr packet, int serial, double& e
     if (!audio_enabled_.load()) {
         const double shown_s = timeline_->position_s(MasterClock::now());
         audio_queue_.dropOldestWhile([this, shown_s](const AVPacket& queued) {
-            const std::int64_t ts = queued.pts != AV_NOPTS_VALUE ? queued.pts : queued.dts;
-            return ts == AV_NOPTS_VALUE ||
-                   toSeconds(ts + std::max<std::int64_t>(0, queued.duration), audio_.time_base) <
-                       shown_s;
+            const std::int64_t end = endTimestampOf(queued);
+            return end == AV_NOPTS_VALUE || toSeconds(end, audio_.time_base) < shown_s;
         });
     }
 }
@@ -484,7 +491,7 @@ void PlaybackEngine::performSeek(double target_s, int serial, double& end_s) {
             auto packet = ffmpeg::makePacket();
             if (av_read_frame(input_.get(), packet.get()) < 0)
                 break;
-            const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const std::int64_t ts = timestampOf(*packet);
             const bool key = packet->stream_index == stream.index &&
                              (packet->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE;
             if (key)
