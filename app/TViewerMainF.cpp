@@ -1,81 +1,174 @@
 #include "TViewerMainF.h"
 
+#include "DisplayImageFolder.h"
 #include "HelpSystem.h"
 #include "Logger.h"
+#include "ProbeVideoEdit.h"
+#include "ResourceImages.h"
+#include "SetLoader.h"
 #include "StartUp.h"
+#include "TPNGComponent.h"
+#include "TPlayerDisplay.h"
+#include "TQrPNGButton.h"
 #include "TessarlineApplication.h"
+#include "VideoSet.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 
 TViewerMainF* ViewerMainF = nullptr;
 std::string AppTitle;
+std::unique_ptr<VideoSet> TheVideoSet;
 
 namespace {
 
 constexpr int kClientWidth = 673;
 constexpr int kClientHeight = 520;
+constexpr int kMainPanelHeight = 410;
 constexpr int kBottomPanelHeight = 110;
 constexpr int kHelpContext = 101;
 constexpr int kStartupDelay_ms = 10;
+const QColor kButtonColor(64, 64, 64);
 
-// The first dropped file, or an empty string when the drop names no local file.
+// The first dropped item as a local file, or an empty string when it is not one.
 QString firstDroppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
         return {};
     return mime->urls().first().toLocalFile();
 }
 
+// A regular file (or a link to one) of that name exists; a folder does not count.
+bool FileExists(const std::string& file_name) {
+    std::error_code error;
+    return !file_name.empty() && std::filesystem::is_regular_file(file_name, error);
+}
+
+// The name without its folder, for people to read.
+QString ExtractFileName(const std::string& file_name) {
+    return QFile::decodeName(std::filesystem::path(file_name).filename().string().c_str());
+}
+
+std::string FileSystemName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
 } // namespace
 
 TViewerMainF::TViewerMainF(const std::vector<std::string>& arguments, QWidget* parent)
-    : QWidget(parent), MainPanel(new QWidget(this)), BottomPanel(new QWidget(this)),
-      StartupTimer(new QTimer(this)) {
-    setWindowTitle("Tessarline");
-    QFont font("Tahoma");
-    font.setPixelSize(11);
-    setFont(font);
-
-    MainPanel->setObjectName("MainPanel");
-    MainPanel->setAutoFillBackground(true);
-    QPalette black = MainPanel->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    MainPanel->setPalette(black);
-    BottomPanel->setObjectName("BottomPanel");
-    BottomPanel->setFixedHeight(kBottomPanelHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(MainPanel, 1);
-    layout->addWidget(BottomPanel, 0);
-    resize(kClientWidth, kClientHeight);
-    move(0, 0);
-
+    : QWidget(parent) {
+    CreateComponents();
     DataFolder = GetDataFolder();
     StartLogging(DataFolder);
     if (TessarlineApplication* app = Application())
         AppTitle = app->Title().toStdString();
+    Loader = new SetLoader(this, QString::fromStdString(AppTitle));
+
+    AssemblePlayerDisplay(DisplayImageFolder());
+    TheVideoSet = std::make_unique<VideoSet>();
+    TheVideoSet->SetDataFolder(DataFolder);
+    TheVideoSet->SetVideoEdit(TheVideoEdit.get());
 
     StartupFile = StartupFileFrom(arguments);
     setAcceptDrops(true);
-
-    StartupTimer->setInterval(kStartupDelay_ms);
-    connect(StartupTimer, &QTimer::timeout, this, &TViewerMainF::StartupTimerTimer);
-    StartupTimer->start();
 }
 
 TViewerMainF::~TViewerMainF() {
     FormDestroy();
 }
 
+// The window as it is designed at 96 dots per inch; Qt scales these logical pixels to the screen.
+void TViewerMainF::CreateComponents() {
+    setWindowTitle("Tessarline");
+    QFont font("Tahoma");
+    font.setPixelSize(11);
+    setFont(font);
+    resize(kClientWidth, kClientHeight);
+    move(0, 0);
+
+    MainPanel = new QWidget(this);
+    MainPanel->setObjectName("MainPanel");
+    MainPanel->setAutoFillBackground(true);
+    QPalette black = MainPanel->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    MainPanel->setPalette(black);
+    MainPanel->resize(kClientWidth, kMainPanelHeight);
+    TheVideoEdit = std::make_unique<ProbeVideoEdit>();
+
+    BottomPanel = new QWidget(this);
+    BottomPanel->setObjectName("BottomPanel");
+    BottomPanel->setFixedHeight(kBottomPanelHeight);
+    BottomPanel->resize(kClientWidth, kBottomPanelHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MainPanel, 1);
+    layout->addWidget(BottomPanel, 0);
+
+    GearH = new TPNGComponent(FacePath(Face::GearH), this);
+    Gear = new TPNGComponent(FacePath(Face::Gear), this);
+    FolderOpen = new TPNGComponent(FacePath(Face::FolderOpen), this);
+    FolderOpenH = new TPNGComponent(FacePath(Face::FolderOpenH), this);
+
+    OpenBtn = new TQrPNGButton(BottomPanel);
+    OpenBtn->setObjectName("OpenBtn");
+    OpenBtn->setGeometry(32, 19, 48, 48);
+    OpenBtn->SetColor(kButtonColor);
+    OpenBtn->SetImgNormal(FolderOpen);
+    OpenBtn->SetImgClick(FolderOpen);
+    OpenBtn->SetImgOver(FolderOpenH);
+    OpenBtn->setToolTip(tr("Open a video set (Ctrl+O)"));
+    connect(OpenBtn, &TQrPNGButton::OnClick2, this, &TViewerMainF::OpenBtnClick2);
+
+    SettingsBtn = new TQrPNGButton(BottomPanel);
+    SettingsBtn->setObjectName("SettingsBtn");
+    SettingsBtn->setGeometry(635, 6, 24, 24);
+    SettingsBtn->SetAnchors(TAnchor::Top | TAnchor::Right);
+    SettingsBtn->SetColor(kButtonColor);
+    SettingsBtn->SetImgNormal(Gear);
+    SettingsBtn->SetImgClick(Gear);
+    SettingsBtn->SetImgOver(GearH);
+    SettingsBtn->hide();
+    setTabOrder(OpenBtn, SettingsBtn);
+
+    StartupTimer = new QTimer(this);
+    StartupTimer->setInterval(kStartupDelay_ms);
+    connect(StartupTimer, &QTimer::timeout, this, &TViewerMainF::StartupTimerTimer);
+    StartupTimer->start();
+
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, &TViewerMainF::OpenBtnClick2);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [] { HelpSystem::ShowTopic(kHelpContext); });
+}
+
+void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
+    PlayerDisplay = new TPlayerDisplay(BottomPanel);
+    PlayerDisplay->setObjectName("PlayerDisplay");
+    PlayerDisplay->SetAlign(TAlign::Client);
+    PlayerDisplay->resize(width(), kBottomPanelHeight);
+    PlayerDisplay->LoadImages(image_folder);
+    PlayerDisplay->SetButtonTop(3);
+    PlayerDisplay->SetTextTop(27);
+    PlayerDisplay->SetButton(0, 25, 41, 19, 3, 0, 0);   // jump back 30 seconds
+    PlayerDisplay->SetButton(1, 85, 40, 30, 3, 1, 1);   // play or pause
+    PlayerDisplay->SetButton(2, 146, 41, 19, 3, 2, 2);  // stop
+    PlayerDisplay->SetButton(3, 190, 41, 19, 3, 4, 3);  // jump forward 30 seconds
+    PlayerDisplay->SetButton(4, 234, 41, 19, 3, 3, -1); // beyond ButtonCount: never reacts
+    PlayerDisplay->SetType(-1);
+    PlayerDisplay->lower();
+}
+
 void TViewerMainF::FormDestroy() {
+    TheVideoSet.reset();
     LogMessage("Application closed");
 }
 
@@ -85,16 +178,79 @@ void TViewerMainF::StartupTimerTimer() {
         OpenFile(StartupFile);
 }
 
+void TViewerMainF::OpenBtnClick2() {
+    ShowOpenDialog();
+}
+
 bool TViewerMainF::OpenFile(const std::string& file_name) {
-    if (!QFileInfo(QString::fromStdString(file_name)).isFile()) {
+    if (Loader->Busy()) {
+        LogText("Still loading, not opening " + file_name);
+        return false;
+    }
+    if (!FileExists(file_name)) {
         ShowError("File does not exist");
         return false;
     }
-    return false;
+    TheVideoSet->Clear();
+    const SetLoader::Outcome outcome =
+        Loader->Run(*TheVideoSet, file_name, ExtractFileName(file_name));
+    // A load that raised may have left part of a set; a cancelled one may have finished anyway.
+    if (outcome.raised || outcome.cancelled)
+        TheVideoSet->Clear();
+    if (CloseAfterLoad) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
+    if (outcome.cancelled)
+        return false;
+    switch (outcome.result) {
+    case LoadResult::LoadOk:
+        AfterOpen(file_name);
+        return true;
+    case LoadResult::LoadOpenFailed:
+        ShowError("Could not open file");
+        return false;
+    case LoadResult::LoadUnsupported:
+        ShowError("Unsupported video file format");
+        return false;
+    default:
+        ShowError("Unspecified error");
+        return false;
+    }
+}
+
+void TViewerMainF::AfterOpen(const std::string& file_name) {
+    const QString caption = ExtractFileName(file_name) + " - " + QString::fromStdString(AppTitle);
+    setWindowTitle(caption);
+    if (TessarlineApplication* app = Application())
+        app->SetTitle(caption);
 }
 
 void TViewerMainF::ShowError(const QString& message) {
     QMessageBox::critical(this, QString::fromStdString(AppTitle), message);
+}
+
+void TViewerMainF::ShowOpenDialog() {
+    QFileDialog dialog(this);
+    dialog.setObjectName("OpenDialog");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        {tr("Video file set (*.zip)"), tr("Video file (*.wmv)"), tr("All files (*.*)")});
+    dialog.selectNameFilter(dialog.nameFilters().first());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenFile(FileSystemName(dialog.selectedFiles().first()));
+}
+
+void TViewerMainF::closeEvent(QCloseEvent* event) {
+    // The set is in the loader's hands: stop it, and close once it has let go.
+    if (Loader->Busy()) {
+        CloseAfterLoad = true;
+        Loader->Cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TViewerMainF::dragEnterEvent(QDragEnterEvent* event) {
@@ -107,13 +263,5 @@ void TViewerMainF::dropEvent(QDropEvent* event) {
     if (file.isEmpty())
         return;
     event->acceptProposedAction();
-    OpenFile(file.toStdString());
-}
-
-void TViewerMainF::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::HelpContents)) {
-        HelpSystem::ShowTopic(kHelpContext);
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    OpenFile(FileSystemName(file));
 }

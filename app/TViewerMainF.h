@@ -1,11 +1,19 @@
-// The viewer's main window: the video panel above, the transport strip below. UI thread only.
+// The viewer's main window: the video panel above, the transport strip and the open button below;
+// opens sets and turns the strip's events into playback commands. UI thread only.
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QTimer;
+class SetLoader;
+class TPNGComponent;
+class TPlayerDisplay;
+class TQrPNGButton;
+class VideoEdit;
+class VideoSet;
 
 class TViewerMainF : public QWidget {
     Q_OBJECT
@@ -18,30 +26,52 @@ public:
     const std::string& GetStartupFile() const { return StartupFile; }
     QWidget* GetMainPanel() const { return MainPanel; }
     QWidget* GetBottomPanel() const { return BottomPanel; }
+    TPlayerDisplay* GetPlayerDisplay() const { return PlayerDisplay; }
+    SetLoader* GetLoader() const { return Loader; }
 
-    // Opens a video set; false when it was not shown.
+    // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
 
 protected:
+    // A modal error box captioned with the application title.
+    virtual void ShowError(const QString& message);
+    // The file chooser; opens the chosen file.
+    virtual void ShowOpenDialog();
+
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void CreateComponents();
+    void AssemblePlayerDisplay(const QString& image_folder);
+    void AfterOpen(const std::string& file_name);
     void FormDestroy();
+    void OpenBtnClick2();
     void StartupTimerTimer();
-    void ShowError(const QString& message);
 
     // Components.
-    QWidget* MainPanel;
-    QWidget* BottomPanel;
-    QTimer* StartupTimer;
+    QWidget* MainPanel = nullptr;
+    std::unique_ptr<VideoEdit> TheVideoEdit; // measures the channels of a set
+    QWidget* BottomPanel = nullptr;
+    TPNGComponent* GearH = nullptr;
+    TPNGComponent* Gear = nullptr;
+    TPNGComponent* FolderOpen = nullptr;
+    TPNGComponent* FolderOpenH = nullptr;
+    TQrPNGButton* OpenBtn = nullptr;
+    TQrPNGButton* SettingsBtn = nullptr; // never shown
+    QTimer* StartupTimer = nullptr;
 
     std::string DataFolder;  // without a trailing separator
     std::string StartupFile; // last non-empty argument; never cleared
+    TPlayerDisplay* PlayerDisplay = nullptr;
+    SetLoader* Loader = nullptr;
+    bool CloseAfterLoad = false; // the window was closed while a set was loading
 };
 
 // The main window, while it exists.
 extern TViewerMainF* ViewerMainF;
 // The application title as it was when the main window was created: every error box's caption.
 extern std::string AppTitle;
+// The one video set, from the main window's construction to its destruction.
+extern std::unique_ptr<VideoSet> TheVideoSet;

@@ -1,7 +1,11 @@
 #include "Logger.h"
 #include "QtPrinters.h"
+#include "TPNGComponent.h"
+#include "TPlayerDisplay.h"
+#include "TQrPNGButton.h"
 #include "TViewerMainF.h"
 #include "TessarlineApplication.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -20,42 +24,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace windowtest;
+
 namespace {
-
-struct BoxSeen {
-    QString title;
-    QString text;
-};
-
-// Runs action, then the event loop for settle_ms, answering every modal message box that opens
-// meanwhile and recording its caption and text.
-std::vector<BoxSeen> answeringBoxes(const std::function<void()>& action, int settle_ms = 100) {
-    std::vector<BoxSeen> seen;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&seen] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen.push_back({box->windowTitle(), box->text()});
-            box->accept();
-        }
-    });
-    poll.start();
-    action();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < settle_ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return seen;
-}
-
-QStringList logLines(const QString& data_folder) {
-    QFile f(data_folder + "/viewer.log");
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
-    lines.removeLast();
-    return lines;
-}
 
 class MainWindowTest : public testing::Test {
 protected:
@@ -105,6 +76,54 @@ TEST_F(MainWindowTest, BareWindowLayout) {
     EXPECT_EQ(form.GetBottomPanel()->geometry(), QRect(0, 590, 900, 110));
 }
 
+TEST_F(MainWindowTest, AssemblyPlacesButtonsAboveTheDisplay) {
+    TViewerMainF form({});
+    form.show();
+    QCoreApplication::processEvents();
+    auto* open_btn = form.findChild<TQrPNGButton*>("OpenBtn");
+    auto* settings_btn = form.findChild<TQrPNGButton*>("SettingsBtn");
+    TPlayerDisplay* display = form.GetPlayerDisplay();
+    ASSERT_TRUE(open_btn && settings_btn && display);
+    EXPECT_EQ(open_btn->parentWidget(), form.GetBottomPanel());
+    EXPECT_EQ(open_btn->geometry(), QRect(32, 19, 48, 48));
+    EXPECT_TRUE(open_btn->isVisible());
+    EXPECT_EQ(open_btn->Color(), QColor(64, 64, 64));
+    EXPECT_FALSE(open_btn->ImgNormal()->Image().isNull());
+    EXPECT_EQ(open_btn->ImgNormal(), open_btn->ImgClick());
+    EXPECT_NE(open_btn->ImgOver()->Image(), open_btn->ImgNormal()->Image());
+    EXPECT_FALSE(settings_btn->isVisible());
+    EXPECT_EQ(settings_btn->geometry(), QRect(635, 6, 24, 24));
+
+    // The display fills the strip behind the open button and is configured for this window.
+    EXPECT_EQ(display->parentWidget(), form.GetBottomPanel());
+    EXPECT_EQ(display->geometry(), QRect(0, 0, 673, 110));
+    EXPECT_EQ(form.GetBottomPanel()->childAt(56, 43), open_btn);
+    EXPECT_EQ(form.GetBottomPanel()->childAt(185, 43), display);
+    EXPECT_EQ(display->Type(), -1);
+    EXPECT_EQ(display->ButtonTop(), 3);
+    EXPECT_EQ(display->TextTop(), 27);
+    const int expected[5][6] = {{25, 41, 19, 3, 0, 0},
+                                {85, 40, 30, 3, 1, 1},
+                                {146, 41, 19, 3, 2, 2},
+                                {190, 41, 19, 3, 4, 3},
+                                {234, 41, 19, 3, 3, -1}};
+    for (int i = 0; i < 5; ++i) {
+        const DisplayButton& entry = DisplayButtons[static_cast<std::size_t>(i)];
+        EXPECT_EQ(QPoint(entry.Center), QPoint(expected[i][0], expected[i][1])) << i;
+        EXPECT_EQ(entry.Radius, expected[i][2]) << i;
+        EXPECT_EQ(entry.Margin, expected[i][3]) << i;
+        EXPECT_EQ(entry.AltCode, expected[i][4]) << i;
+        EXPECT_EQ(entry.Code, expected[i][5]) << i;
+    }
+
+    // Widening the window keeps the hidden settings button at the right edge.
+    form.resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(display->geometry(), QRect(0, 0, 900, 110));
+    EXPECT_EQ(settings_btn->geometry(), QRect(862, 6, 24, 24));
+    EXPECT_EQ(open_btn->geometry(), QRect(32, 19, 48, 48));
+}
+
 TEST_F(MainWindowTest, CaptionOfErrorBoxesKeepsTheTitleTakenAtStart) {
     std::unique_ptr<TViewerMainF> form;
     const auto boxes = answeringBoxes([&] {
@@ -124,22 +143,16 @@ TEST_F(MainWindowTest, NothingIsOpenedWithoutArguments) {
     EXPECT_TRUE(boxes.empty());
 }
 
-// Qt passes drops only during a real drag, so the test hands the drop to the window directly.
-class DropTarget : public TViewerMainF {
-public:
-    using TViewerMainF::dropEvent;
-    using TViewerMainF::TViewerMainF;
-};
-
-TEST_F(MainWindowTest, OnlyTheFirstDroppedFileIsOpened) {
-    DropTarget form(std::vector<std::string>{});
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(dir.path() + "/missing-1.zip"),
-                  QUrl::fromLocalFile(dir.path() + "/missing-2.zip")});
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    const auto boxes = answeringBoxes([&] { form.dropEvent(&drop); });
+TEST_F(MainWindowTest, ErrorBoxIsModalWithTheErrorIcon) {
+    TViewerMainF form({});
+    form.show();
+    const auto boxes =
+        answeringBoxes([&] { form.OpenFile((dir.path() + "/missing.zip").toStdString()); });
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Tessarline");
     EXPECT_EQ(boxes[0].text, "File does not exist");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].modal);
 }
 
 // A widget whose event handler fails, as a handler of the viewer may.

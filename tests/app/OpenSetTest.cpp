@@ -1,0 +1,376 @@
+// Opening sets in the real main window: the result messages, the caption, drops, the chooser,
+// paths of any length and script, errors inside loading, and loads slow enough for the progress
+// dialog.
+#include "Logger.h"
+#include "ProbeVideoEdit.h"
+#include "QtPrinters.h"
+#include "SetLoader.h"
+#include "TQrPNGButton.h"
+#include "TessarlineApplication.h"
+#include "VideoSet.h"
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace windowtest;
+
+namespace {
+
+class OpenSetTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sets(); // written before the window's log starts
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        Application()->SetTitle("Tessarline");
+        fs::create_directories(in(""));
+        form = std::make_unique<TestWindow>(std::vector<std::string>{});
+    }
+    void TearDown() override {
+        form.reset();
+        AppLog.SetLogFile("", 0);
+    }
+
+    std::string in(const std::string& name) const {
+        return dir.path().toStdString() + "/in/" + name;
+    }
+    QString dataFolder() const { return dir.path() + "/Quorvane/Tessarline"; }
+    std::string tempFolder() const { return dataFolder().toStdString() + "/temp"; }
+    // Files left in the extraction folder.
+    std::vector<std::string> leftInTemp() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(tempFolder(), ignored))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    std::string twoChannelZip(const std::string& name) const {
+        return writeZip(in(name), {{"cam1.wmv", sets().bytes_a}, {"cam2.wmv", sets().bytes_b}});
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TestWindow> form;
+};
+
+struct ResultCase {
+    const char* label;
+    const char* name;                             // in the input folder
+    std::function<void(const std::string&)> make; // creates the file; null: none
+    const char* error;                            // empty: opened
+    std::size_t channels;
+};
+
+class OpenResultTest : public OpenSetTest, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(OpenResultTest, ResultShowsItsMessageOrTheSet) {
+    const ResultCase& c = GetParam();
+    const std::string path = in(c.name);
+    if (c.make)
+        c.make(path);
+    const bool opened = form->OpenFile(path);
+    EXPECT_EQ(opened, std::string(c.error).empty());
+    if (std::string(c.error).empty()) {
+        EXPECT_TRUE(form->errors.empty()) << form->errors.front().toStdString();
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.name) + " - Tessarline");
+        EXPECT_EQ(Application()->Title(), form->windowTitle());
+    } else {
+        ASSERT_EQ(form->errors.size(), 1u);
+        EXPECT_EQ(form->errors[0], c.error);
+        EXPECT_EQ(form->windowTitle(), "Tessarline");
+    }
+    EXPECT_EQ(TheVideoSet->Channels.size(), c.channels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, OpenResultTest,
+    testing::Values(
+        ResultCase{"Missing", "gone.zip", nullptr, "File does not exist", 0},
+        ResultCase{"Folder", "folder.wmv", [](const std::string& p) { fs::create_directory(p); },
+                   "File does not exist", 0},
+        ResultCase{"TextFile", "notes.txt", [](const std::string& p) { writeFile(p, "hello"); },
+                   "Unsupported video file format", 0},
+        ResultCase{"BrokenWmv", "broken.wmv",
+                   [](const std::string& p) { writeFile(p, "not a video at all"); },
+                   "Could not open file", 0},
+        ResultCase{"BrokenZip", "broken.zip",
+                   [](const std::string& p) { writeFile(p, "PK not an archive"); },
+                   "Could not open file", 0},
+        ResultCase{"ZipWithoutVideo", "papers.zip",
+                   [](const std::string& p) {
+                       writeZip(p, {{"readme.txt", "words"}});
+                   },
+                   "", 0},
+        ResultCase{"Wmv", "cam.wmv", [](const std::string& p) { writeFile(p, sets().bytes_a); }, "",
+                   1},
+        ResultCase{"Zip", "day 1.zip",
+                   [](const std::string& p) {
+                       writeZip(p, {{"cam1.wmv", sets().bytes_a}, {"cam2.wmv", sets().bytes_b}});
+                   },
+                   "", 2}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(OpenSetTest, FailedOpenAfterASuccessKeepsTheCaption) {
+    ASSERT_TRUE(form->OpenFile(twoChannelZip("day 1.zip")));
+    writeFile(in("broken.wmv"), "junk");
+    EXPECT_FALSE(form->OpenFile(in("broken.wmv")));
+    EXPECT_EQ(form->windowTitle(), "day 1.zip - Tessarline");
+    EXPECT_EQ(Application()->Title(), "day 1.zip - Tessarline");
+    EXPECT_TRUE(TheVideoSet->Channels.empty());
+}
+
+TEST_F(OpenSetTest, MissingFileLeavesTheOpenSetAlone) {
+    ASSERT_TRUE(form->OpenFile(twoChannelZip("day 1.zip")));
+    EXPECT_FALSE(form->OpenFile(in("gone.zip")));
+    EXPECT_EQ(TheVideoSet->Channels.size(), 2u);
+    EXPECT_EQ(leftInTemp().size(), 2u);
+    EXPECT_EQ(form->windowTitle(), "day 1.zip - Tessarline");
+}
+
+// Paths are handed on as the file system spells them: no length limit of old systems, no
+// narrowing to one code page.
+TEST_F(OpenSetTest, LongAndNonAsciiPathsOpen) {
+    std::string folder = in("");
+    const std::string part = "Überwachung ☆ Kamera 日本 Nacht ";
+    for (int level = 0; level < 4; ++level)
+        folder += part + part + std::to_string(level) + "/";
+    fs::create_directories(folder);
+    ASSERT_GT(folder.size(), 300u);
+    const std::string zip = writeZip(folder + "Nacht ü 夜.zip",
+                                     {{"Tür 1.wmv", sets().bytes_a}, {"b.wmv", sets().bytes_b}});
+    const std::string wmv = folder + "Straße 2.wmv";
+    writeFile(wmv, sets().bytes_b);
+
+    EXPECT_TRUE(form->OpenFile(zip));
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Nacht ü 夜.zip - Tessarline"));
+    ASSERT_EQ(TheVideoSet->Channels.size(), 2u);
+    EXPECT_EQ(fs::path(TheVideoSet->Channels[0].FileName).filename().string(), "Tür 1.wmv");
+
+    dropUrls(*form, {QUrl::fromLocalFile(QString::fromStdString(wmv))});
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Straße 2.wmv - Tessarline"));
+    ASSERT_EQ(TheVideoSet->Channels.size(), 1u);
+    EXPECT_EQ(TheVideoSet->Channels[0].FileName, wmv);
+    EXPECT_TRUE(form->errors.empty());
+}
+
+// Measures like the real component but fails on the call given, as a library may.
+class FailingEdit : public VideoEdit {
+public:
+    explicit FailingEdit(int failing_call) : failing_call_(failing_call) {}
+    MediaProbe::Result MeasureFile(const std::string& path) override {
+        if (++calls_ == failing_call_)
+            throw std::runtime_error("probe exploded");
+        return probe_.MeasureFile(path);
+    }
+
+private:
+    ProbeVideoEdit probe_;
+    int failing_call_;
+    int calls_ = 0;
+};
+
+TEST_F(OpenSetTest, ErrorInsideLoadingIsReportedAndLeavesNothing) {
+    FailingEdit failing(2);
+    TheVideoSet->SetVideoEdit(&failing);
+    const std::string zip = twoChannelZip("day 1.zip");
+    EXPECT_FALSE(form->OpenFile(zip));
+    ASSERT_EQ(form->errors.size(), 1u);
+    EXPECT_EQ(form->errors[0], "Could not open file");
+    EXPECT_TRUE(TheVideoSet->Channels.empty());
+    EXPECT_TRUE(leftInTemp().empty());
+    EXPECT_EQ(form->windowTitle(), "Tessarline");
+    EXPECT_GE(logIndex(logLines(dataFolder(), true), "Loading failed: probe exploded"), 0);
+}
+
+TEST_F(OpenSetTest, SecondSetDeletesTheFirstSetsFilesBeforeItLoads) {
+    const std::string first = twoChannelZip("first.zip");
+    const std::string second = writeZip(in("second.zip"), {{"other.wmv", sets().bytes_b}});
+    ASSERT_TRUE(form->OpenFile(first));
+    const std::vector<std::string> first_files = {TheVideoSet->Channels[0].FileName,
+                                                  TheVideoSet->Channels[1].FileName};
+    ASSERT_TRUE(form->OpenFile(second));
+    for (const std::string& file : first_files)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_EQ(leftInTemp(), std::vector<std::string>{"other.wmv"});
+    const QStringList log = logLines(dataFolder(), true);
+    const int loading_second = logIndex(log, QString::fromStdString("to load: " + second));
+    ASSERT_GE(loading_second, 0);
+    for (const std::string& file : first_files) {
+        const int deleted = logIndex(log, QString::fromStdString("Deleted " + file));
+        EXPECT_GE(deleted, 0) << file;
+        EXPECT_LT(deleted, loading_second) << file;
+    }
+    EXPECT_EQ(form->windowTitle(), "second.zip - Tessarline");
+}
+
+TEST_F(OpenSetTest, OnlyTheFirstDroppedItemCounts) {
+    writeFile(in("notes.txt"), "words");
+    writeFile(in("cam.wmv"), sets().bytes_a);
+    dropUrls(*form, {QUrl::fromLocalFile(QString::fromStdString(in("notes.txt"))),
+                     QUrl::fromLocalFile(QString::fromStdString(in("cam.wmv")))});
+    EXPECT_EQ(form->errors, std::vector<QString>{"Unsupported video file format"});
+    EXPECT_EQ(form->windowTitle(), "Tessarline");
+
+    // A first item that is no local file opens nothing, not even the local file after it.
+    form->errors.clear();
+    dropUrls(*form, {QUrl("https://example.com/cam.wmv"),
+                     QUrl::fromLocalFile(QString::fromStdString(in("cam.wmv")))});
+    EXPECT_TRUE(form->errors.empty());
+    EXPECT_EQ(form->windowTitle(), "Tessarline");
+    EXPECT_TRUE(TheVideoSet->Channels.empty());
+}
+
+TEST_F(OpenSetTest, ChooserOffersTheThreeFiltersAndOpensTheChosenFile) {
+    writeFile(in("cam.wmv"), sets().bytes_a);
+    form->real_open_dialog = true;
+    QStringList filters;
+    QString selected_filter;
+    bool existing_only = false;
+    Poller chooser([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        filters = dialog->nameFilters();
+        selected_filter = dialog->selectedNameFilter();
+        existing_only = dialog->fileMode() == QFileDialog::ExistingFile;
+        dialog->selectFile(QString::fromStdString(in("cam.wmv")));
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+    emit form->findChild<TQrPNGButton*>("OpenBtn")->OnClick2(nullptr);
+    EXPECT_TRUE(chooser.Done());
+    EXPECT_EQ(filters,
+              QStringList({"Video file set (*.zip)", "Video file (*.wmv)", "All files (*.*)"}));
+    EXPECT_EQ(selected_filter, "Video file set (*.zip)");
+    EXPECT_TRUE(existing_only);
+    EXPECT_EQ(form->windowTitle(), "cam.wmv - Tessarline");
+
+    Poller cancel([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog)
+            dialog->reject();
+        return dialog != nullptr;
+    });
+    emit form->findChild<TQrPNGButton*>("OpenBtn")->OnClick2(nullptr);
+    EXPECT_TRUE(cancel.Done());
+    EXPECT_EQ(form->windowTitle(), "cam.wmv - Tessarline");
+    EXPECT_TRUE(form->errors.empty());
+}
+
+// Measures like the real component, slowly, so that a load lasts long enough to be watched.
+class SlowEdit : public VideoEdit {
+public:
+    MediaProbe::Result MeasureFile(const std::string& path) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return probe_.MeasureFile(path);
+    }
+
+private:
+    ProbeVideoEdit probe_;
+};
+
+class SlowLoadTest : public OpenSetTest {
+protected:
+    void SetUp() override {
+        OpenSetTest::SetUp();
+        TheVideoSet->SetVideoEdit(&slow);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int i = 1; i <= 6; ++i)
+            entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_a});
+        zip = writeZip(in("long day.zip"), entries);
+        form->show();
+    }
+
+    QProgressDialog* progress() const {
+        return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    }
+
+    SlowEdit slow;
+    std::string zip;
+};
+
+TEST_F(SlowLoadTest, ProgressDialogCancelsAndLeavesNothing) {
+    QElapsedTimer clock;
+    qint64 shown_after_ms = -1;
+    QString label;
+    bool second_open = true;
+    int open_clicks = 0;
+    QObject::connect(form->findChild<TQrPNGButton*>("OpenBtn"), &TQrPNGButton::OnClick2,
+                     [&open_clicks] { ++open_clicks; });
+    Poller watcher([&] {
+        QProgressDialog* dialog = progress();
+        if (!dialog || !dialog->isVisible())
+            return false;
+        shown_after_ms = clock.elapsed();
+        label = dialog->labelText();
+        // The window goes on working, but takes no input and opens nothing else meanwhile.
+        second_open = form->OpenFile(in("long day.zip"));
+        auto* open_btn = form->findChild<TQrPNGButton*>("OpenBtn");
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(24, 24),
+                          open_btn->mapToGlobal(QPointF(24, 24)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(24, 24),
+                            open_btn->mapToGlobal(QPointF(24, 24)), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(open_btn, &press);
+        QApplication::sendEvent(open_btn, &release);
+        dialog->findChild<QPushButton*>()->click();
+        return true;
+    });
+    clock.start();
+    EXPECT_FALSE(form->OpenFile(zip));
+    ASSERT_TRUE(watcher.Done());
+    EXPECT_GE(shown_after_ms, 400);
+    EXPECT_TRUE(label.contains("long day.zip")) << label.toStdString();
+    EXPECT_TRUE(label.contains("extracted")) << label.toStdString();
+    EXPECT_FALSE(second_open);
+    EXPECT_EQ(open_clicks, 0);
+    EXPECT_FALSE(form->GetLoader()->Busy());
+    EXPECT_EQ(progress(), nullptr);
+    // Cancelled like a failed open, without a message.
+    EXPECT_TRUE(form->errors.empty());
+    EXPECT_TRUE(TheVideoSet->Channels.empty());
+    EXPECT_TRUE(leftInTemp().empty());
+    EXPECT_EQ(form->windowTitle(), "Tessarline");
+    EXPECT_GE(
+        logIndex(logLines(dataFolder(), true), QString::fromStdString("Loading cancelled: " + zip)),
+        0);
+}
+
+TEST_F(OpenSetTest, FastLoadShowsNoDialog) {
+    form->show();
+    bool dialog_seen = false;
+    Poller watcher([&] {
+        dialog_seen = dialog_seen || QApplication::activeModalWidget() != nullptr;
+        return false;
+    });
+    EXPECT_TRUE(form->OpenFile(twoChannelZip("short.zip")));
+    EXPECT_FALSE(dialog_seen);
+}
+
+TEST_F(SlowLoadTest, ClosingTheWindowStopsTheLoadAndThenCloses) {
+    Poller closer([&] {
+        if (!progress())
+            return false;
+        form->close();
+        return true;
+    });
+    EXPECT_FALSE(form->OpenFile(zip));
+    EXPECT_TRUE(closer.Done());
+    EXPECT_TRUE(processUntil([&] { return !form->isVisible(); }));
+    EXPECT_TRUE(form->errors.empty());
+    EXPECT_TRUE(leftInTemp().empty());
+}
+
+} // namespace

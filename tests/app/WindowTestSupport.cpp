@@ -1,0 +1,147 @@
+#include "WindowTestSupport.h"
+
+#include "WmvFixture.h"
+#include "ZipFixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace windowtest {
+
+std::vector<BoxSeen> answeringBoxes(const std::function<void()>& action, int settle_ms) {
+    std::vector<BoxSeen> seen;
+    Poller poller([&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal()});
+            box->accept();
+        }
+        return false;
+    });
+    action();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < settle_ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return seen;
+}
+
+Poller::Poller(std::function<bool()> check) : check_(std::move(check)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (!done_ && check_()) {
+            done_ = true;
+            timer_.stop();
+        }
+    });
+    timer_.start();
+}
+
+bool processUntil(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeout_ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QStringList logLines(const QString& data_folder, bool bare) {
+    QFile f(data_folder + "/viewer.log");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+    lines.removeLast();
+    if (bare)
+        for (QString& line : lines)
+            line = line.mid(24); // "yyyy-mm-dd hh:nn:ss.zzz "
+    return lines;
+}
+
+int logIndex(const QStringList& bare_lines, const QString& text, int from) {
+    return static_cast<int>(bare_lines.indexOf(text, from));
+}
+
+void dropUrls(TestWindow& window, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    window.dropEvent(&drop);
+}
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Sets makeSets() {
+    Sets s;
+    s.folder =
+        (std::filesystem::temp_directory_path() / ("window-sets-" + std::to_string(::getpid())))
+            .string();
+    std::filesystem::create_directories(s.folder);
+    s.wmv_a = s.folder + "/a.wmv";
+    s.wmv_b = s.folder + "/b.wmv";
+    fixture::WmvSpec a;
+    a.width = 160;
+    a.height = 120;
+    a.duration_s = 4.0;
+    fixture::WmvSpec b;
+    b.width = 176;
+    b.height = 144;
+    b.duration_s = 3.0;
+    b.audio = false;
+    for (const auto& [path, spec] : {std::pair{s.wmv_a, a}, std::pair{s.wmv_b, b}})
+        if (const std::string error = fixture::writeWmv(path, spec); !error.empty())
+            throw std::runtime_error(error);
+    s.bytes_a = readAll(s.wmv_a);
+    s.bytes_b = readAll(s.wmv_b);
+    return s;
+}
+
+// Removes the shared sets when the test program ends.
+struct SetsHolder {
+    Sets sets = makeSets();
+    ~SetsHolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(sets.folder, ignored);
+    }
+};
+
+} // namespace
+
+const Sets& sets() {
+    static const SetsHolder holder;
+    return holder.sets;
+}
+
+std::string writeZip(const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<zipfixture::Entry> zipped;
+    for (const auto& [name, data] : entries) {
+        zipfixture::Entry entry;
+        entry.name = name;
+        entry.data = data;
+        entry.store = true;
+        zipped.push_back(entry);
+    }
+    if (const std::string error = zipfixture::writeZip(path, zipped); !error.empty())
+        throw std::runtime_error(error);
+    return path;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace windowtest

@@ -1,0 +1,88 @@
+// Helpers for tests that drive the real main window headless: answering its modal boxes and
+// dialogs from inside the event loop, reading the log, and writing small video sets.
+// UI thread only.
+#pragma once
+
+#include "TViewerMainF.h"
+
+#include <QDropEvent>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+struct BoxSeen {
+    QString title;
+    QString text;
+    int icon = 0; // QMessageBox::Icon
+    bool modal = false;
+};
+
+// Runs action, then the event loop for settle_ms, answering every modal message box that opens
+// meanwhile and recording its caption and text.
+std::vector<BoxSeen> answeringBoxes(const std::function<void()>& action, int settle_ms = 100);
+
+// Calls check every few milliseconds from the event loop (also from inside nested loops, such as a
+// load's) until it returns true.
+class Poller {
+public:
+    explicit Poller(std::function<bool()> check);
+    bool Done() const { return done_; }
+
+private:
+    QTimer timer_;
+    std::function<bool()> check_;
+    bool done_ = false;
+};
+
+// Runs the event loop until done() holds or timeout_ms passes; returns done().
+bool processUntil(const std::function<bool()>& done, int timeout_ms = 10000);
+
+// The lines of the log in data_folder, without their time stamps when bare is set.
+QStringList logLines(const QString& data_folder, bool bare = false);
+// Index of the first bare log line equal to text, or -1.
+int logIndex(const QStringList& bare_lines, const QString& text, int from = 0);
+
+// A main window whose error boxes the test reads instead of a person.
+class TestWindow : public TViewerMainF {
+public:
+    using TViewerMainF::dropEvent;
+    using TViewerMainF::TViewerMainF;
+
+    std::vector<QString> errors;
+    int open_dialogs = 0;
+    bool real_open_dialog = false; // when false the chooser is only counted
+
+protected:
+    void ShowError(const QString& message) override { errors.push_back(message); }
+    void ShowOpenDialog() override {
+        ++open_dialogs;
+        if (real_open_dialog)
+            TViewerMainF::ShowOpenDialog();
+    }
+};
+
+// Drops urls on the window as the desktop would after a drag.
+void dropUrls(TestWindow& window, const QList<QUrl>& urls);
+
+// Video sets written once per test program into a folder of its own.
+struct Sets {
+    std::string folder;
+    std::string wmv_a;   // 160 x 120, 4 s, with sound
+    std::string wmv_b;   // 176 x 144, 3 s, no sound
+    std::string bytes_a; // the bytes of wmv_a
+    std::string bytes_b;
+};
+const Sets& sets();
+
+// Writes a zip of stored entries named as given; returns its path.
+std::string writeZip(const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& entries);
+void writeFile(const std::string& path, const std::string& bytes);
+
+} // namespace windowtest
