@@ -1,5 +1,6 @@
-// Turns SIGTERM, SIGINT and SIGHUP into an orderly quit of the event loop, so that the main window
-// is destroyed normally and the extracted channels are deleted. Create one, on the UI thread.
+// Turns SIGTERM, SIGINT and SIGHUP into a logged, orderly quit of the event loop, so that the main
+// window is destroyed normally and finishes its log. At most one at a time, on the UI thread: the
+// handlers write to one pipe of the process; the destructor restores the default handlers.
 #pragma once
 
 #include <QObject>

@@ -13,12 +13,12 @@ class TPNGComponent : public QObject {
 
 public:
     explicit TPNGComponent(QObject* owner = nullptr);
-    // Loads the image from a PNG file or a Qt resource path (":/..."). On failure the image stays
-    // as it was and false is returned.
+    // Loads the image from a PNG file or a Qt resource path (":/..."); the image stays null when
+    // that fails.
     TPNGComponent(const QString& png_path, QObject* owner);
 
     const QImage& Image() const { return image_; }
-    // Copies the given image; no one is notified.
+    // Keeps the image as premultiplied ARGB32 (a null image stays null); no one is notified.
     void SetImage(const QImage& image);
 
     // The image as the bytes of a complete PNG file.

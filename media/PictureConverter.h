@@ -18,8 +18,9 @@ public:
     // Enough buffers for pictures_queued pictures waiting to be shown besides those on screen.
     explicit PictureConverter(std::size_t pictures_queued);
 
-    // Largest size inside display_size with the frame's shape (its pixels' aspect included); the
-    // frame's own size in pixels when display_size is empty.
+    // Largest size inside display_size with the frame's shape (its pixels' aspect included), at an
+    // even height where that is more than one row; the frame's own size in pixels when
+    // display_size is empty.
     static QSize fittedSize(const AVFrame& frame, QSize display_size);
 
     // Null when the frame cannot be converted or every buffer is still held.

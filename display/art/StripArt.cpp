@@ -5,26 +5,15 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
+#include <iterator>
 
 namespace art {
 namespace {
 
+// The icon of each button of kStripButtons, in the same order.
 enum class Icon { JumpBack, PlayPause, Stop, JumpForward };
-
-struct ButtonPlace {
-    QPointF centre; // strip coordinates, the centre of the hit circle
-    qreal hit_radius;
-    Icon icon;
-};
-
-// The hit circles the main window gives the display; each button's art stays inside its
-// circle plus a soft shadow, well inside its slice of the strip.
-const ButtonPlace kButtons[] = {
-    {{25, 41}, 19, Icon::JumpBack},
-    {{85, 40}, 30, Icon::PlayPause},
-    {{146, 41}, 19, Icon::Stop},
-    {{190, 41}, 19, Icon::JumpForward},
-};
+constexpr Icon kIcons[] = {Icon::JumpBack, Icon::PlayPause, Icon::Stop, Icon::JumpForward};
+static_assert(std::size(kIcons) == std::size(kStripButtons));
 
 struct BodyColours {
     QColor top;
@@ -178,14 +167,18 @@ QImage DrawStrip(Look look, int scale) {
     QImage image = NewCanvas(kStripSize, scale);
     QPainter painter(&image);
     PreparePainter(painter, scale);
-    for (const ButtonPlace& button : kButtons) {
-        const bool primary = button.icon == Icon::PlayPause;
-        const qreal radius = button.hit_radius - 1.0;
-        DrawBody(painter, button.centre, radius, look, primary);
+    for (std::size_t i = 0; i < std::size(kStripButtons); ++i) {
+        const StripButton& place = kStripButtons[i];
+        const Icon icon_kind = kIcons[i];
+        const QPointF centre(place.centre_x, place.centre_y);
+        const bool primary = icon_kind == Icon::PlayPause;
+        // Each button's art stays inside its hit circle plus a soft shadow, well inside its slice.
+        const qreal radius = place.hit_radius - 1.0;
+        DrawBody(painter, centre, radius, look, primary);
         const QColor icon = ColoursFor(look, primary).icon;
         // A pressed button's icon sinks by a pixel with it.
-        const QPointF icon_centre = button.centre + QPointF(0, look == Look::Pressed ? 1.0 : 0.0);
-        switch (button.icon) {
+        const QPointF icon_centre = centre + QPointF(0, look == Look::Pressed ? 1.0 : 0.0);
+        switch (icon_kind) {
         case Icon::JumpBack:
             DrawJumpIcon(painter, icon_centre, radius, icon, false);
             break;

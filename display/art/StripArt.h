@@ -3,12 +3,9 @@
 #pragma once
 
 #include "ArtStyle.h"
+#include "StripLayout.h"
 
 namespace art {
-
-// Strip size in logical pixels; the strips are drawn with their top-left corner at the strip
-// origin (100, 3) of the display, left of the state glyph and above the position bar.
-inline constexpr QSize kStripSize(214, 82);
 
 // The four transport buttons side by side, each on its hit circle, in one look.
 QImage DrawStrip(Look look, int scale);

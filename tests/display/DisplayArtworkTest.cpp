@@ -1,24 +1,12 @@
 // The generated strip images: one shared layout, buttons inside their slices, distinct looks.
 #include "DisplayImageFolder.h"
+#include "StripLayout.h"
 
 #include <QImage>
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Circle {
-    QPoint centre; // strip coordinates
-    int radius;
-    int slice_left;
-    int slice_right;
-};
-
-// The main window's table: button top 3, slices 0-52, 52-124, 124-168, 168-end.
-const Circle kButtons[] = {{{25, 41}, 19, 0, 52},
-                           {{85, 40}, 30, 52, 124},
-                           {{146, 41}, 19, 124, 168},
-                           {{190, 41}, 19, 168, 100000}};
 
 QImage Load(const char* name) {
     QImage image(DisplayImageFolder() + name);
@@ -59,10 +47,10 @@ TEST(DisplayArtwork, ButtonsStayInsideTheirSlicesAndCircles) {
                 if (qAlpha(strip.pixel(x, y)) == 0)
                     continue;
                 bool owned = false;
-                for (const Circle& b : kButtons) {
-                    const double d = std::hypot(x + 0.5 - b.centre.x(), y + 0.5 - b.centre.y());
+                for (const art::StripButton& b : art::kStripButtons) {
+                    const double d = std::hypot(x + 0.5 - b.centre_x, y + 0.5 - b.centre_y);
                     // Shadows may spread a little past the hit circle, never out of the slice.
-                    owned |= d <= b.radius + 3 && x >= b.slice_left && x < b.slice_right;
+                    owned |= d <= b.hit_radius + 3 && x >= b.slice_left && x < b.slice_right;
                 }
                 ASSERT_TRUE(owned) << name << " paints (" << x << "," << y << ")";
             }
@@ -73,10 +61,11 @@ TEST(DisplayArtwork, LooksAreClearlyDistinctOnThePanel) {
     const QImage normal = Load("btnnormal.png");
     const QImage hover = Load("btnover.png");
     const QImage pressed = Load("btnclick.png");
-    for (const Circle& b : kButtons) {
+    for (const art::StripButton& b : art::kStripButtons) {
+        const QPoint centre(b.centre_x, b.centre_y);
         // Sample the body between the icon and the rim.
-        const QPoint body = b.centre + QPoint(0, b.radius * 3 / 4);
-        const QPoint rim = b.centre + QPoint(b.radius - 2, 0);
+        const QPoint body = centre + QPoint(0, b.hit_radius * 3 / 4);
+        const QPoint rim = centre + QPoint(b.hit_radius - 2, 0);
         for (QPoint p : {body, rim}) {
             EXPECT_GT(Distance(OverPanel(normal, p), OverPanel(hover, p)), 20) << p.x();
             EXPECT_GT(Distance(OverPanel(normal, p), OverPanel(pressed, p)), 20) << p.x();
@@ -84,7 +73,7 @@ TEST(DisplayArtwork, LooksAreClearlyDistinctOnThePanel) {
         }
         // Every look stands out from the panel itself.
         for (const QImage* look : {&normal, &hover, &pressed})
-            EXPECT_GT(Distance(OverPanel(*look, body), QColor(64, 64, 64)), 10) << b.centre.x();
+            EXPECT_GT(Distance(OverPanel(*look, body), QColor(64, 64, 64)), 10) << b.centre_x;
     }
 }
 

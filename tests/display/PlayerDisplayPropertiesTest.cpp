@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontInfo>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -210,8 +210,13 @@ TEST(PlayerDisplayImageFolder, FallsBackToTheInstalledDataFolder) {
 
 TEST(PlayerDisplayFont, ArialResolvesToAMetricCompatibleFace) {
     TPlayerDisplay display;
-    const QString family = QFontInfo(QFont("Arial")).family();
-    EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family.toStdString();
+    // The face whose glyphs are drawn, not the family asked for: with neither Arial nor Liberation
+    // Sans installed the font system falls back to another face under the name asked for.
+    const QString face = QRawFont::fromFont(QFont("Arial")).familyName();
+    const auto is = [&face](const char* family) {
+        return face.compare(QLatin1String(family), Qt::CaseInsensitive) == 0;
+    };
+    EXPECT_TRUE(is("Arial") || is("Liberation Sans")) << face.toStdString();
 }
 
 } // namespace
