@@ -254,17 +254,27 @@ void TQrPNGButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void TQrPNGButton::mouseMoveEvent(QMouseEvent* event) {
-    if (isEnabled()) {
-        const QPoint point = event->position().toPoint();
-        const bool inside =
-            point.x() >= 0 && point.x() <= width() && point.y() >= 0 && point.y() <= height();
-        if (inside != hover_) {
-            hover_ = inside;
-            update();
-        }
-    }
+    TrackPointer(event->position().toPoint());
     QAbstractButton::mouseMoveEvent(event);
     event->accept();
+}
+
+void TQrPNGButton::enterEvent(QEnterEvent* event) {
+    // The pointer also arrives without moving, for instance when a dialog that blocked the window
+    // closes while it rests on the button; it is then as much over the button as after a move.
+    TrackPointer(event->position().toPoint());
+    QAbstractButton::enterEvent(event);
+}
+
+void TQrPNGButton::TrackPointer(QPoint point) {
+    if (!isEnabled())
+        return;
+    const bool inside =
+        point.x() >= 0 && point.x() <= width() && point.y() >= 0 && point.y() <= height();
+    if (inside != hover_) {
+        hover_ = inside;
+        update();
+    }
 }
 
 void TQrPNGButton::mouseReleaseEvent(QMouseEvent* event) {

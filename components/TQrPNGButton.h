@@ -94,6 +94,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -108,6 +109,8 @@ private:
     void DrawFittedFace(QPainter& painter, const QImage& face) const;
     void DrawFocusFrame(QPainter& painter) const;
     void WatchParent();
+    // Hover follows where the pointer is: over the button, edges included.
+    void TrackPointer(QPoint point);
 
     QString caption_;
     bool hover_ = false;   // the pointer is over the button

@@ -1,6 +1,7 @@
 #include "WidgetTestKit.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 
 namespace widget_test {
@@ -41,6 +42,12 @@ void Perform(QWidget& widget, const MouseStep& step) {
     case MouseStep::Leave: {
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&widget, &leave);
+        break;
+    }
+    case MouseStep::Enter: {
+        QEnterEvent enter(QPointF(step.point), QPointF(widget.mapToGlobal(step.point)),
+                          QPointF(widget.mapToGlobal(step.point)));
+        QCoreApplication::sendEvent(&widget, &enter);
         break;
     }
     }

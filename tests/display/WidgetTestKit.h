@@ -16,7 +16,7 @@ void Release(QWidget& widget, QPoint point, Qt::MouseButton button = Qt::LeftBut
 
 // One step of a scripted mouse sequence.
 struct MouseStep {
-    enum Kind { Press, Move, Release, Leave } kind;
+    enum Kind { Press, Move, Release, Leave, Enter } kind;
     QPoint point{};
     // The button pressed or released, or the buttons held during a move.
     Qt::MouseButton button = Qt::LeftButton;
