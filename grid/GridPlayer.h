@@ -1,0 +1,45 @@
+// What the screen grid needs of one cell's media player, so its logic runs on real players and on
+// scripted fakes alike. Implementations are used on the UI thread only (not thread-safe).
+#pragma once
+
+#include "MasterClock.h"
+#include "PlayState.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+class GridPlayer {
+public:
+    using Instant = MasterClock::TimePoint;
+
+    virtual ~GridPlayer() = default;
+
+    // Opens the file without starting it; an open that fails leaves the player Stopped.
+    virtual void setURL(const std::string& file_name) = 0;
+    // Starts or resumes at the current position so that it advances from the clock instant `at`
+    // on: players given the same instant run on one clock. From 0 when stopped or at the end.
+    virtual void play(Instant at) = 0;
+    // Holds at the position reached at the clock instant `at`.
+    virtual void pause(Instant at) = 0;
+    // Ends playback; the position reads 0 afterwards.
+    virtual void stop() = 0;
+    // Seconds from the start of the file: 0 before playback has started and after stop.
+    virtual double currentPosition() const = 0;
+    // Moves there, also while paused; playing goes on from there.
+    virtual void setCurrentPosition(double position_s) = 0;
+    virtual void setMute(bool mute) = 0;
+    // While a state-change handler runs, the state that change reported (MediaEnded included,
+    // although a player settles at Stopped right after it); otherwise the current state.
+    virtual PlayState playState() const = 0;
+    // Closes the media and releases the file.
+    virtual void close() = 0;
+    // Called after every change of playState, always later from the event loop, never from
+    // inside a call made on the player.
+    virtual void setPlayStateChangeHandler(std::function<void()> handler) = 0;
+};
+
+// Makes the player of one cell; its picture fills `panel`, which outlives the player.
+using GridPlayerFactory = std::function<std::unique_ptr<GridPlayer>(QWidget& panel)>;

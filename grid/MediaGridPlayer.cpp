@@ -1,0 +1,74 @@
+#include "MediaGridPlayer.h"
+
+#include "VideoWidget.h"
+
+#include <QVBoxLayout>
+
+MediaGridPlayer::MediaGridPlayer(QWidget& panel) : video_(new VideoWidget(&panel)) {
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(video_);
+    player_.setAutoStart(false);
+    player_.setVideoSink(video_);
+    // Queued: the grid must never be re-entered from inside a call it makes on a player.
+    connect(&player_, &MediaPlayer::playStateChanged, this, &MediaGridPlayer::onPlayStateChanged,
+            Qt::QueuedConnection);
+}
+
+MediaGridPlayer::~MediaGridPlayer() {
+    player_.close();
+    player_.setVideoSink(nullptr);
+    delete video_.data();
+}
+
+void MediaGridPlayer::setURL(const std::string& file_name) {
+    player_.setURL(QString::fromLocal8Bit(file_name));
+}
+
+void MediaGridPlayer::play(Instant /*at*/) {
+    player_.play();
+}
+
+void MediaGridPlayer::pause(Instant /*at*/) {
+    player_.pause();
+}
+
+void MediaGridPlayer::stop() {
+    player_.stop();
+}
+
+double MediaGridPlayer::currentPosition() const {
+    return player_.currentPosition();
+}
+
+void MediaGridPlayer::setCurrentPosition(double position_s) {
+    player_.setCurrentPosition(position_s);
+}
+
+void MediaGridPlayer::setMute(bool mute) {
+    player_.setMute(mute);
+}
+
+PlayState MediaGridPlayer::playState() const {
+    return reported_ ? *reported_ : player_.playState();
+}
+
+void MediaGridPlayer::close() {
+    player_.close();
+}
+
+void MediaGridPlayer::setPlayStateChangeHandler(std::function<void()> handler) {
+    handler_ = std::move(handler);
+}
+
+void MediaGridPlayer::onPlayStateChanged(PlayState state) {
+    if (!handler_)
+        return;
+    reported_ = state;
+    handler_();
+    reported_.reset();
+}
+
+VideoWidget* MediaGridPlayer::videoWidget() const {
+    return video_;
+}

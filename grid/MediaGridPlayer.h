@@ -1,0 +1,43 @@
+// A grid cell's player on the engine: a MediaPlayer with auto-start off, showing its pictures in
+// a VideoWidget that fills the cell's panel, its state changes handed on queued.
+// Used on the UI thread only (not thread-safe).
+#pragma once
+
+#include "GridPlayer.h"
+#include "MediaPlayer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class VideoWidget;
+
+class MediaGridPlayer : public QObject, public GridPlayer {
+    Q_OBJECT
+public:
+    explicit MediaGridPlayer(QWidget& panel);
+    ~MediaGridPlayer() override;
+
+    void setURL(const std::string& file_name) override;
+    void play(Instant at) override;
+    void pause(Instant at) override;
+    void stop() override;
+    double currentPosition() const override;
+    void setCurrentPosition(double position_s) override;
+    void setMute(bool mute) override;
+    PlayState playState() const override;
+    void close() override;
+    void setPlayStateChangeHandler(std::function<void()> handler) override;
+
+    // For the grid's tests and benchmark: the engine player and the widget it paints into.
+    MediaPlayer& mediaPlayer() { return player_; }
+    VideoWidget* videoWidget() const;
+
+private:
+    void onPlayStateChanged(PlayState state);
+
+    QPointer<VideoWidget> video_; // a child of the panel
+    MediaPlayer player_;
+    std::function<void()> handler_;
+    std::optional<PlayState> reported_; // the state whose change is being handled
+};

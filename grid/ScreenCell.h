@@ -1,0 +1,19 @@
+// One cell of the screen grid: a panel and the player that fills it, with what the grid tracks
+// for its channel. Moves between the grid's lists; used on the UI thread only (not thread-safe).
+#pragma once
+
+#include "GridPlayer.h"
+#include "GridTimer.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+struct ScreenCell {
+    std::unique_ptr<GridPlayer> Player;
+    QPointer<QWidget> Panel;      // a child of the grid's parent panel; the grid deletes it
+    double LastPos = 0.0;         // last position read from the player that was not 0, seconds
+    double ChannelDuration = 0.0; // duration of the cell's channel, seconds
+    std::unique_ptr<GridTimer> WaitTimer; // only while the cell is held
+    GridPlayer::Instant ResumeAt{};       // while held: the clock instant the hold ends
+};

@@ -1,0 +1,435 @@
+#include "ScreenGrid.h"
+
+#include "Logger.h"
+#include "MediaGridPlayer.h"
+#include "QtGridTimerSource.h"
+#include "VideoSet.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+// A cell that is ahead by less than this is not held.
+constexpr double kCloseEnough_s = 0.1;
+constexpr int kShortestHoldMs = 100;
+constexpr unsigned kMaxColumns = 10;
+
+struct Layout {
+    unsigned columns = 0;
+    unsigned rows = 0;
+};
+
+// The layout that shows a picture of the reference size largest, undistorted; ties go to fewer
+// columns. Empty columns mean no candidate fits.
+Layout ChooseLayout(int width, int height, unsigned channels, int reference_width,
+                    int reference_height) {
+    // A set that measured no size still gets a layout: a zero side counts as 1 pixel, so the
+    // choice then favours the other side alone.
+    const double rw = reference_width > 0 ? reference_width : 1;
+    const double rh = reference_height > 0 ? reference_height : 1;
+    double best = 0.0;
+    Layout chosen;
+    for (unsigned c = 1; c <= kMaxColumns; ++c) {
+        const unsigned r = (c + channels - 1) / c;
+        const int w = width / static_cast<int>(c);
+        const int h = height / static_cast<int>(r);
+        if (w <= 0 || h <= 0)
+            continue;
+        const double sx = w / rw;
+        const double sy = h / rh;
+        const double s = sy >= sx ? sx : sy;
+        if (s > best) {
+            best = s;
+            chosen = {c, r};
+        }
+    }
+    return chosen;
+}
+
+} // namespace
+
+ScreenGrid::ScreenGrid()
+    : ScreenGrid([](QWidget& panel) { return std::make_unique<MediaGridPlayer>(panel); },
+                 std::make_unique<QtGridTimerSource>()) {}
+
+ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
+    : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)) {
+    CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
+    CheckTimer->start(kCheckIntervalMs);
+}
+
+ScreenGrid::~ScreenGrid() {
+    CheckTimer->stop();
+    CheckTimer.reset();
+    Clear();
+    for (ScreenCell& cell : Spares) {
+        cell.Player.reset();
+        delete cell.Panel.data();
+    }
+    Spares.clear();
+}
+
+void ScreenGrid::SetVideoSet(VideoSet* set) {
+    ShownSet = set;
+}
+
+void ScreenGrid::SetParentPanel(QWidget* panel) {
+    ParentPanel = panel;
+}
+
+void ScreenGrid::CreateCells() {
+    if (!ParentPanel || !Cells.empty() || !Spares.empty())
+        return;
+    for (int i = 0; i < kCellCount; ++i) {
+        ScreenCell cell;
+        cell.Panel = new QWidget(ParentPanel);
+        cell.Panel->setVisible(false);
+        cell.Player = PlayerFactory(*cell.Panel);
+        cell.Player->setPlayStateChangeHandler([this] { PlayerPlayStateChange(); });
+        Spares.push_back(std::move(cell));
+    }
+}
+
+void ScreenGrid::Render() {
+    if (!ParentPanel || !ShownSet)
+        return;
+    const int width = ParentPanel->width();
+    const int height = ParentPanel->height();
+    const auto channels = static_cast<unsigned>(ShownSet->Channels.size());
+    if (channels == 0)
+        return;
+    MaxDuration = ShownSet->MaxDuration;
+
+    if (Cells.empty()) {
+        LogMessage("Render. Spares: %d Channels: %d", static_cast<int>(Spares.size()),
+                   static_cast<int>(channels));
+        for (const VideoChannel& channel : ShownSet->Channels) {
+            if (Spares.empty())
+                throw std::runtime_error("Reached video playback maximum");
+            // Into Cells before its file is opened, so a player that throws while opening is
+            // still one of the 32 and is freed with the rest.
+            ScreenCell& cell = Cells.emplace_back(std::move(Spares.back()));
+            Spares.pop_back();
+            cell.ChannelDuration = channel.Duration;
+            cell.LastPos = 0.0; // the previous set's position means nothing for this channel
+            cell.WaitTimer.reset();
+            cell.Panel->setVisible(true);
+            cell.Player->setURL(channel.FileName);
+        }
+    }
+
+    const Layout layout =
+        ChooseLayout(width, height, channels, ShownSet->MaxWidth, ShownSet->MaxHeight);
+    if (layout.columns == 0)
+        return;
+    if (layout.columns != Columns || layout.rows != Rows)
+        LogMessage("Chosen grid: %d x %d", static_cast<int>(layout.columns),
+                   static_cast<int>(layout.rows));
+    Columns = layout.columns;
+    Rows = layout.rows;
+    CellWidth = width / static_cast<int>(Columns);
+    CellHeight = height / static_cast<int>(Rows);
+    for (std::size_t k = 0; k < Cells.size(); ++k) {
+        const auto column = static_cast<int>(k % Columns);
+        const auto row = static_cast<int>(k / Columns);
+        Cells[k].Panel->setGeometry(column * CellWidth, row * CellHeight, CellWidth, CellHeight);
+    }
+}
+
+void ScreenGrid::Clear() {
+    for (ScreenCell& cell : Cells) {
+        CancelHold(cell);
+        cell.Player->close();
+        if (cell.Panel)
+            cell.Panel->setVisible(false);
+        Spares.push_back(std::move(cell));
+    }
+    Cells.clear();
+    // The players have let go of the set's files before the set deletes them.
+    if (ShownSet)
+        ShownSet->Clear();
+    Columns = 0;
+    Rows = 0;
+    State = GridState::Stopped;
+    WaitCount = 0;
+    MainIndex = 0;
+    PlayFrom = 0.0;
+    MaxDuration = 0.0;
+}
+
+void ScreenGrid::UpdateMute() {
+    for (std::size_t i = 0; i < Cells.size(); ++i)
+        Cells[i].Player->setMute(i != MainIndex);
+}
+
+ScreenGrid::Positions ScreenGrid::ReadPositions() {
+    Positions result;
+    bool first = true;
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        const double p = Cells[i].Player->currentPosition();
+        if (p == 0.0)
+            continue;
+        Cells[i].LastPos = p;
+        if (p > result.max)
+            result.max = p;
+        if (first || p < result.min) {
+            result.min = p;
+            result.index = static_cast<unsigned>(i);
+        }
+        first = false;
+    }
+    return result;
+}
+
+bool ScreenGrid::Finished(const ScreenCell& cell) {
+    const PlayState state = cell.Player->playState();
+    return state == PlayState::Stopped || state == PlayState::MediaEnded ||
+           state == PlayState::Undefined;
+}
+
+void ScreenGrid::Play() {
+    if (Cells.empty() || (State != GridState::Stopped && State != GridState::Paused))
+        return;
+    UpdateMute();
+    PlayFrom = MainIndex < Cells.size() ? Cells[MainIndex].Player->currentPosition() : 0.0;
+    LogMessage("grid.Play from %0.2f", PlayFrom);
+    // One instant for all: the players run on one clock from the same moment.
+    const GridPlayer::Instant at = Timers->now();
+    bool started_any = false;
+    for (ScreenCell& cell : Cells) {
+        if (Started(cell)) {
+            cell.Player->play(at);
+            started_any = true;
+        }
+    }
+    if (!started_any) {
+        // Nothing would move (a start at the very end): end as at the natural end.
+        StopAll();
+        LogText("All cells stopped");
+        State = GridState::Stopped;
+        return;
+    }
+    State = GridState::Starting;
+}
+
+void ScreenGrid::CheckTimerTimer() {
+    RetiredTimers.clear();
+    if (State == GridState::Starting) {
+        bool all_past = true;
+        for (const ScreenCell& cell : Cells) {
+            if (!Started(cell))
+                continue;
+            // A cell that has ended or failed will never move: it does not hold up the start.
+            if (cell.Player->currentPosition() <= PlayFrom && !Finished(cell)) {
+                all_past = false;
+                break;
+            }
+        }
+        if (all_past) {
+            State = GridState::Playing;
+            PlaySync();
+        }
+    }
+    if (State == GridState::Playing) {
+        const bool all_stopped = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+            return c.Player->playState() == PlayState::Stopped;
+        });
+        if (all_stopped) {
+            LogText("All cells stopped");
+            State = GridState::Stopped;
+        }
+    }
+}
+
+void ScreenGrid::PlaySync() {
+    if (State != GridState::Playing)
+        return;
+    State = GridState::Waiting;
+    // Cells Play left alone still show where they were; stopped, they read 0 and cannot become
+    // the main play cell.
+    for (ScreenCell& cell : Cells)
+        if (!Started(cell))
+            cell.Player->stop();
+    const Positions positions = ReadPositions();
+    LogMessage("PlaySync %0.2f .. %0.2f", positions.min, positions.max);
+    MainIndex = positions.index;
+    LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
+    UpdateMute();
+    WaitCount = 0;
+    const GridPlayer::Instant now = Timers->now();
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        ScreenCell& cell = Cells[i];
+        if (i == MainIndex || !Started(cell))
+            continue;
+        if (Finished(cell)) {
+            LogMessage("cell %d has ended or failed and is not held", static_cast<int>(i));
+            continue;
+        }
+        const double lead = cell.LastPos - positions.min;
+        if (lead < kCloseEnough_s) {
+            LogMessage("cell %d does not need to wait (very close)", static_cast<int>(i));
+            continue;
+        }
+        LogMessage("cell %d needs to wait %0.2f s", static_cast<int>(i), lead);
+        cell.Player->pause(now);
+        ++WaitCount;
+        // The hold ends when the main play cell has moved on by the lead; the timer only says
+        // when to look, so the cell resumes on that exact instant of the clock.
+        cell.ResumeAt = now + std::chrono::duration_cast<MasterClock::Clock::duration>(
+                                  std::chrono::duration<double>(lead));
+        cell.WaitTimer =
+            Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
+        cell.WaitTimer->setTag(static_cast<int>(i));
+        cell.WaitTimer->start(std::max(kShortestHoldMs, static_cast<int>(lead * 1000.0)));
+    }
+    if (WaitCount == 0)
+        State = GridState::Playing;
+}
+
+void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
+    const int i = sender.tag();
+    if (i < 0 || static_cast<std::size_t>(i) >= Cells.size() ||
+        Cells[static_cast<std::size_t>(i)].WaitTimer.get() != &sender)
+        return;
+    ScreenCell& cell = Cells[static_cast<std::size_t>(i)];
+    // The timer is running this handler: it is freed after it has returned.
+    RetiredTimers.push_back(std::move(cell.WaitTimer));
+    --WaitCount;
+    cell.Player->play(cell.ResumeAt);
+    LogMessage("Cell %d completed wait, now resuming", i);
+    if (WaitCount == 0)
+        State = GridState::Playing;
+}
+
+void ScreenGrid::CancelHold(ScreenCell& cell) {
+    if (!cell.WaitTimer)
+        return;
+    cell.WaitTimer->stop();
+    cell.WaitTimer.reset();
+}
+
+void ScreenGrid::CancelHolds() {
+    for (ScreenCell& cell : Cells)
+        CancelHold(cell);
+    WaitCount = 0;
+}
+
+void ScreenGrid::StopAll() {
+    for (ScreenCell& cell : Cells) {
+        cell.Player->stop();
+        CancelHold(cell);
+    }
+}
+
+void ScreenGrid::Pause() {
+    if (State != GridState::Starting && State != GridState::Waiting && State != GridState::Playing)
+        return;
+    CancelHolds();
+    const GridPlayer::Instant at = Timers->now();
+    for (ScreenCell& cell : Cells)
+        cell.Player->pause(at);
+    if (MainIndex >= Cells.size()) {
+        LogText("main play ix out of range!");
+        return;
+    }
+    const double pos = Cells[MainIndex].Player->currentPosition();
+    LogMessage("pausing at pos %0.2f", pos);
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        if (Cells[i].ChannelDuration >= pos)
+            Cells[i].Player->setCurrentPosition(pos);
+        else
+            LogMessage("pos out of range for cell %d", static_cast<int>(i));
+    }
+    State = GridState::Paused;
+}
+
+void ScreenGrid::PlayPause() {
+    LogText("grid.PlayPause");
+    if (State == GridState::Stopped || State == GridState::Paused)
+        Play();
+    else
+        Pause();
+}
+
+void ScreenGrid::Stop() {
+    StopAll();
+    State = GridState::Stopped;
+}
+
+void ScreenGrid::SetPlayPos(double pos) {
+    const bool running = State != GridState::Stopped && State != GridState::Paused;
+    LogMessage("set playpos %0.2f", pos);
+    CancelHolds();
+    const GridPlayer::Instant at = Timers->now();
+    for (ScreenCell& cell : Cells)
+        cell.Player->pause(at);
+    bool first = true;
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        ScreenCell& cell = Cells[i];
+        if (cell.ChannelDuration >= pos) {
+            if (first) {
+                first = false;
+                MainIndex = static_cast<unsigned>(i);
+                LogMessage("Main play ix: %d", static_cast<int>(i));
+            }
+            cell.Player->setCurrentPosition(pos);
+        } else {
+            LogMessage("setplaypos out of range for cell %d", static_cast<int>(i));
+            cell.Player->stop();
+        }
+    }
+    State = GridState::Paused;
+    UpdateMute();
+    if (running)
+        Play();
+}
+
+double ScreenGrid::GetPlayPos() const {
+    if (MainIndex >= Cells.size())
+        return 0.0;
+    return Cells[MainIndex].Player->currentPosition();
+}
+
+int ScreenGrid::GetDisplayType() const {
+    if (Cells.empty())
+        return -1;
+    switch (State) {
+    case GridState::Playing:
+        return 0;
+    case GridState::Stopped:
+    case GridState::Paused:
+        return 1;
+    case GridState::Starting:
+    case GridState::Waiting:
+        return 2;
+    }
+    return 1;
+}
+
+void ScreenGrid::PlayerPlayStateChange() {
+    if (Cells.empty())
+        return;
+    if (MainIndex >= Cells.size()) {
+        LogText("main play ix out of range!");
+        return;
+    }
+    if ((State != GridState::Playing && State != GridState::Waiting) ||
+        Cells[MainIndex].Player->playState() != PlayState::MediaEnded)
+        return;
+    LogText("Main play screen has reached the end");
+    // The first cell still playing takes over; while cells are held, a held one will play on.
+    auto next = std::find_if(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+        return c.Player->playState() == PlayState::Playing;
+    });
+    if (next == Cells.end())
+        next = std::find_if(Cells.begin(), Cells.end(),
+                            [](const ScreenCell& c) { return c.WaitTimer != nullptr; });
+    if (next != Cells.end()) {
+        MainIndex = static_cast<unsigned>(next - Cells.begin());
+        LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
+    }
+    UpdateMute();
+}

@@ -1,0 +1,112 @@
+// The screen grid: a fixed pool of 32 playback cells, the channels of the shown video set laid
+// out in rows and columns inside a parent panel, and their synchronised playback with one audible
+// main play cell. Used on the UI thread only (not thread-safe).
+#pragma once
+
+#include "GridPlayer.h"
+#include "GridState.h"
+#include "GridTimerSource.h"
+#include "ScreenCell.h"
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+class VideoSet;
+
+class ScreenGrid {
+public:
+    // The largest number of channels shown at once.
+    static constexpr int kCellCount = 32;
+    // How often the grid checks on its players.
+    static constexpr int kCheckIntervalMs = 50;
+
+    // Cells play on the engine's players, timed by Qt timers.
+    ScreenGrid();
+    // Cells play on the given players, timed by the given timers.
+    ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers);
+    ~ScreenGrid();
+    ScreenGrid(const ScreenGrid&) = delete;
+    ScreenGrid& operator=(const ScreenGrid&) = delete;
+
+    // Not owned; must outlive the grid.
+    void SetVideoSet(VideoSet* set);
+    // Not owned; must outlive the grid. The cells become its children.
+    void SetParentPanel(QWidget* panel);
+    // Makes the pool of cells, once, after both setters.
+    void CreateCells();
+
+    // Gives each channel of the set a cell (after a load) and lays the cells out in the parent
+    // panel. Throws std::runtime_error("Reached video playback maximum") when the set has more
+    // channels than cells; the first 32 keep their cells.
+    void Render();
+    // Closes every player, returns all cells to the pool and clears the set.
+    void Clear();
+    // The set's longest channel, seconds.
+    double GetDuration() const { return MaxDuration; }
+    bool HasCells() const { return !Cells.empty(); }
+
+    void Play();
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void SetPlayPos(double pos);
+    // The main play cell's position, seconds; 0 when there is none.
+    double GetPlayPos() const;
+    // For the player display: -1 no cells, 0 playing, 1 stopped or paused, 2 starting or waiting.
+    int GetDisplayType() const;
+
+    // What the grid holds, for the main window's tests and the grid's own.
+    GridState GetState() const { return State; }
+    unsigned GetMainIndex() const { return MainIndex; }
+    int GetWaitCount() const { return WaitCount; }
+    double GetPlayFrom() const { return PlayFrom; }
+    unsigned GetColumns() const { return Columns; }
+    unsigned GetRows() const { return Rows; }
+    int GetCellWidth() const { return CellWidth; }
+    int GetCellHeight() const { return CellHeight; }
+    const std::vector<ScreenCell>& GetCells() const { return Cells; }
+    const std::vector<ScreenCell>& GetSpares() const { return Spares; }
+
+private:
+    struct Positions {
+        double min = 0.0;
+        double max = 0.0;
+        unsigned index = 0;
+    };
+
+    void UpdateMute();
+    Positions ReadPositions();
+    void PlaySync();
+    void CheckTimerTimer();
+    void WaitTimerTimer(GridTimer& sender);
+    void PlayerPlayStateChange();
+
+    // Cells that Play starts: their channels go on past PlayFrom.
+    bool Started(const ScreenCell& cell) const { return cell.ChannelDuration > PlayFrom; }
+    // A started cell whose player has ended or failed: it can no longer move.
+    static bool Finished(const ScreenCell& cell);
+    void CancelHolds();
+    void CancelHold(ScreenCell& cell);
+    void StopAll();
+
+    GridPlayerFactory PlayerFactory;
+    std::unique_ptr<GridTimerSource> Timers;
+
+    VideoSet* ShownSet = nullptr;
+    QWidget* ParentPanel = nullptr;
+    std::vector<ScreenCell> Cells;  // the cells in use; cell i shows channel i
+    std::vector<ScreenCell> Spares; // the cells not in use, panels hidden
+    int CellWidth = 0;
+    int CellHeight = 0;
+    unsigned Columns = 0; // 0 x 0: no layout yet
+    unsigned Rows = 0;
+    GridState State = GridState::Stopped;
+    int WaitCount = 0;
+    unsigned MainIndex = 0;
+    double PlayFrom = 0.0;
+    double MaxDuration = 0.0;
+    std::unique_ptr<GridTimer> CheckTimer;
+    // Wait timers released from inside their own handler, freed once it has returned.
+    std::vector<std::unique_ptr<GridTimer>> RetiredTimers;
+};

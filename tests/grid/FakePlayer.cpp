@@ -1,0 +1,164 @@
+#include "FakePlayer.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+double secondsBetween(GridPlayer::Instant from, GridPlayer::Instant to) {
+    return MasterClock::secondsBetween(from, to);
+}
+
+} // namespace
+
+FakePlayer::FakePlayer(ManualEventLoop& loop, const std::map<std::string, FakeMedia>& media)
+    : loop_(loop), media_(media) {}
+
+FakePlayer::~FakePlayer() {
+    *alive_ = false;
+    *destroyed = true;
+}
+
+void FakePlayer::setState(PlayState state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    loop_.post([this, alive = alive_, state] {
+        if (!*alive || !handler_)
+            return;
+        reported_ = state;
+        handler_();
+        reported_.reset();
+    });
+}
+
+void FakePlayer::setURL(const std::string& file_name) {
+    calls.push_back("open " + file_name);
+    close();
+    url_ = file_name;
+    const auto found = media_.find(file_name);
+    if (found != media_.end() && found->second.throws)
+        throw std::runtime_error("the player control failed");
+    setState(PlayState::Transitioning);
+    if (found == media_.end() || found->second.fails) {
+        setState(PlayState::Stopped);
+        return;
+    }
+    now_playing_ = found->second;
+    open_ = true;
+    setState(PlayState::Stopped);
+}
+
+double FakePlayer::positionAt(Instant at) const {
+    if (!open_ || (state_ != PlayState::Playing && state_ != PlayState::Paused))
+        return 0.0;
+    double pos = anchor_pos_;
+    if (running_)
+        pos += std::max(0.0, secondsBetween(anchor_time_, at));
+    return std::clamp(pos, 0.0, now_playing_.duration_s);
+}
+
+void FakePlayer::scheduleEnd() {
+    end_timer_.reset();
+    if (!running_)
+        return;
+    end_timer_ = loop_.createOneShot([this](GridTimer&) { reachEnd(); });
+    const double left_s =
+        now_playing_.duration_s - anchor_pos_ - secondsBetween(anchor_time_, loop_.now());
+    end_timer_->start(std::max(0, static_cast<int>(std::ceil(left_s * 1000.0))));
+}
+
+void FakePlayer::reachEnd() {
+    if (state_ != PlayState::Playing)
+        return;
+    running_ = false;
+    anchor_pos_ = 0.0;
+    setState(PlayState::MediaEnded);
+    setState(PlayState::Stopped);
+}
+
+void FakePlayer::play(Instant at) {
+    calls.push_back("play");
+    if (!open_ || state_ == PlayState::Playing)
+        return;
+    if (state_ == PlayState::Stopped)
+        anchor_pos_ = 0.0;
+    running_ = true;
+    anchor_time_ = at + std::chrono::duration_cast<MasterClock::Clock::duration>(
+                            std::chrono::duration<double>(now_playing_.start_delay_s));
+    setState(PlayState::Playing);
+    scheduleEnd();
+}
+
+void FakePlayer::pause(Instant at) {
+    calls.push_back("pause");
+    if (!open_ || state_ != PlayState::Playing)
+        return;
+    anchor_pos_ = positionAt(at);
+    running_ = false;
+    end_timer_.reset();
+    setState(PlayState::Paused);
+}
+
+void FakePlayer::stop() {
+    calls.push_back("stop");
+    if (!open_)
+        return;
+    running_ = false;
+    anchor_pos_ = 0.0;
+    end_timer_.reset();
+    setState(PlayState::Stopped);
+}
+
+double FakePlayer::currentPosition() const {
+    return positionAt(loop_.now());
+}
+
+void FakePlayer::setCurrentPosition(double position_s) {
+    calls.push_back("seek " + QString::number(position_s, 'f', 2).toStdString());
+    if (!open_)
+        return;
+    anchor_pos_ = std::clamp(position_s, 0.0, now_playing_.duration_s);
+    anchor_time_ = loop_.now();
+    if (state_ == PlayState::Stopped)
+        setState(PlayState::Paused);
+    scheduleEnd();
+}
+
+void FakePlayer::setMute(bool mute) {
+    muted_ = mute;
+}
+
+PlayState FakePlayer::playState() const {
+    return reported_ ? *reported_ : state_;
+}
+
+void FakePlayer::close() {
+    if (!url_.empty())
+        calls.push_back("close");
+    open_ = false;
+    running_ = false;
+    anchor_pos_ = 0.0;
+    end_timer_.reset();
+    url_.clear();
+    setState(PlayState::Undefined);
+}
+
+void FakePlayer::setPlayStateChangeHandler(std::function<void()> handler) {
+    handler_ = std::move(handler);
+}
+
+void FakePlayer::jumpTo(double pos) {
+    anchor_pos_ = pos;
+    anchor_time_ = loop_.now();
+    scheduleEnd();
+}
+
+void FakePlayer::fail() {
+    open_ = false;
+    running_ = false;
+    end_timer_.reset();
+    setState(PlayState::Stopped);
+}

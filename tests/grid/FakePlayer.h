@@ -1,0 +1,74 @@
+// A scripted stand-in for a cell's media player, on the clock of a ManualEventLoop: it opens at
+// once, plays from the instant it is given, ends on time, reports state changes queued, and
+// records every call the grid makes. Single-threaded (not thread-safe).
+#pragma once
+
+#include "GridPlayer.h"
+#include "ManualEventLoop.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a fake player finds at a URL.
+struct FakeMedia {
+    double duration_s = 10.0;
+    bool fails = false;  // the open fails: the player stays Stopped and never plays
+    bool throws = false; // setURL throws
+    // After play, the position stays put this long before it advances (a slow start).
+    double start_delay_s = 0.0;
+};
+
+class FakePlayer : public GridPlayer {
+public:
+    // Media are looked up by URL; an unknown URL fails to open. Both must outlive the player.
+    FakePlayer(ManualEventLoop& loop, const std::map<std::string, FakeMedia>& media);
+    ~FakePlayer() override;
+
+    void setURL(const std::string& file_name) override;
+    void play(Instant at) override;
+    void pause(Instant at) override;
+    void stop() override;
+    double currentPosition() const override;
+    void setCurrentPosition(double position_s) override;
+    void setMute(bool mute) override;
+    PlayState playState() const override;
+    void close() override;
+    void setPlayStateChangeHandler(std::function<void()> handler) override;
+
+    // Scripting: the position is pos from now on (going on from there when playing).
+    void jumpTo(double pos);
+    // Scripting: the open is lost; the player fails as a broken file would while playing.
+    void fail();
+
+    const std::string& url() const { return url_; }
+    bool muted() const { return muted_; }
+    // The calls made, as "play", "pause", "stop", "seek 4.25", "open <url>", "close".
+    std::vector<std::string> calls;
+    // Set when the player is destroyed (the test keeps the flag).
+    std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);
+
+private:
+    void setState(PlayState state);
+    double positionAt(Instant at) const;
+    void scheduleEnd();
+    void reachEnd();
+
+    ManualEventLoop& loop_;
+    const std::map<std::string, FakeMedia>& media_;
+    std::string url_;
+    FakeMedia now_playing_;
+    bool open_ = false;
+    bool muted_ = false;
+    PlayState state_ = PlayState::Undefined;
+    std::optional<PlayState> reported_;
+    std::function<void()> handler_;
+    // Position model: anchor_pos_ at anchor_time_, advancing from there while running.
+    bool running_ = false;
+    double anchor_pos_ = 0.0;
+    Instant anchor_time_{};
+    std::unique_ptr<GridTimer> end_timer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for queued events
+};

@@ -1,0 +1,217 @@
+// The grid on the engine's own players and Qt's timers, with generated 4-channel sets: it plays,
+// aligns, pauses, seeks and stops, and every cell shows the same frame after each start and seek.
+#include "Logger.h"
+#include "MediaGridPlayer.h"
+#include "PlayerTestSupport.h"
+#include "ScreenGrid.h"
+#include "VideoSet.h"
+#include "VideoWidget.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using playertest::waitFor;
+
+constexpr double kFrame_s = 1.0 / 25;
+
+class GridOnEngine : public testing::Test {
+protected:
+    GridOnEngine() {
+        AppLog.SetLogFile(folder_.filePath("viewer.log").toStdString(), 5);
+        panel_.resize(673, 410);
+        panel_.show();
+        grid_.SetVideoSet(&set_);
+        grid_.SetParentPanel(&panel_);
+        grid_.CreateCells();
+    }
+    ~GridOnEngine() override { AppLog.SetLogFile("", 0); }
+
+    // A set of generated channels, one per duration, 25 frames a second, each frame carrying
+    // its index.
+    void Load(const std::vector<double>& durations_s) {
+        for (std::size_t i = 0; i < durations_s.size(); ++i) {
+            fixture::WmvSpec spec;
+            spec.width = 176;
+            spec.height = 144;
+            spec.duration_s = durations_s[i];
+            spec.audio = false;
+            const QString path =
+                playertest::fixturePath("grid-" + std::to_string(durations_s[i]), spec);
+            ASSERT_FALSE(path.isEmpty());
+            set_.Channels.push_back({path.toStdString(), durations_s[i], 176, 144});
+            set_.MaxDuration = std::max(set_.MaxDuration, durations_s[i]);
+        }
+        set_.MaxWidth = 176;
+        set_.MaxHeight = 144;
+        grid_.Render();
+    }
+
+    VideoWidget& Widget(std::size_t i) {
+        return *static_cast<MediaGridPlayer&>(*grid_.GetCells().at(i).Player).videoWidget();
+    }
+
+    // The media time of the picture each cell shows; -1 for none.
+    std::vector<double> Shown() {
+        std::vector<double> shown;
+        for (std::size_t i = 0; i < grid_.GetCells().size(); ++i) {
+            const VideoPicturePtr picture = Widget(i).picture();
+            shown.push_back(picture ? picture->position_s : -1.0);
+        }
+        return shown;
+    }
+
+    // Watches the cells for ms, from 100 ms after a start or seek (a cell may take that long to
+    // decode its first picture there): each time the pictures change, once the engine has
+    // handed out that frame's pictures (well within the frame), every cell must show the same
+    // frame.
+    void ExpectTheSameFrameEverywhere(int ms) {
+        playertest::spin(100);
+        int frames = 0;
+        std::vector<double> last = Shown();
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            playertest::spin(1);
+            if (Shown() == last)
+                continue;
+            playertest::spin(10);
+            last = Shown();
+            ++frames;
+            const auto [low, high] = std::minmax_element(last.begin(), last.end());
+            ASSERT_GE(*low, 0.0) << "a cell shows no picture";
+            ASSERT_EQ(*low, *high) << "cells show frames " << *low << " and " << *high;
+        }
+        EXPECT_GT(frames, ms / 80) << "the pictures hardly moved";
+    }
+
+    bool WaitForState(GridState state, int timeout_ms = 5000) {
+        return waitFor([&] { return grid_.GetState() == state; }, timeout_ms);
+    }
+
+    std::vector<std::string> Log() const {
+        QFile file(folder_.filePath("viewer.log"));
+        std::vector<std::string> lines;
+        if (file.open(QIODevice::ReadOnly))
+            for (QByteArray line : file.readAll().split('\n'))
+                if (line.size() > 24)
+                    lines.push_back(line.mid(24).trimmed().toStdString());
+        return lines;
+    }
+    int Count(const std::string& line) const {
+        const std::vector<std::string> lines = Log();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    QTemporaryDir folder_;
+    QWidget panel_;
+    VideoSet set_;
+    ScreenGrid grid_;
+};
+
+TEST_F(GridOnEngine, FourChannelsPlayAlignPauseSeekAndStopInStep) {
+    Load({4.0, 4.0, 4.0, 4.0});
+    ASSERT_EQ(grid_.GetColumns(), 2u);
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    // On one clock the cells agree from the start: nothing is held.
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.ends_with("does not need to wait (very close)");
+                            }),
+              3);
+    EXPECT_EQ(grid_.GetWaitCount(), 0);
+    ExpectTheSameFrameEverywhere(400);
+
+    grid_.PlayPause();
+    ASSERT_EQ(grid_.GetState(), GridState::Paused);
+    const double paused_at = grid_.GetPlayPos();
+    EXPECT_GT(paused_at, 0.3);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(grid_.GetCells()[i].Player->currentPosition(), paused_at);
+    EXPECT_TRUE(waitFor([&] {
+        return Shown() == std::vector<double>(4, Shown()[0]) && Shown()[0] >= 0.0;
+    })) << "every cell shows one frame";
+
+    // A seek while paused shows the frame at the new position everywhere and stays paused.
+    grid_.SetPlayPos(2.0);
+    EXPECT_EQ(grid_.GetState(), GridState::Paused);
+    EXPECT_TRUE(waitFor([&] { return Shown() == std::vector<double>(4, 2.0); }));
+    EXPECT_EQ(grid_.GetPlayPos(), 2.0);
+
+    grid_.PlayPause();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    ExpectTheSameFrameEverywhere(300);
+
+    // A seek while playing goes through Starting again and lands everywhere at once.
+    grid_.SetPlayPos(1.0);
+    EXPECT_EQ(grid_.GetState(), GridState::Starting);
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    EXPECT_LT(grid_.GetPlayPos(), 1.5);
+    ExpectTheSameFrameEverywhere(300);
+
+    grid_.Stop();
+    EXPECT_EQ(grid_.GetState(), GridState::Stopped);
+    EXPECT_EQ(grid_.GetPlayPos(), 0.0);
+    EXPECT_EQ(grid_.GetDisplayType(), 1);
+
+    // Played to the end: every cell stops, which is logged once.
+    grid_.SetPlayPos(3.5);
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Stopped, 5000));
+    EXPECT_EQ(Count("All cells stopped"), 1);
+}
+
+// The grid sees a player's state changes later, from the event loop, and sees the end of the
+// media as such although the player has already settled at Stopped.
+TEST(MediaGridPlayer, ReportsStateChangesQueuedWithTheStateTheyReported) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = 0.5;
+    spec.audio = false;
+    const QString path = playertest::fixturePath("grid-adapter", spec);
+    ASSERT_FALSE(path.isEmpty());
+    QWidget panel;
+    panel.resize(200, 150);
+    panel.show();
+    MediaGridPlayer player(panel);
+    std::vector<PlayState> seen;
+    bool inside_call = false;
+    player.setPlayStateChangeHandler([&] {
+        EXPECT_FALSE(inside_call);
+        seen.push_back(player.playState());
+    });
+    inside_call = true;
+    player.setURL(path.toStdString());
+    inside_call = false;
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }));
+    EXPECT_EQ(player.mediaPlayer().autoStart(), false);
+    EXPECT_EQ(player.videoWidget()->size(), panel.size()) << "the picture fills the panel";
+    seen.clear();
+    inside_call = true;
+    player.play(MasterClock::now());
+    inside_call = false;
+    ASSERT_TRUE(waitFor([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen, (std::vector<PlayState>{PlayState::Playing, PlayState::MediaEnded,
+                                            PlayState::Stopped}));
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+}
+
+TEST_F(GridOnEngine, ClearClosesEveryPlayer) {
+    Load({2.0, 2.0});
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    grid_.Clear();
+    for (const ScreenCell& cell : grid_.GetSpares())
+        EXPECT_EQ(cell.Player->playState(), PlayState::Undefined);
+    EXPECT_EQ(grid_.GetDisplayType(), -1);
+}
+
+} // namespace

@@ -1,0 +1,416 @@
+// Synchronised playback on scripted players: starting and aligning, holds, pause, stop, seeks,
+// the hand-over at the main play cell's end, and the cases where the players let the grid down.
+#include "GridFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class Sync : public GridFixture {
+protected:
+    bool Muted(std::size_t i) { return P(i).muted(); }
+
+    // Plays, and puts the cells on the given positions at the first check tick.
+    void StartAtSpreadPositions(const std::vector<double>& at) {
+        grid_->Play();
+        // Up to a millisecond before the next check tick.
+        const double to_tick_ms =
+            ScreenGrid::kCheckIntervalMs -
+            std::fmod(loop_->elapsedMs(), static_cast<double>(ScreenGrid::kCheckIntervalMs));
+        Advance(to_tick_ms - 1);
+        ASSERT_EQ(grid_->GetState(), GridState::Starting);
+        for (std::size_t i = 0; i < at.size(); ++i)
+            P(i).jumpTo(at[i]);
+        Advance(1);
+    }
+};
+
+TEST_F(Sync, NothingPlaysWithoutASet) {
+    grid_->Play();
+    grid_->PlayPause();
+    grid_->Stop();
+    grid_->SetPlayPos(12.0);
+    Advance(200);
+    EXPECT_EQ(grid_->GetDisplayType(), -1);
+    EXPECT_EQ(grid_->GetPlayPos(), 0.0);
+    for (FakePlayer* player : made_)
+        EXPECT_TRUE(player->calls.empty());
+}
+
+TEST_F(Sync, CellsAheadAreHeldForExactlyTheirLead) {
+    Load({10, 10, 10});
+    ClearLog();
+    StartAtSpreadPositions({4.0, 4.25, 4.5});
+
+    EXPECT_EQ(Log(), (std::vector<std::string>{"grid.Play from 0.00", "PlaySync 4.00 .. 4.50",
+                                               "Main play ix: 0", "cell 1 needs to wait 0.25 s",
+                                               "cell 2 needs to wait 0.50 s"}));
+    EXPECT_EQ(grid_->GetMainIndex(), 0u);
+    EXPECT_FALSE(Muted(0));
+    EXPECT_TRUE(Muted(1));
+    EXPECT_TRUE(Muted(2));
+    EXPECT_EQ(grid_->GetState(), GridState::Waiting);
+    EXPECT_EQ(grid_->GetDisplayType(), 2);
+    EXPECT_EQ(grid_->GetWaitCount(), 2);
+    ASSERT_NE(grid_->GetCells()[1].WaitTimer, nullptr);
+    ASSERT_NE(grid_->GetCells()[2].WaitTimer, nullptr);
+    EXPECT_EQ(grid_->GetCells()[1].WaitTimer->interval(), 250);
+    EXPECT_EQ(grid_->GetCells()[2].WaitTimer->interval(), 500);
+    EXPECT_EQ(grid_->GetCells()[1].WaitTimer->tag(), 1);
+    EXPECT_EQ(P(1).playState(), PlayState::Paused);
+
+    ClearLog();
+    Advance(250);
+    EXPECT_EQ(Log(), std::vector<std::string>{"Cell 1 completed wait, now resuming"});
+    EXPECT_EQ(grid_->GetState(), GridState::Waiting);
+    EXPECT_EQ(grid_->GetCells()[1].WaitTimer, nullptr);
+    Advance(250);
+    EXPECT_EQ(Count("Cell 2 completed wait, now resuming"), 1);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_EQ(grid_->GetDisplayType(), 0);
+    EXPECT_EQ(grid_->GetWaitCount(), 0);
+    // All three now show the same moment, the main play cell's.
+    const std::vector<double> positions = Positions();
+    EXPECT_EQ(positions, std::vector<double>(3, positions[0]));
+    EXPECT_DOUBLE_EQ(grid_->GetPlayPos(), P(0).currentPosition());
+}
+
+TEST_F(Sync, ACellLessThanATenthAheadIsNotHeld) {
+    Load({10, 10});
+    ClearLog();
+    StartAtSpreadPositions({4.0, 4.0625});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"grid.Play from 0.00", "PlaySync 4.00 .. 4.06",
+                                               "Main play ix: 0",
+                                               "cell 1 does not need to wait (very close)"}));
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_EQ(grid_->GetCells()[1].WaitTimer, nullptr);
+}
+
+TEST_F(Sync, PlayersOnOneClockNeedNoHoldAtAll) {
+    Load({10, 10, 10, 10});
+    ClearLog();
+    PlayAndSync();
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_EQ(Count("cell 3 does not need to wait (very close)"), 1);
+    Advance(1000);
+    const std::vector<double> positions = Positions();
+    EXPECT_EQ(positions, std::vector<double>(4, positions[0]));
+}
+
+TEST_F(Sync, TheCellFurthestBehindIsTheMainPlayCell) {
+    Load({10, 10, 10});
+    StartAtSpreadPositions({4.5, 4.0, 4.0});
+    // A tie goes to the first cell.
+    EXPECT_EQ(grid_->GetMainIndex(), 1u);
+    EXPECT_TRUE(Muted(0));
+    EXPECT_FALSE(Muted(1));
+    EXPECT_TRUE(Muted(2));
+    EXPECT_EQ(Count("cell 0 needs to wait 0.50 s"), 1);
+    EXPECT_EQ(Count("cell 2 does not need to wait (very close)"), 1);
+}
+
+TEST_F(Sync, StartingWaitsForEveryStartedCell) {
+    media_["ch1.wmv"].start_delay_s = 0.3; // a slow start
+    Load({10, 10});
+    grid_->Play();
+    EXPECT_EQ(grid_->GetState(), GridState::Starting);
+    Advance(250);
+    EXPECT_EQ(grid_->GetState(), GridState::Starting);
+    EXPECT_EQ(grid_->GetDisplayType(), 2);
+    Advance(100);
+    // The late cell is behind by its delay: it becomes the main play cell and the other waits.
+    EXPECT_EQ(grid_->GetMainIndex(), 1u);
+    EXPECT_EQ(Count("cell 0 needs to wait 0.30 s"), 1);
+    Advance(300);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    const std::vector<double> positions = Positions();
+    EXPECT_EQ(positions, std::vector<double>(2, positions[0]));
+}
+
+TEST_F(Sync, PauseWhileCellsAreHeldCancelsTheHoldsAndAligns) {
+    Load({10, 10, 10});
+    StartAtSpreadPositions({4.0, 4.25, 4.5});
+    Advance(100);
+    ClearLog();
+    grid_->PlayPause();
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
+    EXPECT_EQ(grid_->GetDisplayType(), 1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"grid.PlayPause", "pausing at pos 4.10"}));
+    for (const ScreenCell& cell : grid_->GetCells())
+        EXPECT_EQ(cell.WaitTimer, nullptr);
+    EXPECT_EQ(loop_->activeTimers(), 1); // only the check timer
+    Advance(1000);
+    EXPECT_EQ(Count("Cell 1 completed wait, now resuming"), 0);
+    EXPECT_EQ(Positions(), std::vector<double>(3, 4.101));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(P(i).playState(), PlayState::Paused);
+
+    // Playing again aligns again.
+    ClearLog();
+    grid_->PlayPause();
+    EXPECT_EQ(grid_->GetState(), GridState::Starting);
+    Advance(ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(Count("grid.Play from 4.10"), 1);
+    EXPECT_EQ(Count("PlaySync 4.15 .. 4.15"), 1);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+}
+
+TEST_F(Sync, PauseAndPlayDoNothingInTheWrongState) {
+    Load({10, 10});
+    grid_->Pause();
+    EXPECT_EQ(grid_->GetState(), GridState::Stopped);
+    PlayAndSync();
+    ClearLog();
+    grid_->Play();
+    EXPECT_EQ(Log(), std::vector<std::string>{});
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+}
+
+TEST_F(Sync, AChannelShorterThanTheStartIsLeftAloneAndStopped) {
+    Load({10, 3});
+    grid_->SetPlayPos(5.0);
+    EXPECT_EQ(Count("setplaypos out of range for cell 1"), 1);
+    EXPECT_EQ(P(1).calls.back(), "stop");
+    ClearCalls();
+    PlayAndSync();
+    EXPECT_EQ(std::count(P(1).calls.begin(), P(1).calls.end(), "play"), 0);
+    EXPECT_EQ(P(1).playState(), PlayState::Stopped);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    ClearLog();
+    grid_->Pause();
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"pausing at pos 5.05", "pos out of range for cell 1"}));
+}
+
+TEST_F(Sync, SeekWhilePausedMovesEveryCellThatReachesIt) {
+    Load({10, 10, 6});
+    PlayAndSync();
+    grid_->Pause();
+    ClearLog();
+    grid_->SetPlayPos(7.0);
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"set playpos 7.00", "Main play ix: 0",
+                                               "setplaypos out of range for cell 2"}));
+    EXPECT_EQ(Positions(), (std::vector<double>{7.0, 7.0, 0.0}));
+    Advance(500);
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
+    EXPECT_EQ(grid_->GetPlayPos(), 7.0);
+}
+
+TEST_F(Sync, SeekWhilePlayingStartsAgainFromThere) {
+    Load({10, 10, 10});
+    StartAtSpreadPositions({4.0, 4.25, 4.5});
+    ClearLog();
+    grid_->SetPlayPos(2.0);
+    EXPECT_EQ(grid_->GetState(), GridState::Starting);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"set playpos 2.00", "Main play ix: 0",
+                                               "grid.Play from 2.00"}));
+    for (const ScreenCell& cell : grid_->GetCells())
+        EXPECT_EQ(cell.WaitTimer, nullptr);
+    Advance(ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_EQ(Positions(), std::vector<double>(3, 2.05));
+    // The cancelled holds never fire.
+    Advance(1000);
+    EXPECT_EQ(Count("Cell 1 completed wait, now resuming"), 0);
+}
+
+TEST_F(Sync, ASeekBeyondTheFirstChannelsMovesTheMainPlayCellAndTheSound) {
+    Load({3, 5, 10, 10});
+    PlayAndSync();
+    ClearLog();
+    grid_->SetPlayPos(6.0);
+    EXPECT_EQ(grid_->GetMainIndex(), 2u);
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"set playpos 6.00", "setplaypos out of range for cell 0",
+                                        "setplaypos out of range for cell 1", "Main play ix: 2",
+                                        "grid.Play from 6.00"}));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Muted(i), i != 2) << "cell " << i;
+    Advance(ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(grid_->GetMainIndex(), 2u);
+    EXPECT_FALSE(Muted(2));
+    EXPECT_DOUBLE_EQ(grid_->GetPlayPos(), 6.05);
+}
+
+TEST_F(Sync, TheFirstCellStillPlayingTakesOverAtTheMainPlayCellsEnd) {
+    Load({5, 4, 10, 10});
+    StartAtSpreadPositions({3.2, 3.0, 3.2, 3.25});
+    ASSERT_EQ(grid_->GetMainIndex(), 1u);
+    Advance(600); // the holds are over; cell 1 ends 1 s in
+    ASSERT_EQ(grid_->GetState(), GridState::Playing);
+    ClearLog();
+    Advance(500);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Main play screen has reached the end",
+                                               "Main play ix: 0"}));
+    EXPECT_EQ(grid_->GetMainIndex(), 0u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Muted(i), i != 0) << "cell " << i;
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    // The shown position follows the new main play cell, then cell 2 after cell 0's end.
+    EXPECT_DOUBLE_EQ(grid_->GetPlayPos(), P(0).currentPosition());
+    EXPECT_GT(grid_->GetPlayPos(), 4.0);
+    Advance(900);
+    EXPECT_EQ(grid_->GetMainIndex(), 2u);
+    EXPECT_FALSE(Muted(2));
+    EXPECT_GT(grid_->GetPlayPos(), 5.0);
+}
+
+TEST_F(Sync, TheEndOfEveryChannelIsLoggedOnceAndStops) {
+    Load({1.0, 1.5});
+    PlayAndSync();
+    ClearLog();
+    Advance(3000);
+    EXPECT_EQ(Count("All cells stopped"), 1);
+    EXPECT_EQ(grid_->GetState(), GridState::Stopped);
+    EXPECT_EQ(grid_->GetDisplayType(), 1);
+    // Playing again starts from the main play cell's position, which a stopped player reads as 0.
+    ClearLog();
+    PlayAndSync();
+    EXPECT_EQ(Count("grid.Play from 0.00"), 1);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+}
+
+TEST_F(Sync, StopStopsEveryCellAndCancelsTheHolds) {
+    Load({10, 10, 10});
+    StartAtSpreadPositions({4.0, 4.25, 4.5});
+    grid_->Stop();
+    EXPECT_EQ(grid_->GetState(), GridState::Stopped);
+    EXPECT_EQ(loop_->activeTimers(), 1);
+    EXPECT_EQ(Positions(), std::vector<double>(3, 0.0));
+    Advance(1000);
+    EXPECT_EQ(grid_->GetState(), GridState::Stopped);
+    EXPECT_EQ(Count("Cell 1 completed wait, now resuming"), 0);
+}
+
+TEST_F(Sync, ACellReadingExactlyZeroTakesNoPartInChoosingTheMainPlayCell) {
+    media_["ch0.wmv"].fails = true; // reads 0 for ever
+    Load({10, 10, 10});
+    StartAtSpreadPositions({0.0, 4.25, 4.5});
+    EXPECT_EQ(Count("PlaySync 4.25 .. 4.50"), 1);
+    EXPECT_EQ(grid_->GetMainIndex(), 1u);
+    EXPECT_EQ(Count("cell 2 needs to wait 0.25 s"), 1);
+    EXPECT_EQ(grid_->GetCells()[0].LastPos, 0.0);
+}
+
+// --- Where the grid has to cope with players that end, fail or stop early ---
+
+// A started cell that ends or fails before a tick sees it move does not keep the grid Starting,
+// and is never held.
+TEST_F(Sync, AStartedCellThatEndsOrFailsDoesNotHoldUpTheStart) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "ends");
+        grid_->Clear();
+        media_.clear();
+        media_["ch1.wmv"].start_delay_s = 0.2;
+        Load({5, 10});
+        grid_->SetPlayPos(4.97);
+        grid_->Play();
+        Advance(10);
+        if (fails)
+            P(0).fail();
+        Advance(300);
+        EXPECT_EQ(grid_->GetState(), GridState::Playing);
+        EXPECT_EQ(grid_->GetMainIndex(), 1u);
+        EXPECT_EQ(Count("cell 0 has ended or failed and is not held"), 1);
+        EXPECT_EQ(grid_->GetCells()[0].WaitTimer, nullptr);
+        ClearLog();
+    }
+}
+
+// A start at the very end starts no cell: the grid stops rather than showing Starting for ever.
+TEST_F(Sync, PlayThatStartsNoCellEndsStopped) {
+    Load({4, 6});
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "seek while playing" : "seek, then play");
+        grid_->Stop();
+        if (playing)
+            PlayAndSync();
+        ClearLog();
+        grid_->SetPlayPos(6.0);
+        if (!playing)
+            grid_->PlayPause();
+        EXPECT_EQ(grid_->GetState(), GridState::Stopped);
+        EXPECT_EQ(grid_->GetDisplayType(), 1);
+        EXPECT_EQ(Count("grid.Play from 6.00"), 1);
+        EXPECT_EQ(Count("All cells stopped"), 1);
+        EXPECT_EQ(P(0).playState(), PlayState::Stopped);
+        EXPECT_EQ(P(1).playState(), PlayState::Stopped);
+        Advance(200);
+        EXPECT_EQ(Count("All cells stopped"), 1);
+    }
+}
+
+// A cell that Play did not start (its channel ends exactly at the start) cannot become the main
+// play cell through the position it was left at.
+TEST_F(Sync, ACellNotStartedIsStoppedBeforeThePositionsAreRead) {
+    Load({5, 10, 10});
+    PlayAndSync();
+    grid_->SetPlayPos(5.0); // cell 0 reaches 5.0 exactly, so it is the main play cell for now
+    EXPECT_EQ(grid_->GetMainIndex(), 0u);
+    Advance(ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(Count("PlaySync 5.05 .. 5.05"), 1);
+    EXPECT_EQ(grid_->GetMainIndex(), 1u);
+    EXPECT_FALSE(Muted(1));
+    EXPECT_TRUE(Muted(0));
+    EXPECT_EQ(P(0).currentPosition(), 0.0);
+    EXPECT_DOUBLE_EQ(grid_->GetPlayPos(), 5.05);
+}
+
+// The main play cell's channel ends while others are held: the sound and the shown position go
+// to the first cell playing, else to the first held one.
+TEST_F(Sync, TheMainPlayCellsEndWhileWaitingHandsOver) {
+    struct Case {
+        std::vector<double> positions;
+        unsigned next_main;
+    };
+    for (const Case& c : {Case{{4.0, 4.25, 4.5}, 1u}, Case{{4.0, 4.25, 4.5, 4.05}, 3u}}) {
+        SCOPED_TRACE(c.next_main);
+        grid_->Clear();
+        std::vector<double> durations(c.positions.size(), 10.0);
+        durations[0] = 4.2;
+        Load(durations);
+        StartAtSpreadPositions(c.positions);
+        ASSERT_EQ(grid_->GetState(), GridState::Waiting);
+        ClearLog();
+        Advance(210);
+        EXPECT_EQ(Log(),
+                  (std::vector<std::string>{"Main play screen has reached the end",
+                                            "Main play ix: " + std::to_string(c.next_main)}));
+        EXPECT_EQ(grid_->GetMainIndex(), c.next_main);
+        EXPECT_FALSE(Muted(c.next_main));
+        EXPECT_GT(grid_->GetPlayPos(), 4.2);
+        Advance(300);
+        EXPECT_EQ(grid_->GetState(), GridState::Playing);
+        EXPECT_GT(grid_->GetPlayPos(), 4.5);
+    }
+}
+
+// A cell given out again starts without the position of the set it showed before.
+TEST_F(Sync, ACellGivenOutAgainForgetsItsLastPosition) {
+    Load({10, 10, 10});
+    StartAtSpreadPositions({4.0, 4.25, 4.5});
+    grid_->Clear();
+    Load({7, 8});
+    for (const ScreenCell& cell : grid_->GetCells())
+        EXPECT_EQ(cell.LastPos, 0.0);
+    EXPECT_EQ(grid_->GetCells()[0].ChannelDuration, 7.0);
+    EXPECT_EQ(grid_->GetCells()[1].ChannelDuration, 8.0);
+}
+
+// A player that raises while opening its file keeps its cell one of the 32, freed with the rest.
+TEST_F(Sync, ACellWhosePlayerRaisesWhileOpeningIsNotLost) {
+    FillSet({10, 10, 10});
+    media_["ch1.wmv"].throws = true;
+    EXPECT_THROW(grid_->Render(), std::runtime_error);
+    EXPECT_EQ(grid_->GetCells().size(), 2u);
+    EXPECT_EQ(grid_->GetCells().size() + grid_->GetSpares().size(), 32u);
+    std::vector<std::shared_ptr<bool>> destroyed;
+    for (FakePlayer* player : made_)
+        destroyed.push_back(player->destroyed);
+    grid_.reset();
+    EXPECT_EQ(std::count_if(destroyed.begin(), destroyed.end(), [](auto& d) { return *d; }), 32);
+}
+
+} // namespace
