@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-AudioRing::AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline> timeline)
-    : format_(format), timeline_(std::move(timeline)),
+AudioRing::AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline> timeline,
+                     std::shared_ptr<const MasterClock::Source> clock)
+    : format_(format), timeline_(std::move(timeline)), clock_(std::move(clock)),
       bytes_per_frame_(std::max(1, format.bytesPerFrame())),
       bytes_per_second_(static_cast<double>(bytes_per_frame_) * std::max(1, format.sampleRate())) {
     open(QIODevice::ReadOnly);
@@ -14,6 +15,14 @@ AudioRing::AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline>
 double AudioRing::queued_s() const {
     std::lock_guard lock(mutex_);
     return static_cast<double>(queued_bytes_) / bytes_per_second_;
+}
+
+std::optional<double> AudioRing::headPosition_s() const {
+    std::lock_guard lock(mutex_);
+    if (chunks_.empty())
+        return std::nullopt;
+    const Chunk& head = chunks_.front();
+    return head.position_s + static_cast<double>(head.offset) / bytes_per_second_;
 }
 
 void AudioRing::push(QByteArray data, double position_s, int serial) {
@@ -56,7 +65,7 @@ qint64 AudioRing::drain(char* out, qint64 max_bytes) {
     max_bytes -= max_bytes % bytes_per_frame_;
     if (max_bytes <= 0)
         return 0;
-    const auto now = MasterClock::now();
+    const auto now = clock_->now();
     const auto silence = [out](qint64 at, qint64 bytes) {
         std::memset(out + at, 0, static_cast<std::size_t>(bytes));
     };

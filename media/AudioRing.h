@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class AudioRing : public QIODevice {
     Q_OBJECT
@@ -21,10 +22,14 @@ public:
     // How far sound may be from the picture before it is skipped or padded.
     static constexpr double kToleranceSeconds = 0.04;
 
-    AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline> timeline);
+    // clock: where the time is read that the timeline is asked about.
+    AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline> timeline,
+              std::shared_ptr<const MasterClock::Source> clock = MasterClock::steady());
 
     const QAudioFormat& format() const { return format_; }
     double queued_s() const;
+    // Where the oldest sound still queued lies; none when the ring is empty.
+    std::optional<double> headPosition_s() const;
     // Audio decoded after the seek with this serial; dropped when the ring was cleared for a
     // newer seek since.
     void push(QByteArray data, double position_s, int serial);
@@ -53,6 +58,7 @@ private:
 
     const QAudioFormat format_;
     const std::shared_ptr<const Timeline> timeline_;
+    const std::shared_ptr<const MasterClock::Source> clock_;
     const int bytes_per_frame_;
     const double bytes_per_second_;
     std::atomic<double> latency_s_{0.0};

@@ -7,10 +7,24 @@ bool FrameQueue::full() const {
            (entries_.size() >= limits_.min_entries && bytes_ >= limits_.budget_bytes);
 }
 
-bool FrameQueue::waitForRoom() {
+FrameQueue::Room FrameQueue::waitForRoom() {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return aborted_ || (!full() && refilling_); });
-    return !aborted_;
+    room_.wait(lock, [this] { return aborted_ || woken_ || (!full() && refilling_); });
+    if (aborted_)
+        return Room::Aborted;
+    if (woken_) {
+        woken_ = false;
+        return Room::Woken;
+    }
+    return Room::Free;
+}
+
+void FrameQueue::wakeProducer() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    room_.notify_all();
 }
 
 bool FrameQueue::push(Entry entry) {

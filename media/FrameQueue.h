@@ -6,7 +6,6 @@
 // times per second rather than once per frame. Thread-safe.
 #pragma once
 
-#include "FfmpegPtr.h"
 #include "VideoPicture.h"
 
 #include <condition_variable>
@@ -19,12 +18,11 @@
 class FrameQueue {
 public:
     struct Entry {
-        ffmpeg::FramePtr frame; // the decoded frame, when kept to convert again for a new size
         VideoPicturePtr picture;
         double position_s = 0.0;
         int serial = 0;
         bool immediate = false; // the first picture after a seek: shown as soon as it is there
-        std::size_t bytes = 0;  // memory the frame and the picture hold
+        std::size_t bytes = 0;  // memory the picture holds
         std::uint64_t sink_version = 0; // which sink and size the picture was converted for
     };
     // What the presenter needs to decide about an entry without taking it.
@@ -43,9 +41,13 @@ public:
     };
     explicit FrameQueue(Limits limits);
 
-    // Producer: blocks while the queue is full, until it is drained to the refill mark, cleared
-    // or aborted. False once aborted.
-    bool waitForRoom();
+    enum class Room { Free, Woken, Aborted };
+    // Producer: blocks while the queue is full, until it is drained to the refill mark or cleared
+    // (Free), wakeProducer() was called since the last wait (Woken), or the queue was aborted.
+    Room waitForRoom();
+    // Any thread: makes the producer's current or next wait return Woken, so it can see to other
+    // work while the queue is full.
+    void wakeProducer();
     // Producer: true when the queue was empty, i.e. the presenter has nothing else to wait for.
     bool push(Entry entry);
 
@@ -72,4 +74,5 @@ private:
     std::size_t bytes_ = 0;     // guarded by mutex_: what entries_ hold
     bool refilling_ = true;     // guarded by mutex_: false from full until the refill mark
     bool aborted_ = false;      // guarded by mutex_
+    bool woken_ = false;        // guarded by mutex_
 };

@@ -1,5 +1,6 @@
 #include "MediaProbe.h"
 
+#include "FfmpegError.h"
 #include "FfmpegPtr.h"
 
 #include <cerrno>
@@ -30,12 +31,6 @@ struct DictFreer {
 
 int InterruptWhenLate(void* opaque) {
     return Clock::now() >= *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
-}
-
-std::string AvErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 MediaProbe::Result Failure(std::string error) {
@@ -78,14 +73,14 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
     options.reset(pass);
     if (code < 0) // avformat_open_input frees the context on failure
         return Failure(code == AVERROR_EXIT ? "timed out"
-                                            : "not readable as media: " + AvErrorText(code));
+                                            : "not readable as media: " + ffmpeg::errorText(code));
     ffmpeg::InputPtr input(raw);
 
     code = avformat_find_stream_info(input.get(), nullptr);
     if (Clock::now() >= deadline || code == AVERROR_EXIT)
         return Failure("timed out");
     if (code < 0)
-        return Failure("stream information unreadable: " + AvErrorText(code));
+        return Failure("stream information unreadable: " + ffmpeg::errorText(code));
 
     const AVStream* video = nullptr;
     for (unsigned i = 0; i < input->nb_streams && !video; ++i) {

@@ -13,13 +13,17 @@ void PacketQueue::put(ffmpeg::PacketPtr packet, int serial) {
     available_.notify_one();
 }
 
-bool PacketQueue::take(Item& item) {
+PacketQueue::Taken PacketQueue::take(Item& item) {
     int left = 0;
     {
         std::unique_lock lock(mutex_);
-        available_.wait(lock, [this] { return aborted_ || !items_.empty(); });
+        available_.wait(lock, [this] { return aborted_ || woken_ || !items_.empty(); });
         if (aborted_)
-            return false;
+            return Taken::Aborted;
+        if (woken_) {
+            woken_ = false;
+            return Taken::Woken;
+        }
         item = std::move(items_.front());
         items_.pop_front();
         bytes_ -= item.packet ? item.packet->size : 0;
@@ -27,7 +31,15 @@ bool PacketQueue::take(Item& item) {
     }
     if (on_take_)
         on_take_(left);
-    return true;
+    return Taken::Item;
+}
+
+void PacketQueue::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    available_.notify_all();
 }
 
 void PacketQueue::clear() {

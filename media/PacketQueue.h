@@ -23,8 +23,12 @@ public:
     explicit PacketQueue(std::function<void(int left)> on_take);
 
     void put(ffmpeg::PacketPtr packet, int serial);
-    // Blocks until an item is there; false once aborted.
-    bool take(Item& item);
+    enum class Taken { Item, Woken, Aborted };
+    // Blocks until an item is there (Item), wake() was called since the last take (Woken), or
+    // the queue was aborted.
+    Taken take(Item& item);
+    // Makes the taker's current or next take return Woken, so it can see to other work.
+    void wake();
     void clear();
     // Drops packets from the oldest on for as long as `passed` says so.
     void dropOldestWhile(const std::function<bool(const AVPacket& packet)>& passed);
@@ -41,4 +45,5 @@ private:
     std::deque<Item> items_; // guarded by mutex_
     std::int64_t bytes_ = 0; // guarded by mutex_
     bool aborted_ = false;   // guarded by mutex_
+    bool woken_ = false;     // guarded by mutex_
 };

@@ -1,5 +1,11 @@
 #include "PictureConverter.h"
 
+#include "FfmpegError.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,7 +64,7 @@ PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
     return pool_.back().get();
 }
 
-bool PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
+std::string PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
     // Colour conversion is fastest (vector code) from planar 4:2:0 at the same size and a width
     // that is a multiple of 16; so a 4:2:0 frame is first scaled as 4:2:0, which is cheap, to
     // the picture's height and its width rounded up to the buffer's row (the extra columns stay
@@ -95,33 +101,47 @@ bool PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
     }
     if (!scaler_ || (two_steps && (!(own_shrink || resizer_) || !resized_))) {
         scaler_key_ = ScalerKey{}; // try again with the next frame
-        return false;
+        const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format));
+        return "no scaler from " + std::to_string(frame.width) + "x" +
+               std::to_string(frame.height) + " " + (format ? format : "unknown format") + " to " +
+               std::to_string(size.width()) + "x" + std::to_string(size.height());
     }
     uint8_t* planes[4] = {buffer.pixels.get(), nullptr, nullptr, nullptr};
     const int strides[4] = {buffer.bytes_per_line, 0, 0, 0};
-    if (!two_steps) {
-        sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-        return true;
-    }
-    if (own_shrink)
+    // swscale tells the rows it wrote, or a negative error.
+    const auto scaled = [](int rc) {
+        return rc > 0 ? std::string() : "scaling failed: " + ffmpeg::errorText(rc);
+    };
+    if (!two_steps)
+        return scaled(
+            sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides));
+    if (own_shrink) {
         shrinker_.shrink(frame, size, *resized_);
-    else
-        sws_scale(resizer_.get(), frame.data, frame.linesize, 0, frame.height, resized_->data,
-                  resized_->linesize);
-    sws_scale(scaler_.get(), resized_->data, resized_->linesize, 0, size.height(), planes, strides);
-    return true;
+    } else if (std::string failure =
+                   scaled(sws_scale(resizer_.get(), frame.data, frame.linesize, 0, frame.height,
+                                    resized_->data, resized_->linesize));
+               !failure.empty()) {
+        return failure;
+    }
+    return scaled(sws_scale(scaler_.get(), resized_->data, resized_->linesize, 0, size.height(),
+                            planes, strides));
 }
 
 VideoPicturePtr PictureConverter::convert(const AVFrame& frame, double position_s,
-                                          QSize display_size) {
-    if (frame.width <= 0 || frame.height <= 0)
+                                          QSize display_size, std::string* failure) {
+    const auto failed = [failure](std::string why) -> VideoPicturePtr {
+        if (failure)
+            *failure = std::move(why);
         return nullptr;
+    };
+    if (frame.width <= 0 || frame.height <= 0)
+        return failed("a frame without pixels");
     const QSize size = fittedSize(frame, display_size);
     Buffer* buffer = freeBuffer(size);
     if (!buffer)
         return nullptr;
-    if (!scale(frame, size, *buffer))
-        return nullptr;
+    if (std::string why = scale(frame, size, *buffer); !why.empty())
+        return failed(std::move(why));
 
     auto it = std::find_if(pool_.begin(), pool_.end(),
                            [buffer](const auto& entry) { return entry.get() == buffer; });

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class PictureConverter {
@@ -23,8 +24,10 @@ public:
     // display_size is empty.
     static QSize fittedSize(const AVFrame& frame, QSize display_size);
 
-    // Null when the frame cannot be converted or every buffer is still held.
-    VideoPicturePtr convert(const AVFrame& frame, double position_s, QSize display_size);
+    // Null when every buffer is still held, or when the frame cannot be converted: then, when
+    // failure is given, it says why.
+    VideoPicturePtr convert(const AVFrame& frame, double position_s, QSize display_size,
+                            std::string* failure = nullptr);
 
 private:
     struct Buffer {
@@ -53,7 +56,8 @@ private:
     };
     // Scalers are costly to set up: made again only when the shape of the work changes (this
     // FFmpeg's sws_getCachedContext rebuilds its context on every call).
-    bool scale(const AVFrame& frame, QSize size, Buffer& buffer);
+    // An empty string when it scaled, otherwise why not.
+    std::string scale(const AVFrame& frame, QSize size, Buffer& buffer);
     // The first of two steps, 4:2:0 to 4:2:0 at the picture's size: the shrinker where it
     // suits, otherwise (enlarging, or a build without its vector code) swscale.
     Yuv420Shrinker shrinker_;

@@ -10,4 +10,9 @@ struct PlaybackStatistics {
     std::int64_t audio_frames_decoded = 0;
     std::int64_t seeks = 0;         // seeks the read thread performed
     double audio_position_s = -1.0; // media position of the latest sound handed on
+    // What went wrong: packets a decoder refused or frames it could not deliver, frames that
+    // could not be converted into a picture or sound, and seeks the file did not allow.
+    std::int64_t decode_failures = 0;
+    std::int64_t conversion_failures = 0;
+    std::int64_t seek_failures = 0;
 };

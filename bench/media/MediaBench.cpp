@@ -5,17 +5,18 @@
 // Usage: media_bench [--seconds N] [--runs N] [--only cpu|seek|memory|open] [--channels N|hd]
 // (--runs: each CPU figure is the median of N runs, as a virtual machine's figures vary from run
 // to run; --channels: only the CPU figure of N CIF channels, or of the 720p grid, for profiling)
+#include "EventLoopWait.h"
 #include "FfmpegPtr.h"
 #include "MasterClock.h"
+#include "MediaInput.h"
 #include "MediaPlayer.h"
+#include "PlaybackEngine.h"
 #include "VideoWidget.h"
 #include "WmvFixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -32,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::waitFor;
 
 double cpuSeconds() {
     rusage usage{};
@@ -55,47 +58,32 @@ void runFor(int ms) {
     loop.exec();
 }
 
-bool waitFor(const std::function<bool()>& done, int timeout_ms) {
-    QDeadlineTimer deadline(timeout_ms);
-    while (!done() && !deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(200);
-    }
-    return done();
-}
-
 // Decodes path on the calling thread: every video and audio frame as fast as it goes, or, with
 // paced_s, only the video in real time for that long, in bursts as the player's video threads
 // decode (the cost of waking up to decode is part of playing, and on a virtual machine
 // it is not small).
 void decode(const std::string& path, std::optional<double> paced_s = std::nullopt) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    MediaInput input;
+    if (!input.open(path).empty())
         return;
-    ffmpeg::InputPtr input(raw);
-    avformat_find_stream_info(input.get(), nullptr);
-    std::vector<ffmpeg::CodecPtr> codecs(input->nb_streams);
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVCodec* decoder = avcodec_find_decoder(input->streams[i]->codecpar->codec_id);
-        if (!decoder)
-            continue;
-        codecs[i].reset(avcodec_alloc_context3(decoder));
-        avcodec_parameters_to_context(codecs[i].get(), input->streams[i]->codecpar);
-        codecs[i]->thread_count = 1;
+    AVFormatContext* context = input.context();
+    std::vector<ffmpeg::CodecPtr> codecs(context->nb_streams);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
         const bool wanted =
-            !paced_s || input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-        if (!wanted || avcodec_open2(codecs[i].get(), decoder, nullptr) < 0)
-            codecs[i].reset();
+            !paced_s || context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        MediaInput::Stream stream;
+        if (wanted && input.openDecoder(static_cast<int>(i), stream).empty())
+            codecs[i] = std::move(stream.codec);
     }
     // What a player's video thread decodes in one go for CIF shown in a grid cell.
-    constexpr int kBurstFrames = 24;
+    constexpr int kBurstFrames = static_cast<int>(PlaybackEngine::kBurstPictures);
     constexpr double kFrameSeconds = 0.04;
     const auto start = MasterClock::now();
     int frames = 0;
     int next_pause = kBurstFrames;
     auto packet = ffmpeg::makePacket();
     auto frame = ffmpeg::makeFrame();
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
+    while (av_read_frame(context, packet.get()) >= 0) {
         if (auto& codec = codecs[static_cast<std::size_t>(packet->stream_index)]) {
             avcodec_send_packet(codec.get(), packet.get());
             while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {

@@ -30,7 +30,7 @@ class Producer {
 public:
     explicit Producer(FrameQueue& queue)
         : thread_([this, &queue] {
-              result_ = queue.waitForRoom() ? 1 : 0;
+              result_ = queue.waitForRoom() == FrameQueue::Room::Free ? 1 : 0;
               done_ = true;
           }) {}
     ~Producer() { thread_.join(); }
@@ -52,7 +52,7 @@ private:
 TEST(FrameQueue, ProducerFillsUpThenWaitsForTheRefillMark) {
     FrameQueue queue(countOnly(4, 1));
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(queue.waitForRoom()) << "room for entry " << i;
+        ASSERT_EQ(queue.waitForRoom(), FrameQueue::Room::Free) << "room for entry " << i;
         EXPECT_EQ(queue.push(entryAt(i * 0.04)), i == 0) << "only the first finds it empty";
     }
     Producer producer(queue);

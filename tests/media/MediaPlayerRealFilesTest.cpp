@@ -1,6 +1,8 @@
 // Real recordings made by the format's own encoders: every file with video opens, seeks to the
 // exact frame (checked against a straight decode from the start) and plays to its end.
 #include "FfmpegPtr.h"
+#include "MediaInput.h"
+#include "MediaTime.h"
 #include "PlayerTestSupport.h"
 
 #include <QDir>
@@ -20,24 +22,15 @@ QString mediaFolder() {
 // The picture a plain decode from the start shows at position_s: the last frame starting at or
 // before it, converted to RGB32 at its own size.
 QImage referencePicture(const QString& path, double position_s) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+    MediaInput input;
+    if (!input.open(path.toLocal8Bit().constData()).empty())
         return {};
-    ffmpeg::InputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    const int index = input.bestStream(AVMEDIA_TYPE_VIDEO);
+    MediaInput::Stream stream;
+    if (index < 0 || !input.openDecoder(index, stream).empty())
         return {};
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return {};
-    AVStream* stream = input->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    ffmpeg::CodecPtr codec(avcodec_alloc_context3(decoder));
-    avcodec_parameters_to_context(codec.get(), stream->codecpar);
-    codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return {};
-    const double start_s =
-        input->start_time != AV_NOPTS_VALUE ? double(input->start_time) / AV_TIME_BASE : 0.0;
+    AVCodecContext* codec = stream.codec.get();
+    const double start_s = input.start_s();
     auto packet = ffmpeg::makePacket();
     auto frame = ffmpeg::makeFrame();
     auto best = ffmpeg::makeFrame();
@@ -46,23 +39,23 @@ QImage referencePicture(const QString& path, double position_s) {
     bool flushing = false;
     while (!done) {
         if (!flushing) {
-            if (av_read_frame(input.get(), packet.get()) < 0) {
+            if (av_read_frame(input.context(), packet.get()) < 0) {
                 flushing = true;
-                avcodec_send_packet(codec.get(), nullptr);
+                avcodec_send_packet(codec, nullptr);
             } else {
                 if (packet->stream_index == index)
-                    avcodec_send_packet(codec.get(), packet.get());
+                    avcodec_send_packet(codec, packet.get());
                 av_packet_unref(packet.get());
             }
         }
         for (;;) {
-            const int rc = avcodec_receive_frame(codec.get(), frame.get());
+            const int rc = avcodec_receive_frame(codec, frame.get());
             if (rc == AVERROR_EOF)
                 done = true;
             if (rc < 0)
                 break;
             const double at_s =
-                double(frame->best_effort_timestamp) * av_q2d(stream->time_base) - start_s;
+                ffmpeg::secondsOf(ffmpeg::timestampOf(*frame), stream.time_base, start_s);
             if (at_s > position_s + 0.0005 && have_best) {
                 done = true;
                 break;

@@ -3,6 +3,7 @@
 // Not thread-safe: used on the test's main thread.
 #pragma once
 
+#include "EventLoopWait.h"
 #include "MediaPlayer.h"
 #include "RecordingSink.h"
 #include "WmvFixture.h"
@@ -16,10 +17,8 @@
 
 namespace playertest {
 
-// Runs the event loop until done() holds or timeout_ms passes; returns done().
-bool waitFor(const std::function<bool()>& done, int timeout_ms = 5000);
-// Runs the event loop for ms milliseconds.
-void spin(int ms);
+using testsupport::spin;
+using testsupport::waitFor;
 
 // A fixture file written once per spec into a folder that lives as long as the test program.
 QString fixturePath(const std::string& name, const fixture::WmvSpec& spec);

@@ -2,11 +2,11 @@
 // a whole grid, and pictures from a real player.
 #include "VideoWidget.h"
 
+#include "EventLoopWait.h"
 #include "MediaPlayer.h"
 #include "WmvFixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -14,14 +14,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeout_ms = 5000) {
-    QDeadlineTimer deadline(timeout_ms);
-    while (!done() && !deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+using testsupport::waitFor;
 
 VideoPicturePtr solidPicture(QSize size, QRgb colour) {
     auto picture = std::make_shared<VideoPicture>();

@@ -1,5 +1,6 @@
 #include "WmvFixture.h"
 
+#include "FfmpegError.h"
 #include "FfmpegPtr.h"
 
 #include <cmath>
@@ -31,9 +32,7 @@ using ffmpeg::FramePtr;
 using ffmpeg::PacketPtr;
 
 std::string avError(const char* what, int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return std::string(what) + ": " + buf;
+    return std::string(what) + ": " + ffmpeg::errorText(code);
 }
 
 void paintIndex(AVFrame* frame, int index) {

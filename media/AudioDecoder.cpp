@@ -1,0 +1,169 @@
+#include "AudioDecoder.h"
+
+#include "FfmpegError.h"
+#include "MediaTime.h"
+#include "TimingRules.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+
+// Decoded audio kept ahead of the device.
+constexpr double kAudioAheadSeconds = 0.3;
+// Once the ring is full, the audio thread sleeps until it has drained to this much and then
+// refills it in one go, rather than waking for every chunk the device takes.
+constexpr double kAudioRefillSeconds = 0.15;
+
+AVSampleFormat sampleFormatOf(const QAudioFormat& format) {
+    switch (format.sampleFormat()) {
+    case QAudioFormat::UInt8:
+        return AV_SAMPLE_FMT_U8;
+    case QAudioFormat::Int32:
+        return AV_SAMPLE_FMT_S32;
+    case QAudioFormat::Float:
+        return AV_SAMPLE_FMT_FLT;
+    default:
+        return AV_SAMPLE_FMT_S16;
+    }
+}
+
+} // namespace
+
+AudioDecoder::AudioDecoder(MediaInput::Stream stream, double start_s, QAudioFormat format,
+                           PacketQueue& packets, AudioRing& ring, PlaybackControls& controls,
+                           const Timeline& timeline, const MasterClock::Source& clock,
+                           PlaybackCounters& counters, FailureLog& failures)
+    : stream_(std::move(stream)), start_s_(start_s), format_(format), packets_(packets),
+      ring_(ring), controls_(controls), timeline_(timeline), clock_(clock), counters_(counters),
+      failures_(failures) {}
+
+AudioDecoder::~AudioDecoder() {
+    av_channel_layout_uninit(&input_layout_);
+}
+
+bool AudioDecoder::waitForRoom() {
+    for (;;) {
+        const std::uint64_t seen = controls_.stageChanges();
+        if (controls_.stale(serial_) || !controls_.audioEnabled())
+            return false;
+        if (!controls_.audioDevicePresent())
+            ring_.discardBefore(timeline_.position_s(clock_.now()) - AudioRing::kToleranceSeconds);
+        const double queued_s = ring_.queued_s();
+        if (queued_s < kAudioAheadSeconds)
+            return true;
+        // The ring drains with the clock, so it reaches the refill mark this much later.
+        controls_.waitStage(seen, MasterClock::after(clock_.now(), queued_s - kAudioRefillSeconds));
+    }
+}
+
+bool AudioDecoder::resamplerFor(const AVFrame& frame) {
+    if (input_format_ == frame.format && input_rate_ == frame.sample_rate &&
+        av_channel_layout_compare(&input_layout_, &frame.ch_layout) == 0)
+        return resampler_ != nullptr;
+    resampler_.reset();
+    input_format_ = frame.format;
+    input_rate_ = frame.sample_rate;
+    av_channel_layout_uninit(&input_layout_);
+    av_channel_layout_copy(&input_layout_, &frame.ch_layout);
+
+    AVChannelLayout out_layout{};
+    av_channel_layout_default(&out_layout, format_.channelCount());
+    SwrContext* raw = nullptr;
+    // The in layout is only read; this FFmpeg version just lacks the const.
+    int rc = swr_alloc_set_opts2(&raw, &out_layout, sampleFormatOf(format_), format_.sampleRate(),
+                                 const_cast<AVChannelLayout*>(&frame.ch_layout),
+                                 static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
+                                 nullptr);
+    ffmpeg::ResamplerPtr resampler(raw);
+    av_channel_layout_uninit(&out_layout);
+    if (rc < 0 || (rc = swr_init(resampler.get())) < 0) {
+        // Every frame of this format would fail alike: said once, counted for each.
+        failures_.note("audio cannot be converted: " + ffmpeg::errorText(rc));
+        return false;
+    }
+    resampler_ = std::move(resampler);
+    return true;
+}
+
+void AudioDecoder::deliver(const AVFrame& frame, double position_s) {
+    const double frame_s = frame.sample_rate > 0 ? double(frame.nb_samples) / frame.sample_rate : 0;
+    if (timing::soundBeforeTarget(position_s, frame_s, target_s_))
+        return;
+    if (!resamplerFor(frame)) {
+        PlaybackCounters::count(counters_.conversion_failures);
+        return;
+    }
+    const int bytes_per_frame = std::max(1, format_.bytesPerFrame());
+    const int capacity = swr_get_out_samples(resampler_.get(), frame.nb_samples);
+    if (capacity <= 0)
+        return;
+    QByteArray data(capacity * bytes_per_frame, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uint8_t*>(data.data());
+    const int converted =
+        swr_convert(resampler_.get(), &out, capacity,
+                    const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    if (converted < 0) {
+        PlaybackCounters::count(counters_.conversion_failures);
+        failures_.note("audio cannot be converted: " + ffmpeg::errorText(converted));
+        return;
+    }
+    if (converted == 0)
+        return;
+    data.resize(converted * bytes_per_frame);
+    if (waitForRoom()) {
+        ring_.push(std::move(data), position_s, serial_);
+        counters_.audio_position_s.store(position_s, std::memory_order_relaxed);
+    }
+}
+
+void AudioDecoder::run() {
+    AVCodecContext* codec = stream_.codec.get();
+    auto frame = ffmpeg::makeFrame();
+    int epoch = -1;
+    PacketQueue::Item item;
+    // Sound switched off and on again continues from later packets: start the decoder afresh.
+    const auto followEpoch = [&]() -> bool {
+        bool restarted = false;
+        if (!controls_.waitUntilSoundWanted(epoch, restarted))
+            return false;
+        if (restarted)
+            avcodec_flush_buffers(codec);
+        return true;
+    };
+    while (followEpoch()) {
+        const int rc = avcodec_receive_frame(codec, frame.get());
+        if (rc == 0) {
+            PlaybackCounters::count(counters_.audio_frames_decoded);
+            const std::int64_t ts = ffmpeg::timestampOf(*frame);
+            if (ts != AV_NOPTS_VALUE && !controls_.stale(serial_))
+                deliver(*frame, ffmpeg::secondsOf(ts, stream_.time_base, start_s_));
+            av_frame_unref(frame.get());
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            avcodec_flush_buffers(codec);
+        } else if (rc != AVERROR(EAGAIN)) {
+            PlaybackCounters::count(counters_.decode_failures);
+            failures_.note("a sound frame cannot be decoded: " + ffmpeg::errorText(rc));
+        }
+        const PacketQueue::Taken taken = packets_.take(item);
+        if (taken == PacketQueue::Taken::Aborted)
+            break;
+        if (taken == PacketQueue::Taken::Woken || !followEpoch())
+            continue;
+        if (item.serial != serial_) {
+            if (item.serial != controls_.currentSerial())
+                continue;
+            serial_ = item.serial;
+            target_s_ = controls_.seekTarget(serial_);
+            avcodec_flush_buffers(codec);
+        }
+        if (const int sent = avcodec_send_packet(codec, item.packet.get());
+            sent < 0 && sent != AVERROR_EOF) {
+            PlaybackCounters::count(counters_.decode_failures);
+            failures_.note("a sound packet cannot be decoded: " + ffmpeg::errorText(sent));
+        }
+    }
+}

@@ -1,0 +1,57 @@
+// The sound stage of one player, run on its audio thread while sound is wanted: decodes the
+// packets the read thread queues, resamples them into the output format and keeps the AudioRing
+// a little ahead of the timeline (draining it on the clock itself when no device plays it).
+// Not thread-safe: run() on the audio thread only; everything it shares is thread-safe.
+#pragma once
+
+#include "AudioRing.h"
+#include "FailureLog.h"
+#include "FfmpegPtr.h"
+#include "MasterClock.h"
+#include "MediaInput.h"
+#include "PacketQueue.h"
+#include "PlaybackControls.h"
+#include "PlaybackCounters.h"
+#include "Timeline.h"
+
+#include <QAudioFormat>
+
+class AudioDecoder {
+public:
+    AudioDecoder(MediaInput::Stream stream, double start_s, QAudioFormat format,
+                 PacketQueue& packets, AudioRing& ring, PlaybackControls& controls,
+                 const Timeline& timeline, const MasterClock::Source& clock,
+                 PlaybackCounters& counters, FailureLog& failures);
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    // Audio thread: decodes until the queue is aborted.
+    void run();
+
+private:
+    void deliver(const AVFrame& frame, double position_s);
+    // Sets the resampler up for the frame's format when that changed; false when it cannot be.
+    bool resamplerFor(const AVFrame& frame);
+    // Waits until the ring has room; false when the seek became stale or sound was switched off.
+    bool waitForRoom();
+
+    const MediaInput::Stream stream_;
+    const double start_s_;
+    const QAudioFormat format_;
+    PacketQueue& packets_;
+    AudioRing& ring_;
+    PlaybackControls& controls_;
+    const Timeline& timeline_;
+    const MasterClock::Source& clock_;
+    PlaybackCounters& counters_;
+    FailureLog& failures_;
+
+    int serial_ = -1;
+    double target_s_ = 0.0;
+    // The resampler and the input it was made for (or failed to be made for, when it is null).
+    ffmpeg::ResamplerPtr resampler_;
+    AVChannelLayout input_layout_{};
+    int input_format_ = -1;
+    int input_rate_ = 0;
+};

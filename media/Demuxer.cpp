@@ -1,0 +1,248 @@
+#include "Demuxer.h"
+
+#include "AsfHeader.h"
+#include "FfmpegError.h"
+#include "Logger.h"
+#include "MediaTime.h"
+#include "TimingRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Packets the read thread keeps queued per stream before it waits for the decoders.
+constexpr int kEnoughPackets = 25;
+// Hard limit of queued packet data, whatever the streams' balance.
+constexpr std::int64_t kMaxQueuedBytes = 16 * 1024 * 1024;
+// Read errors in a row after which the rest of the file counts as missing.
+constexpr int kMaxReadErrors = 64;
+// Packets read while checking where a seek landed, before giving up the check.
+constexpr int kMaxSeekProbePackets = 2000;
+
+} // namespace
+
+Demuxer::Demuxer(std::string path, PacketQueue& video_packets, PacketQueue& audio_packets,
+                 AudioRing& ring, PlaybackControls& controls, const Timeline& timeline,
+                 const MasterClock::Source& clock, PlaybackCounters& counters)
+    : path_(std::move(path)), video_packets_(video_packets), audio_packets_(audio_packets),
+      ring_(ring), controls_(controls), timeline_(timeline), clock_(clock), counters_(counters) {}
+
+int Demuxer::interruptCallback(void* controls) {
+    return static_cast<const PlaybackControls*>(controls)->aborted() ? 1 : 0;
+}
+
+double Demuxer::secondsOf(std::int64_t ts, AVRational time_base) const {
+    return ffmpeg::secondsOf(ts, time_base, start_s_);
+}
+
+std::string Demuxer::open(Opened& opened) {
+    if (AsfHeader::isDrmProtected(path_))
+        return "the file is DRM protected";
+    if (std::string reason = input_.open(path_, {&Demuxer::interruptCallback, &controls_});
+        !reason.empty())
+        return reason;
+    AVFormatContext* context = input_.context();
+    const int video_index = input_.bestStream(AVMEDIA_TYPE_VIDEO);
+    const int audio_index = input_.bestStream(AVMEDIA_TYPE_AUDIO, video_index);
+    if (video_index < 0 && audio_index < 0)
+        return "no video or audio stream";
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        context->streams[i]->discard =
+            (int(i) == video_index || int(i) == audio_index) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    if (video_index >= 0) {
+        if (std::string reason = input_.openDecoder(video_index, opened.video); !reason.empty())
+            return reason;
+        const AVRational rate =
+            av_guess_frame_rate(context, context->streams[video_index], nullptr);
+        if (rate.num > 0 && rate.den > 0)
+            frame_duration_s_ = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 1.0);
+        video_index_ = video_index;
+        video_time_base_ = opened.video.time_base;
+    }
+    if (audio_index >= 0) {
+        // Sound is optional: a file whose audio cannot be decoded still shows its pictures.
+        if (std::string reason = input_.openDecoder(audio_index, opened.audio); !reason.empty()) {
+            LogMessage("%s: audio not played: %s", path_.c_str(), reason.c_str());
+            opened.audio = MediaInput::Stream{};
+            if (video_index < 0)
+                return reason;
+        } else {
+            audio_index_ = audio_index;
+            audio_time_base_ = opened.audio.time_base;
+        }
+    }
+    start_s_ = input_.start_s();
+
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+        opened.info.duration_s = static_cast<double>(context->duration) / AV_TIME_BASE;
+    if (opened.video.codec)
+        opened.info.video_size = QSize(opened.video.codec->width, opened.video.codec->height);
+    if (opened.audio.codec) {
+        opened.info.has_audio = true;
+        opened.info.audio_rate_hz = opened.audio.codec->sample_rate;
+        opened.info.audio_channels = opened.audio.codec->ch_layout.nb_channels;
+    }
+    opened.start_s = start_s_;
+    opened.frame_duration_s = frame_duration_s_;
+    return {};
+}
+
+void Demuxer::run(const Events& events) {
+    int handled_serial = -1;
+    bool sound_started = false;
+    auto packet = ffmpeg::makePacket();
+    while (!controls_.aborted()) {
+        const PlaybackControls::ReaderView view = controls_.readerView();
+        if (view.serial != handled_serial) {
+            handled_serial = view.serial;
+            state_.restart(view.target_s);
+            performSeek(view.target_s, view.serial);
+            continue;
+        }
+        // Sound is decoded from the first play on: a player opened muted, or muted before it
+        // plays, never decodes any.
+        if (audio_index_ >= 0 && !sound_started && controls_.audioEnabled() &&
+            timeline_.running()) {
+            sound_started = true;
+            events.sound_wanted();
+        }
+
+        if (state_.ended) {
+            std::optional<MasterClock::TimePoint> deadline;
+            const bool last_picture_shown = video_index_ < 0 || view.last_picture_shown;
+            if (!state_.end_reported && last_picture_shown) {
+                if (timing::endReached(true, true, timeline_.position_s(clock_.now()),
+                                       state_.end_s)) {
+                    state_.end_reported = true;
+                    events.ended(view.serial);
+                    continue;
+                }
+                deadline = timeline_.dueTime(state_.end_s);
+            }
+            controls_.waitReader(view.seen, deadline);
+            continue;
+        }
+        if (queuesFull()) {
+            controls_.waitReader(view.seen, std::nullopt);
+            continue;
+        }
+
+        AVFormatContext* context = input_.context();
+        const int rc = av_read_frame(context, packet.get());
+        if (rc < 0) {
+            if (rc != AVERROR_EOF && !avio_feof(context->pb) &&
+                ++state_.read_errors < kMaxReadErrors)
+                continue;
+            if (rc != AVERROR_EOF && rc != AVERROR_EXIT)
+                LogMessage("%s: reading stopped: %s", path_.c_str(), ffmpeg::errorText(rc).c_str());
+            state_.ended = true;
+            video_packets_.put(nullptr, view.serial);
+            audio_packets_.put(nullptr, view.serial);
+            controls_.notifyReader();
+            continue;
+        }
+        state_.read_errors = 0;
+        auto routed = ffmpeg::makePacket();
+        av_packet_move_ref(routed.get(), packet.get());
+        routePacket(std::move(routed), view.serial);
+    }
+}
+
+bool Demuxer::queuesFull() const {
+    if (video_packets_.bytes() + audio_packets_.bytes() > kMaxQueuedBytes)
+        return true;
+    const bool video_enough = video_index_ < 0 || video_packets_.count() >= kEnoughPackets;
+    const bool audio_enough =
+        audio_index_ < 0 || !controls_.audioEnabled() || audio_packets_.count() >= kEnoughPackets;
+    return video_enough && audio_enough;
+}
+
+void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
+    const bool video = video_index_ >= 0 && packet->stream_index == video_index_;
+    const bool audio = audio_index_ >= 0 && packet->stream_index == audio_index_;
+    if (!video && !audio)
+        return;
+    const AVRational time_base = video ? video_time_base_ : audio_time_base_;
+    const std::int64_t ts = ffmpeg::timestampOf(*packet);
+    if (ts != AV_NOPTS_VALUE) {
+        const double packet_end_s = secondsOf(ffmpeg::endTimestampOf(*packet), time_base);
+        state_.end_s =
+            std::max(state_.end_s,
+                     video ? std::max(packet_end_s, secondsOf(ts, time_base) + frame_duration_s_)
+                           : packet_end_s);
+    }
+    if (video) {
+        video_packets_.put(std::move(packet), serial);
+        return;
+    }
+    audio_packets_.put(std::move(packet), serial);
+    // Without sound, what lies ahead of the picture waits undecoded (reading runs a few seconds
+    // ahead), so that sound switched on starts at the picture rather than where reading has got
+    // to.
+    if (!controls_.audioEnabled()) {
+        const double shown_s = timeline_.position_s(clock_.now());
+        audio_packets_.dropOldestWhile([this, shown_s](const AVPacket& queued) {
+            const std::int64_t end = ffmpeg::endTimestampOf(queued);
+            return timing::mutedSoundPassed(end == AV_NOPTS_VALUE
+                                                ? std::nullopt
+                                                : std::optional(secondsOf(end, audio_time_base_)),
+                                            shown_s);
+        });
+    }
+}
+
+void Demuxer::performSeek(double target_s, int serial) {
+    video_packets_.clear();
+    audio_packets_.clear();
+    ring_.clear(serial);
+    if (serial == 0 && target_s <= 0.0)
+        return; // just opened: already at the start
+    PlaybackCounters::count(counters_.seeks);
+    AVFormatContext* context = input_.context();
+    const int index = video_index_ >= 0 ? video_index_ : audio_index_;
+    const AVRational time_base = video_index_ >= 0 ? video_time_base_ : audio_time_base_;
+    std::vector<ffmpeg::PacketPtr> probe;
+    // Seek to the key frame before the target; when the index leads past it, step back further.
+    double back_off_s = 0.0;
+    for (;;) {
+        probe.clear();
+        const double from_s = std::max(0.0, target_s - back_off_s);
+        const auto ts =
+            static_cast<std::int64_t>(std::floor((from_s + start_s_) / av_q2d(time_base)));
+        int rc = av_seek_frame(context, index, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0)
+            rc = av_seek_frame(context, -1,
+                               context->start_time != AV_NOPTS_VALUE ? context->start_time : 0,
+                               AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            PlaybackCounters::count(counters_.seek_failures);
+            LogMessage("%s: seek to %0.3f s failed: %s", path_.c_str(), target_s,
+                       ffmpeg::errorText(rc).c_str());
+            return;
+        }
+        std::optional<double> key_s;
+        for (int i = 0; i < kMaxSeekProbePackets && !controls_.aborted(); ++i) {
+            auto packet = ffmpeg::makePacket();
+            if (av_read_frame(context, packet.get()) < 0)
+                break;
+            const std::int64_t packet_ts = ffmpeg::timestampOf(*packet);
+            const bool key = packet->stream_index == index && (packet->flags & AV_PKT_FLAG_KEY) &&
+                             packet_ts != AV_NOPTS_VALUE;
+            if (key)
+                key_s = secondsOf(packet_ts, time_base);
+            probe.push_back(std::move(packet));
+            if (key)
+                break;
+        }
+        // No key frame after the landing point counts as landing too late, too.
+        if ((key_s && timing::atOrBefore(*key_s, target_s)) || from_s <= 0.0 || controls_.aborted())
+            break;
+        back_off_s = back_off_s == 0.0 ? 1.0 : back_off_s * 2.0;
+    }
+    for (auto& packet : probe)
+        routePacket(std::move(packet), serial);
+}

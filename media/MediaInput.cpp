@@ -1,0 +1,51 @@
+#include "MediaInput.h"
+
+#include "FfmpegError.h"
+
+std::string MediaInput::open(const std::string& path, AVIOInterruptCB interrupt) {
+    input_.reset();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return "out of memory";
+    raw->interrupt_callback = interrupt;
+    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (rc < 0)
+        return ffmpeg::errorText(rc); // avformat_open_input freed the context
+    input_.reset(raw);
+    if ((rc = avformat_find_stream_info(input_.get(), nullptr)) < 0)
+        return "no stream information: " + ffmpeg::errorText(rc);
+    return {};
+}
+
+int MediaInput::bestStream(AVMediaType type, int related) const {
+    const int index = av_find_best_stream(input_.get(), type, -1, related, nullptr, 0);
+    return index < 0 ? -1 : index;
+}
+
+std::string MediaInput::openDecoder(int index, Stream& stream) const {
+    AVStream* av_stream = input_->streams[index];
+    const AVCodec* decoder = avcodec_find_decoder(av_stream->codecpar->codec_id);
+    if (!decoder)
+        return std::string("no decoder for ") + avcodec_get_name(av_stream->codecpar->codec_id);
+    ffmpeg::CodecPtr codec(avcodec_alloc_context3(decoder));
+    if (!codec)
+        return "out of memory";
+    int rc = avcodec_parameters_to_context(codec.get(), av_stream->codecpar);
+    if (rc < 0)
+        return ffmpeg::errorText(rc);
+    codec->thread_count = 1;
+    codec->pkt_timebase = av_stream->time_base;
+    if ((rc = avcodec_open2(codec.get(), decoder, nullptr)) < 0)
+        return std::string("cannot open the ") + decoder->name +
+               " decoder: " + ffmpeg::errorText(rc);
+    stream.index = index;
+    stream.time_base = av_stream->time_base;
+    stream.codec = std::move(codec);
+    return {};
+}
+
+double MediaInput::start_s() const {
+    return input_ && input_->start_time != AV_NOPTS_VALUE
+               ? static_cast<double>(input_->start_time) / AV_TIME_BASE
+               : 0.0;
+}

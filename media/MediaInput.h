@@ -1,0 +1,35 @@
+// An open media file and its decoders: the one place that opens a file with FFmpeg for playing or
+// for reading it back (the engine, the benchmark, the tests). Not thread-safe: one thread at a
+// time; a decoder it opened may be handed to another thread.
+#pragma once
+
+#include "FfmpegPtr.h"
+
+#include <string>
+
+class MediaInput {
+public:
+    struct Stream {
+        int index = -1;
+        AVRational time_base{1, 1000};
+        ffmpeg::CodecPtr codec;
+    };
+
+    // Opens path and reads its stream information; interrupt, when given, can cut any blocking
+    // call short. An empty string on success, otherwise why it failed.
+    std::string open(const std::string& path, AVIOInterruptCB interrupt = {nullptr, nullptr});
+    AVFormatContext* context() const { return input_.get(); }
+
+    // The stream of this type FFmpeg finds best (related: a video stream the sound belongs with);
+    // -1 when there is none.
+    int bestStream(AVMediaType type, int related = -1) const;
+    // Opens the decoder of stream index into `stream`: single-threaded, as many players run side
+    // by side (one thread each keeps the machine's cores for the others and costs no thread
+    // start-up), and told its packets' time base. An empty string on success.
+    std::string openDecoder(int index, Stream& stream) const;
+    // The file's start time: positions are counted in seconds from it.
+    double start_s() const;
+
+private:
+    ffmpeg::InputPtr input_;
+};

@@ -1,0 +1,138 @@
+#include "PlaybackControls.h"
+
+#include <algorithm>
+
+PlaybackControls::PlaybackControls(bool audio_enabled) : audio_enabled_(audio_enabled) {}
+
+std::optional<int> PlaybackControls::startSeek(double position_s,
+                                               std::optional<int> only_from_serial) {
+    int serial = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (only_from_serial && *only_from_serial != seek_serial_)
+            return std::nullopt;
+        seek_target_s_ = std::max(0.0, position_s);
+        serial = ++seek_serial_;
+        ++reader_changes_;
+        ++stage_changes_;
+    }
+    reader_changed_.notify_all();
+    stage_changed_.notify_all();
+    return serial;
+}
+
+bool PlaybackControls::stale(int serial) const {
+    std::lock_guard lock(mutex_);
+    return aborted() || serial != seek_serial_;
+}
+
+int PlaybackControls::currentSerial() const {
+    std::lock_guard lock(mutex_);
+    return seek_serial_;
+}
+
+double PlaybackControls::seekTarget(int serial) const {
+    std::lock_guard lock(mutex_);
+    return serial == seek_serial_ ? seek_target_s_ : 0.0;
+}
+
+void PlaybackControls::abort() {
+    aborted_.store(true, std::memory_order_release);
+    notifyAll();
+}
+
+void PlaybackControls::notifyAll() {
+    {
+        std::lock_guard lock(mutex_);
+        ++reader_changes_;
+        ++stage_changes_;
+    }
+    reader_changed_.notify_all();
+    stage_changed_.notify_all();
+}
+
+void PlaybackControls::notifyReader() {
+    {
+        std::lock_guard lock(mutex_);
+        ++reader_changes_;
+    }
+    reader_changed_.notify_one();
+}
+
+PlaybackControls::ReaderView PlaybackControls::readerView() const {
+    std::lock_guard lock(mutex_);
+    return {reader_changes_, seek_serial_, seek_target_s_,
+            last_picture_shown_serial_ == seek_serial_};
+}
+
+void PlaybackControls::waitReader(std::uint64_t seen,
+                                  std::optional<MasterClock::TimePoint> deadline) {
+    std::unique_lock lock(mutex_);
+    const auto changed = [&] { return aborted() || reader_changes_ != seen; };
+    if (deadline)
+        reader_changed_.wait_until(lock, *deadline, changed);
+    else
+        reader_changed_.wait(lock, changed);
+}
+
+std::uint64_t PlaybackControls::stageChanges() const {
+    std::lock_guard lock(mutex_);
+    return stage_changes_;
+}
+
+void PlaybackControls::waitStage(std::uint64_t seen,
+                                 std::optional<MasterClock::TimePoint> deadline) {
+    std::unique_lock lock(mutex_);
+    const auto changed = [&] { return aborted() || stage_changes_ != seen; };
+    if (deadline)
+        stage_changed_.wait_until(lock, *deadline, changed);
+    else
+        stage_changed_.wait(lock, changed);
+}
+
+void PlaybackControls::videoDrained(int serial) {
+    std::lock_guard lock(mutex_);
+    video_drained_serial_ = serial;
+}
+
+bool PlaybackControls::videoDrainedFor(int serial) const {
+    std::lock_guard lock(mutex_);
+    return video_drained_serial_ == serial;
+}
+
+void PlaybackControls::lastPictureShown(int serial) {
+    {
+        std::lock_guard lock(mutex_);
+        if (last_picture_shown_serial_ == serial)
+            return;
+        last_picture_shown_serial_ = serial;
+        ++reader_changes_;
+    }
+    reader_changed_.notify_all();
+}
+
+bool PlaybackControls::setAudioEnabled(bool enabled) {
+    if (audio_enabled_.exchange(enabled) == enabled)
+        return false;
+    if (enabled) {
+        std::lock_guard lock(mutex_);
+        ++audio_epoch_;
+    }
+    notifyAll();
+    return true;
+}
+
+void PlaybackControls::setAudioDevicePresent(bool present) {
+    audio_device_present_.store(present);
+    notifyAll();
+}
+
+bool PlaybackControls::waitUntilSoundWanted(int& epoch, bool& restarted) {
+    std::unique_lock lock(mutex_);
+    stage_changed_.wait(lock, [this] { return aborted() || audio_enabled_.load(); });
+    if (aborted())
+        return false;
+    restarted = audio_epoch_ != epoch;
+    epoch = audio_epoch_;
+    return true;
+}

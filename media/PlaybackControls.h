@@ -1,0 +1,83 @@
+// What the stages of one player's engine share: the seek serial and target, the abort flag, the
+// wake-ups of the read thread and of the decoding threads, how far the pictures of a seek have
+// got towards the end, and whether sound is wanted. Thread-safe; its lock is a leaf (nothing else
+// is locked while it is held).
+#pragma once
+
+#include "MasterClock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+class PlaybackControls {
+public:
+    explicit PlaybackControls(bool audio_enabled);
+
+    // Starts a seek to position_s and returns its serial, unless only_from_serial is given and
+    // a newer seek came first. Wakes every stage.
+    std::optional<int> startSeek(double position_s, std::optional<int> only_from_serial);
+    // Whether a stage working for serial should stop: aborted, or a newer seek is pending.
+    bool stale(int serial) const;
+    int currentSerial() const;
+    // The target of the seek with this serial; 0 when a newer one came since.
+    double seekTarget(int serial) const;
+
+    // From now on every stage stops at its next look; wakes them all.
+    void abort();
+    bool aborted() const { return aborted_.load(std::memory_order_acquire); }
+
+    // Something the read thread and the stages wait for changed.
+    void notifyAll();
+    void notifyReader();
+
+    // What the read thread decides on, read at once.
+    struct ReaderView {
+        std::uint64_t seen = 0; // for waitReader
+        int serial = 0;
+        double target_s = 0.0;
+        bool last_picture_shown = false; // of this seek, after its input ended
+    };
+    ReaderView readerView() const;
+    // The read thread sleeps until deadline (none: for ever) or until anything changes after
+    // `seen`.
+    void waitReader(std::uint64_t seen, std::optional<MasterClock::TimePoint> deadline);
+    // Likewise for the decoding threads.
+    std::uint64_t stageChanges() const;
+    void waitStage(std::uint64_t seen, std::optional<MasterClock::TimePoint> deadline);
+
+    // Video thread: every picture of this seek has been queued (input ended).
+    void videoDrained(int serial);
+    bool videoDrainedFor(int serial) const;
+    // Presenter: the last of them has been shown; wakes the read thread, which reports the end.
+    void lastPictureShown(int serial);
+
+    // Sound wanted or not; true when that changed. Switched back on, the audio thread starts its
+    // decoder afresh, as it continues from later packets.
+    bool setAudioEnabled(bool enabled);
+    bool audioEnabled() const { return audio_enabled_.load(); }
+    void setAudioDevicePresent(bool present);
+    bool audioDevicePresent() const { return audio_device_present_.load(); }
+    // Audio thread: waits while sound is not wanted; false once aborted. `restarted` tells
+    // whether sound was switched on again since `epoch`, which is brought up to date.
+    bool waitUntilSoundWanted(int& epoch, bool& restarted);
+
+private:
+    std::atomic<bool> aborted_{false};
+    std::atomic<bool> audio_enabled_;
+    std::atomic<bool> audio_device_present_{false};
+
+    mutable std::mutex mutex_;
+    std::condition_variable reader_changed_; // the read thread waits on it
+    std::condition_variable stage_changed_;  // the video and audio threads wait on it
+    // Guarded by mutex_: bumped on every change the read thread or the stages wait for.
+    std::uint64_t reader_changes_ = 0;
+    std::uint64_t stage_changes_ = 0;
+    int seek_serial_ = 0;                // guarded by mutex_
+    double seek_target_s_ = 0.0;         // guarded by mutex_
+    int video_drained_serial_ = -1;      // guarded by mutex_
+    int last_picture_shown_serial_ = -1; // guarded by mutex_
+    int audio_epoch_ = 0;                // guarded by mutex_
+};

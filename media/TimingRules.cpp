@@ -1,0 +1,53 @@
+#include "TimingRules.h"
+
+#include <algorithm>
+
+namespace timing {
+
+bool atOrBefore(double at_s, double position_s) {
+    return at_s <= position_s + kSameInstantSeconds;
+}
+
+SeekStep seekStep(double frame_s, double target_s, bool have_remembered) {
+    if (atOrBefore(frame_s, target_s))
+        return SeekStep::Remember;
+    return have_remembered ? SeekStep::ShowRemembered : SeekStep::ShowThis;
+}
+
+bool dropBeforeConverting(double late_s, double frame_duration_s, double since_shown_s) {
+    return late_s > std::max(frame_duration_s, kLateSeconds) &&
+           since_shown_s < kMaxPictureGapSeconds;
+}
+
+HeadDue headDue(bool immediate, double position_s, std::optional<MasterClock::TimePoint> due_at,
+                double held_position_s, MasterClock::TimePoint soon) {
+    if (immediate)
+        return {};
+    if (!due_at) {
+        // Held: a frame at or before the held position is the one to show; a later one waits
+        // until the timeline runs again or moves.
+        return atOrBefore(position_s, held_position_s) ? HeadDue{}
+                                                       : HeadDue{HeadDue::When::Held, {}};
+    }
+    if (*due_at > soon)
+        return {HeadDue::When::Later, *due_at};
+    return {};
+}
+
+bool skipToCatchUp(bool head_immediate, bool next_same_seek, const HeadDue& next) {
+    return !head_immediate && next_same_seek && next.when == HeadDue::When::Now;
+}
+
+bool mutedSoundPassed(std::optional<double> end_s, double shown_s) {
+    return !end_s || *end_s < shown_s;
+}
+
+bool soundBeforeTarget(double position_s, double duration_s, double target_s) {
+    return position_s + duration_s < target_s;
+}
+
+bool endReached(bool input_ended, bool last_picture_shown, double position_s, double end_s) {
+    return input_ended && last_picture_shown && position_s >= end_s;
+}
+
+} // namespace timing

@@ -1,0 +1,74 @@
+// The decisions that set a player's timing, as pure functions of times, serials and states, so
+// that each can be checked at its exact boundaries: where a seek lands, when a decoded frame is
+// too late to be worth converting, when the head of the picture queue is due, when the presenter
+// skips a picture to catch up, which sound is kept while muted and when the end is reached.
+// Thread-safe: pure functions.
+#pragma once
+
+#include "MasterClock.h"
+
+#include <optional>
+
+namespace timing {
+
+// Frames are timed to the millisecond in ASF; anything closer counts as the same instant.
+inline constexpr double kSameInstantSeconds = 0.0005;
+// A frame decoded more than this late (and at least a frame's time) is not converted at all
+// while pictures are still being shown, so a player that fell behind saves the work and catches
+// up.
+inline constexpr double kLateSeconds = 0.02;
+// A picture is shown at least this often, even when every frame comes late.
+inline constexpr double kMaxPictureGapSeconds = 0.25;
+
+// Whether something at at_s lies at or before position_s (the same instant included).
+bool atOrBefore(double at_s, double position_s);
+
+// A seek shows the frame that covers its target: the last one starting at or before it, or the
+// first one decoded when the target lies before every frame.
+enum class SeekStep {
+    Remember,       // at or before the target: the best so far, keep decoding
+    ShowRemembered, // past the target: show the one remembered, then this one in turn
+    ShowThis,       // past the target and nothing remembered: this is the seek's picture
+};
+SeekStep seekStep(double frame_s, double target_s, bool have_remembered);
+
+// A frame that falls due late_s ago (negative: still ahead) is dropped before conversion when it
+// is later than a frame's time and the latency allowance, unless no picture has been shown for
+// kMaxPictureGapSeconds (since_shown_s).
+bool dropBeforeConverting(double late_s, double frame_duration_s, double since_shown_s);
+
+// When the presenter shows the picture at the head of the queue.
+struct HeadDue {
+    enum class When {
+        Now,   // due by `soon`, or a seek's picture
+        Later, // at `at`
+        Held,  // the timeline holds before it: until it runs or moves
+    };
+    When when = When::Now;
+    MasterClock::TimePoint at{};
+    bool operator==(const HeadDue&) const = default;
+};
+// due_at: when the timeline reaches the picture's position, none while it holds (at
+// held_position_s); soon: the end of the presenter's pass.
+HeadDue headDue(bool immediate, double position_s, std::optional<MasterClock::TimePoint> due_at,
+                double held_position_s, MasterClock::TimePoint soon);
+
+// The head is skipped, not shown, when the picture after it (same seek) is due as well: it came
+// too late to be seen, and a player that fell behind catches up instead of drifting. A seek's
+// picture is never skipped.
+bool skipToCatchUp(bool head_immediate, bool next_same_seek, const HeadDue& next);
+
+// While muted, queued sound that ends before the picture on show (shown_s) is dropped unread, so
+// that sound switched on starts at the picture rather than where reading has got to. Sound
+// without a time stamp cannot be placed and goes too.
+bool mutedSoundPassed(std::optional<double> end_s, double shown_s);
+
+// Decoded sound from position_s lasting duration_s that ends before a seek's target is not
+// played.
+bool soundBeforeTarget(double position_s, double duration_s, double target_s);
+
+// The end of the media is reported once input has ended, the last picture has been shown (or
+// there is no picture to show) and the timeline has reached the end of the last packet.
+bool endReached(bool input_ended, bool last_picture_shown, double position_s, double end_s);
+
+} // namespace timing

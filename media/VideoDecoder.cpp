@@ -1,0 +1,193 @@
+#include "VideoDecoder.h"
+
+#include "FfmpegError.h"
+#include "MediaTime.h"
+#include "PlaybackEngine.h"
+#include "TimingRules.h"
+
+VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
+                           FrameQueue& frames, PlaybackControls& controls, const Timeline& timeline,
+                           const MasterClock::Source& clock, PicturePresenter& presenter,
+                           PlaybackCounters& counters, FailureLog& failures,
+                           std::function<void()> wake_presenter)
+    : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
+      controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter),
+      counters_(counters), failures_(failures), wake_presenter_(std::move(wake_presenter)),
+      converter_(PlaybackEngine::kPicturesAhead.max_entries), candidate_(ffmpeg::makeFrame()),
+      seek_frame_(ffmpeg::makeFrame()) {}
+
+void VideoDecoder::convertAgain(int serial, double position_s) {
+    {
+        std::lock_guard lock(request_mutex_);
+        request_ = Request{serial, position_s};
+    }
+    // Wherever the video thread sleeps, it comes round to the request.
+    frames_.wakeProducer();
+    packets_.wake();
+}
+
+void VideoDecoder::serveConvertAgain() {
+    std::optional<Request> request;
+    {
+        std::lock_guard lock(request_mutex_);
+        request.swap(request_);
+    }
+    if (!request || request->serial != seek_frame_serial_ || request->position_s != seek_frame_s_ ||
+        controls_.stale(request->serial))
+        return;
+    std::uint64_t version = 0;
+    if (auto picture = convertForSink(*seek_frame_, seek_frame_s_, version))
+        presenter_.replaceShown(std::move(picture), request->serial, seek_frame_s_, version);
+}
+
+void VideoDecoder::run() {
+    AVCodecContext* codec = stream_.codec.get();
+    auto frame = ffmpeg::makeFrame();
+    PacketQueue::Item item;
+    for (;;) {
+        serveConvertAgain();
+        const FrameQueue::Room room = frames_.waitForRoom();
+        if (room == FrameQueue::Room::Aborted)
+            return;
+        if (room == FrameQueue::Room::Woken)
+            continue;
+        const int rc = avcodec_receive_frame(codec, frame.get());
+        if (rc == 0) {
+            onFrame(frame);
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            onDrained();
+        } else if (rc != AVERROR(EAGAIN)) {
+            PlaybackCounters::count(counters_.decode_failures);
+            failures_.note("a video frame cannot be decoded: " + ffmpeg::errorText(rc));
+        }
+        // The decoder wants input.
+        const PacketQueue::Taken taken = packets_.take(item);
+        if (taken == PacketQueue::Taken::Aborted)
+            return;
+        if (taken == PacketQueue::Taken::Item)
+            onPacket(item);
+    }
+}
+
+void VideoDecoder::onPacket(PacketQueue::Item& item) {
+    AVCodecContext* codec = stream_.codec.get();
+    if (item.serial != serial_) {
+        if (item.serial != controls_.currentSerial())
+            return; // left over from before a newer seek
+        serial_ = item.serial;
+        target_s_ = controls_.seekTarget(serial_);
+        seeking_ = true;
+        need_key_frame_ = true;
+        av_frame_unref(candidate_.get());
+        candidate_s_.reset();
+        avcodec_flush_buffers(codec);
+        frames_.clearBefore(serial_);
+    }
+    if (!item.packet) {
+        avcodec_send_packet(codec, nullptr);
+        return;
+    }
+    if (need_key_frame_) {
+        if (!(item.packet->flags & AV_PKT_FLAG_KEY))
+            return;
+        need_key_frame_ = false;
+    }
+    // A damaged packet is skipped; the decoder picks up again at the next good one.
+    if (const int rc = avcodec_send_packet(codec, item.packet.get()); rc < 0 && rc != AVERROR_EOF) {
+        PlaybackCounters::count(counters_.decode_failures);
+        failures_.note("a video packet cannot be decoded: " + ffmpeg::errorText(rc));
+    }
+}
+
+void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {
+    PlaybackCounters::count(counters_.video_frames_decoded);
+    const std::int64_t ts = ffmpeg::timestampOf(*frame);
+    if (ts == AV_NOPTS_VALUE || controls_.stale(serial_)) {
+        av_frame_unref(frame.get());
+        return;
+    }
+    const double position_s = ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s);
+    if (seeking_) {
+        switch (timing::seekStep(position_s, target_s_, candidate_s_.has_value())) {
+        case timing::SeekStep::Remember:
+            av_frame_unref(candidate_.get());
+            av_frame_move_ref(candidate_.get(), frame.get());
+            candidate_s_ = position_s;
+            return;
+        case timing::SeekStep::ShowRemembered:
+            seeking_ = false;
+            showSeekPicture(candidate_, *candidate_s_);
+            candidate_s_.reset();
+            break; // and this frame in turn
+        case timing::SeekStep::ShowThis:
+            seeking_ = false;
+            showSeekPicture(frame, position_s);
+            return;
+        }
+    }
+    enqueue(*frame, position_s, false);
+    // Let go at once, so the decoder keeps reusing the same few, still cached, buffers: holding
+    // every frame queued ahead cost about a fifth of the CPU in a grid of 16.
+    av_frame_unref(frame.get());
+}
+
+void VideoDecoder::onDrained() {
+    if (candidate_s_)
+        showSeekPicture(candidate_, *candidate_s_);
+    candidate_s_.reset();
+    seeking_ = false;
+    avcodec_flush_buffers(stream_.codec.get());
+    controls_.videoDrained(serial_);
+    wake_presenter_();
+}
+
+void VideoDecoder::showSeekPicture(ffmpeg::FramePtr& frame, double position_s) {
+    enqueue(*frame, position_s, true);
+    // Only a seek's picture keeps its decoded frame, as it is the one most likely held on screen
+    // and converted again for a new size (any other held picture is decoded again).
+    std::swap(seek_frame_, frame);
+    av_frame_unref(frame.get());
+    seek_frame_s_ = position_s;
+    seek_frame_serial_ = serial_;
+}
+
+VideoPicturePtr VideoDecoder::convertForSink(const AVFrame& frame, double position_s,
+                                             std::uint64_t& sink_version) {
+    const std::optional<QSize> display_size = presenter_.displaySize(sink_version);
+    if (!display_size)
+        return nullptr;
+    std::string failure;
+    VideoPicturePtr picture = converter_.convert(frame, position_s, *display_size, &failure);
+    if (!picture && !failure.empty()) {
+        PlaybackCounters::count(counters_.conversion_failures);
+        failures_.note("a video frame cannot be converted: " + failure);
+    }
+    return picture;
+}
+
+void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_picture) {
+    if (controls_.stale(serial_))
+        return;
+    if (!seek_picture) {
+        if (const auto due = timeline_.dueTime(position_s)) {
+            const auto now = clock_.now();
+            if (timing::dropBeforeConverting(
+                    MasterClock::secondsBetween(*due, now), timing_.frame_duration_s,
+                    MasterClock::secondsBetween(presenter_.lastShown(), now))) {
+                PlaybackCounters::count(counters_.video_frames_dropped);
+                return;
+            }
+        }
+    }
+    FrameQueue::Entry entry;
+    entry.picture = convertForSink(frame, position_s, entry.sink_version);
+    if (entry.picture)
+        entry.bytes = static_cast<std::size_t>(entry.picture->image.sizeInBytes());
+    entry.position_s = position_s;
+    entry.serial = serial_;
+    entry.immediate = seek_picture;
+    if (frames_.push(std::move(entry)) || seek_picture)
+        wake_presenter_();
+}

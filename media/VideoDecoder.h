@@ -1,0 +1,87 @@
+// The video stage of one player, run on its video thread: decodes the packets the read thread
+// queues, finds the frame a seek lands on, drops frames decoded too late to be worth converting,
+// converts the rest for the sink and queues them for the presenter a burst at a time. It keeps the
+// frame of the latest seek's picture, so that picture can be converted again for a new cell size
+// here rather than on the presenter thread all players share. Thread-safe as far as it is shared:
+// run() on the video thread, convertAgain() from any thread.
+#pragma once
+
+#include "FailureLog.h"
+#include "FfmpegPtr.h"
+#include "FrameQueue.h"
+#include "MasterClock.h"
+#include "MediaInput.h"
+#include "PacketQueue.h"
+#include "PictureConverter.h"
+#include "PicturePresenter.h"
+#include "PlaybackControls.h"
+#include "PlaybackCounters.h"
+#include "Timeline.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class VideoDecoder {
+public:
+    struct Timing {
+        double start_s = 0.0;           // the file's start time
+        double frame_duration_s = 0.04; // one frame at the stream's rate
+    };
+    VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets, FrameQueue& frames,
+                 PlaybackControls& controls, const Timeline& timeline,
+                 const MasterClock::Source& clock, PicturePresenter& presenter,
+                 PlaybackCounters& counters, FailureLog& failures,
+                 std::function<void()> wake_presenter);
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // Video thread: decodes until the queues are aborted.
+    void run();
+    // Any thread: the picture of the seek with this serial at position_s is to be converted
+    // again for the sink's current size and handed to the presenter to replace the one on show.
+    void convertAgain(int serial, double position_s);
+
+private:
+    void serveConvertAgain();
+    void onFrame(ffmpeg::FramePtr& frame);
+    void onPacket(PacketQueue::Item& item);
+    void onDrained();
+    // Queues the seek's picture and keeps its frame (taken from `frame`, which is left empty).
+    void showSeekPicture(ffmpeg::FramePtr& frame, double position_s);
+    // Converts the frame for the sink and queues it, unless it is too late to be seen.
+    void enqueue(const AVFrame& frame, double position_s, bool seek_picture);
+    VideoPicturePtr convertForSink(const AVFrame& frame, double position_s,
+                                   std::uint64_t& sink_version);
+
+    const MediaInput::Stream stream_;
+    const Timing timing_;
+    PacketQueue& packets_;
+    FrameQueue& frames_;
+    PlaybackControls& controls_;
+    const Timeline& timeline_;
+    const MasterClock::Source& clock_;
+    PicturePresenter& presenter_;
+    PlaybackCounters& counters_;
+    FailureLog& failures_;
+    const std::function<void()> wake_presenter_;
+
+    // Video thread only.
+    PictureConverter converter_;
+    int serial_ = -1;       // the seek the decoder works for
+    double target_s_ = 0.0; // and its target
+    bool seeking_ = false;  // its picture is still to come
+    bool need_key_frame_ = true;
+    ffmpeg::FramePtr candidate_; // the best frame for the seek so far
+    std::optional<double> candidate_s_;
+    ffmpeg::FramePtr seek_frame_; // the latest seek's picture's frame
+    double seek_frame_s_ = 0.0;
+    int seek_frame_serial_ = -1;
+
+    struct Request {
+        int serial = -1;
+        double position_s = 0.0;
+    };
+    std::mutex request_mutex_;       // a leaf
+    std::optional<Request> request_; // guarded by request_mutex_
+};
