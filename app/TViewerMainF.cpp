@@ -5,6 +5,7 @@
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
 #include "ResourceImages.h"
+#include "ScreenGrid.h"
 #include "SetLoader.h"
 #include "StartUp.h"
 #include "TPNGComponent.h"
@@ -23,11 +24,14 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 TViewerMainF* ViewerMainF = nullptr;
 std::string AppTitle;
 std::unique_ptr<VideoSet> TheVideoSet;
+std::unique_ptr<ScreenGrid> TheScreenGrid;
 
 namespace {
 
@@ -37,6 +41,13 @@ constexpr int kMainPanelHeight = 410;
 constexpr int kBottomPanelHeight = 110;
 constexpr int kHelpContext = 101;
 constexpr int kStartupDelay_ms = 10;
+constexpr int kDisplayInterval_ms = 200;
+constexpr double kJump_s = 30.0;
+// The display's button codes.
+constexpr int kJumpBackCode = 0;
+constexpr int kPlayPauseCode = 1;
+constexpr int kStopCode = 2;
+constexpr int kJumpForwardCode = 3;
 const QColor kButtonColor(64, 64, 64);
 
 // The first dropped item as a local file, or an empty string when it is not one.
@@ -61,6 +72,14 @@ std::string FileSystemName(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// Seconds for the display: the fraction dropped, toward zero; what no int holds becomes 0.
+int WholeSeconds(double seconds) {
+    const double whole = std::trunc(seconds);
+    if (!(std::abs(whole) <= std::numeric_limits<int>::max()))
+        return 0;
+    return static_cast<int>(whole);
+}
+
 } // namespace
 
 TViewerMainF::TViewerMainF(const std::vector<std::string>& arguments, QWidget* parent)
@@ -76,6 +95,7 @@ TViewerMainF::TViewerMainF(const std::vector<std::string>& arguments, QWidget* p
     TheVideoSet = std::make_unique<VideoSet>();
     TheVideoSet->SetDataFolder(DataFolder);
     TheVideoSet->SetVideoEdit(TheVideoEdit.get());
+    AssembleScreenGrid();
 
     StartupFile = StartupFileFrom(arguments);
     setAcceptDrops(true);
@@ -139,13 +159,30 @@ void TViewerMainF::CreateComponents() {
     SettingsBtn->hide();
     setTabOrder(OpenBtn, SettingsBtn);
 
+    DispTimer = new QTimer(this);
+    DispTimer->setObjectName("DispTimer");
+    DispTimer->setInterval(kDisplayInterval_ms);
+    connect(DispTimer, &QTimer::timeout, this, &TViewerMainF::DispTimerTimer);
+    DispTimer->start();
     StartupTimer = new QTimer(this);
+    StartupTimer->setObjectName("StartupTimer");
     StartupTimer->setInterval(kStartupDelay_ms);
     connect(StartupTimer, &QTimer::timeout, this, &TViewerMainF::StartupTimerTimer);
     StartupTimer->start();
 
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, &TViewerMainF::OpenBtnClick2);
+    // The keys do what the matching controls of the strip do.
+    const auto button = [this](int code) {
+        return [this, code] { DisplayButtonClick(PlayerDisplay, code); };
+    };
+    connect(new QShortcut(Qt::Key_Space, this), &QShortcut::activated, this,
+            button(kPlayPauseCode));
+    connect(new QShortcut(Qt::Key_Left, this), &QShortcut::activated, this, button(kJumpBackCode));
+    connect(new QShortcut(Qt::Key_Right, this), &QShortcut::activated, this,
+            button(kJumpForwardCode));
+    connect(new QShortcut(Qt::Key_Home, this), &QShortcut::activated, this,
+            [this] { DisplayMovePlayPos(PlayerDisplay, 0); });
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { HelpSystem::ShowTopic(kHelpContext); });
 }
@@ -164,12 +201,30 @@ void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
     PlayerDisplay->SetButton(3, 190, 41, 19, 3, 4, 3);  // jump forward 30 seconds
     PlayerDisplay->SetButton(4, 234, 41, 19, 3, 3, -1); // beyond ButtonCount: never reacts
     PlayerDisplay->SetType(-1);
+    connect(PlayerDisplay, &TPlayerDisplay::OnButtonClick, this, &TViewerMainF::DisplayButtonClick);
+    connect(PlayerDisplay, &TPlayerDisplay::OnMovePlayPos, this, &TViewerMainF::DisplayMovePlayPos);
     PlayerDisplay->lower();
 }
 
+void TViewerMainF::AssembleScreenGrid() {
+    TheScreenGrid = std::make_unique<ScreenGrid>();
+    TheScreenGrid->SetVideoSet(TheVideoSet.get());
+    TheScreenGrid->SetParentPanel(MainPanel);
+    TheScreenGrid->CreateCells();
+    TheScreenGrid->Render();
+}
+
 void TViewerMainF::FormDestroy() {
+    // The grid first: its players hold the set's files open, and it clears the set.
+    TheScreenGrid.reset();
     TheVideoSet.reset();
     LogMessage("Application closed");
+}
+
+void TViewerMainF::FormResize() {
+    // While a set loads, the loader owns it: the layout follows when the load is done.
+    if (TheScreenGrid && !Loader->Busy())
+        TheScreenGrid->Render();
 }
 
 void TViewerMainF::StartupTimerTimer() {
@@ -191,12 +246,13 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
         ShowError("File does not exist");
         return false;
     }
-    TheVideoSet->Clear();
+    TheScreenGrid->Clear();
+    TheScreenGrid->Render();
     const SetLoader::Outcome outcome =
         Loader->Run(*TheVideoSet, file_name, ExtractFileName(file_name));
     // A load that raised may have left part of a set; a cancelled one may have finished anyway.
     if (outcome.raised || outcome.cancelled)
-        TheVideoSet->Clear();
+        TheScreenGrid->Clear();
     if (CloseAfterLoad) {
         QTimer::singleShot(0, this, &QWidget::close);
         return false;
@@ -224,6 +280,63 @@ void TViewerMainF::AfterOpen(const std::string& file_name) {
     setWindowTitle(caption);
     if (TessarlineApplication* app = Application())
         app->SetTitle(caption);
+    try {
+        TheScreenGrid->Render();
+    } catch (...) {
+        // The set is longer than what is shown: the strip still gets its length for the time
+        // text and the bar; playback does not start.
+        PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
+        throw;
+    }
+    PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
+    TheScreenGrid->Play();
+}
+
+void TViewerMainF::DispTimerTimer() {
+    if (!TheScreenGrid)
+        return;
+    PlayerDisplay->BeginUpdate();
+    PlayerDisplay->SetType(TheScreenGrid->GetDisplayType());
+    PlayerDisplay->SetPlayPos(WholeSeconds(TheScreenGrid->GetPlayPos()));
+    PlayerDisplay->EndUpdate();
+}
+
+void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
+    LogText("button: " + std::to_string(code));
+    if (!TheScreenGrid)
+        return;
+    switch (code) {
+    case kJumpBackCode:
+        SkipSeconds(-kJump_s);
+        break;
+    case kPlayPauseCode:
+        TheScreenGrid->PlayPause();
+        break;
+    case kStopCode:
+        TheScreenGrid->Stop();
+        break;
+    case kJumpForwardCode:
+        SkipSeconds(kJump_s);
+        break;
+    default:
+        break;
+    }
+}
+
+void TViewerMainF::SkipSeconds(double jump_s) {
+    if (!TheScreenGrid)
+        return;
+    double target = TheScreenGrid->GetPlayPos() + jump_s;
+    if (!(target >= 0.0)) // also when it is not a number
+        target = 0.0;
+    if (!(TheScreenGrid->GetDuration() > target))
+        target = TheScreenGrid->GetDuration();
+    TheScreenGrid->SetPlayPos(target);
+}
+
+void TViewerMainF::DisplayMovePlayPos(TPlayerDisplay*, int seconds) {
+    if (TheScreenGrid)
+        TheScreenGrid->SetPlayPos(seconds);
 }
 
 void TViewerMainF::ShowError(const QString& message) {
@@ -251,6 +364,11 @@ void TViewerMainF::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void TViewerMainF::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
 }
 
 void TViewerMainF::dragEnterEvent(QDragEnterEvent* event) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QTimer;
+class ScreenGrid;
 class SetLoader;
 class TPNGComponent;
 class TPlayerDisplay;
@@ -41,14 +42,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateComponents();
     void AssemblePlayerDisplay(const QString& image_folder);
+    void AssembleScreenGrid();
     void AfterOpen(const std::string& file_name);
     void FormDestroy();
+    void FormResize();
     void OpenBtnClick2();
     void StartupTimerTimer();
+    void DispTimerTimer();
+    void SkipSeconds(double jump_s);
+    void DisplayButtonClick(TPlayerDisplay* sender, int code);
+    void DisplayMovePlayPos(TPlayerDisplay* sender, int seconds);
 
     // Components.
     QWidget* MainPanel = nullptr;
@@ -60,6 +68,7 @@ private:
     TPNGComponent* FolderOpenH = nullptr;
     TQrPNGButton* OpenBtn = nullptr;
     TQrPNGButton* SettingsBtn = nullptr; // never shown
+    QTimer* DispTimer = nullptr;
     QTimer* StartupTimer = nullptr;
 
     std::string DataFolder;  // without a trailing separator
@@ -73,5 +82,7 @@ private:
 extern TViewerMainF* ViewerMainF;
 // The application title as it was when the main window was created: every error box's caption.
 extern std::string AppTitle;
-// The one video set, from the main window's construction to its destruction.
+// The one video set and the one screen grid, from the main window's construction to its
+// destruction; the grid goes first.
 extern std::unique_ptr<VideoSet> TheVideoSet;
+extern std::unique_ptr<ScreenGrid> TheScreenGrid;

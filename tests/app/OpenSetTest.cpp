@@ -4,7 +4,9 @@
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
 #include "QtPrinters.h"
+#include "ScreenGrid.h"
 #include "SetLoader.h"
+#include "TPlayerDisplay.h"
 #include "TQrPNGButton.h"
 #include "TessarlineApplication.h"
 #include "VideoSet.h"
@@ -91,6 +93,10 @@ TEST_P(OpenResultTest, ResultShowsItsMessageOrTheSet) {
         EXPECT_EQ(form->windowTitle(), "Tessarline");
     }
     EXPECT_EQ(TheVideoSet->Channels.size(), c.channels);
+    // A shown set has a cell per channel and plays; a failed one leaves the grid empty.
+    EXPECT_EQ(TheScreenGrid->GetCells().size(), c.channels);
+    EXPECT_EQ(TheScreenGrid->GetState(), c.channels > 0 ? GridState::Starting : GridState::Stopped);
+    EXPECT_EQ(form->GetPlayerDisplay()->Duration(), static_cast<int>(TheVideoSet->MaxDuration));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,15 +322,7 @@ TEST_F(SlowLoadTest, ProgressDialogCancelsAndLeavesNothing) {
         label = dialog->labelText();
         // The window goes on working, but takes no input and opens nothing else meanwhile.
         second_open = form->OpenFile(in("long day.zip"));
-        auto* open_btn = form->findChild<TQrPNGButton*>("OpenBtn");
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(24, 24),
-                          open_btn->mapToGlobal(QPointF(24, 24)), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(24, 24),
-                            open_btn->mapToGlobal(QPointF(24, 24)), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(open_btn, &press);
-        QApplication::sendEvent(open_btn, &release);
+        click(form->findChild<TQrPNGButton*>("OpenBtn"), QPoint(24, 24));
         dialog->findChild<QPushButton*>()->click();
         return true;
     });
@@ -357,6 +355,58 @@ TEST_F(OpenSetTest, FastLoadShowsNoDialog) {
     });
     EXPECT_TRUE(form->OpenFile(twoChannelZip("short.zip")));
     EXPECT_FALSE(dialog_seen);
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(SlowLoadTest, WindowRepaintsButLaysOutNothingUntilTheSetIsLoaded) {
+    PaintCounter counter;
+    form->GetMainPanel()->installEventFilter(&counter);
+    int paints_during_load = -1;
+    bool cells_during_load = true;
+    int display_type_during_load = 0;
+    bool resized = false;
+    Poller watcher([&] {
+        if (!progress())
+            return false;
+        if (!resized) {
+            counter.paints = 0;
+            form->resize(900, 600);
+            dropUrls(*form, {QUrl::fromLocalFile(QString::fromStdString(zip))});
+            resized = true;
+            return false;
+        }
+        if (form->GetMainPanel()->width() != 900 || counter.paints == 0)
+            return false;
+        paints_during_load = counter.paints;
+        cells_during_load = TheScreenGrid->HasCells();
+        display_type_during_load = form->GetPlayerDisplay()->Type();
+        return true;
+    });
+    EXPECT_TRUE(form->OpenFile(zip));
+    ASSERT_TRUE(watcher.Done());
+    EXPECT_GT(paints_during_load, 0);
+    EXPECT_FALSE(cells_during_load);
+    EXPECT_EQ(display_type_during_load, -1);
+    // Laid out once, for the size the window has now; the drop opened nothing.
+    const QStringList log = logLines(dataFolder(), true);
+    EXPECT_EQ(log.count("Render. Spares: 32 Channels: 6"), 1);
+    EXPECT_EQ(log.filter("to load: ").size(), 1);
+    EXPECT_EQ(TheScreenGrid->GetCells().size(), 6u);
+    EXPECT_EQ(TheScreenGrid->GetCellWidth() * static_cast<int>(TheScreenGrid->GetColumns()),
+              900 - 900 % static_cast<int>(TheScreenGrid->GetColumns()));
+    EXPECT_TRUE(form->errors.empty());
 }
 
 TEST_F(SlowLoadTest, ClosingTheWindowStopsTheLoadAndThenCloses) {

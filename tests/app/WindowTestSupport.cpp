@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,23 @@ int logIndex(const QStringList& bare_lines, const QString& text, int from) {
     return static_cast<int>(bare_lines.indexOf(text, from));
 }
 
+int logPrefixIndex(const QStringList& bare_lines, const QString& prefix, int from) {
+    for (int i = from; i < bare_lines.size(); ++i)
+        if (bare_lines[i].startsWith(prefix))
+            return i;
+    return -1;
+}
+
+void click(QWidget* widget, QPoint at, Qt::MouseButton button) {
+    const QPointF local(at);
+    const QPointF global = widget->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
 void dropUrls(TestWindow& window, const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);
@@ -92,6 +110,7 @@ Sets makeSets() {
     std::filesystem::create_directories(s.folder);
     s.wmv_a = s.folder + "/a.wmv";
     s.wmv_b = s.folder + "/b.wmv";
+    s.wmv_long = s.folder + "/long.wmv";
     fixture::WmvSpec a;
     a.width = 160;
     a.height = 120;
@@ -101,11 +120,20 @@ Sets makeSets() {
     b.height = 144;
     b.duration_s = 3.0;
     b.audio = false;
-    for (const auto& [path, spec] : {std::pair{s.wmv_a, a}, std::pair{s.wmv_b, b}})
+    fixture::WmvSpec long_spec;
+    long_spec.width = 128;
+    long_spec.height = 96;
+    long_spec.fps = 5;
+    long_spec.keyframe_interval_frames = 5;
+    long_spec.duration_s = 40.0;
+    long_spec.audio = false;
+    for (const auto& [path, spec] :
+         {std::pair{s.wmv_a, a}, std::pair{s.wmv_b, b}, std::pair{s.wmv_long, long_spec}})
         if (const std::string error = fixture::writeWmv(path, spec); !error.empty())
             throw std::runtime_error(error);
     s.bytes_a = readAll(s.wmv_a);
     s.bytes_b = readAll(s.wmv_b);
+    s.bytes_long = readAll(s.wmv_long);
     return s;
 }
 

@@ -47,6 +47,8 @@ bool processUntil(const std::function<bool()>& done, int timeout_ms = 10000);
 QStringList logLines(const QString& data_folder, bool bare = false);
 // Index of the first bare log line equal to text, or -1.
 int logIndex(const QStringList& bare_lines, const QString& text, int from = 0);
+// Index of the first bare log line from `from` on that starts with prefix, or -1.
+int logPrefixIndex(const QStringList& bare_lines, const QString& prefix, int from = 0);
 
 // A main window whose error boxes the test reads instead of a person.
 class TestWindow : public TViewerMainF {
@@ -69,14 +71,18 @@ protected:
 
 // Drops urls on the window as the desktop would after a drag.
 void dropUrls(TestWindow& window, const QList<QUrl>& urls);
+// Presses and releases a mouse button at a point of a widget.
+void click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 
 // Video sets written once per test program into a folder of its own.
 struct Sets {
     std::string folder;
-    std::string wmv_a;   // 160 x 120, 4 s, with sound
-    std::string wmv_b;   // 176 x 144, 3 s, no sound
-    std::string bytes_a; // the bytes of wmv_a
+    std::string wmv_a;    // 160 x 120, 4 s, with sound
+    std::string wmv_b;    // 176 x 144, 3 s, no sound
+    std::string wmv_long; // 128 x 96, 40 s, 5 frames a second, no sound
+    std::string bytes_a;  // the bytes of wmv_a
     std::string bytes_b;
+    std::string bytes_long;
 };
 const Sets& sets();
 

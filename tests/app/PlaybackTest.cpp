@@ -1,0 +1,310 @@
+// The main window playing sets on the real engine: the strip's buttons and bar, the keys, the
+// display timer, resizing, the channel limit, and a whole session from opening to closing,
+// followed through the log.
+#include "Logger.h"
+#include "QtPrinters.h"
+#include "ScreenGrid.h"
+#include "TPlayerDisplay.h"
+#include "TQrPNGButton.h"
+#include "TessarlineApplication.h"
+#include "VideoSet.h"
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace windowtest;
+
+namespace {
+
+// Centres of the strip's buttons in the display's client pixels, as the window configures them.
+const QPoint kJumpBack(125, 44);
+const QPoint kPlayPause(185, 43);
+const QPoint kStop(246, 44);
+const QPoint kJumpForward(290, 44);
+const QPoint kFifthEntry(334, 44);
+
+class PlaybackTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sets();
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        Application()->SetTitle("Tessarline");
+        fs::create_directories(in(""));
+        form = std::make_unique<TestWindow>(std::vector<std::string>{});
+        form->show();
+        // Hit-testing measures from where the strip was last painted.
+        ASSERT_TRUE(processUntil([&] { return display()->StripOrigin() == QPoint(100, 3); }));
+        logged_before = static_cast<int>(log().size());
+    }
+    void TearDown() override {
+        form.reset();
+        AppLog.SetLogFile("", 0);
+    }
+
+    std::string in(const std::string& name) const {
+        return dir.path().toStdString() + "/in/" + name;
+    }
+    QString dataFolder() const { return dir.path() + "/Quorvane/Tessarline"; }
+    TPlayerDisplay* display() const { return form->GetPlayerDisplay(); }
+    QStringList log() const { return logLines(dataFolder(), true); }
+    // Waits until a line starting with prefix is logged after line `from`; returns its index.
+    int waitForLine(const QString& prefix, int from = 0) {
+        int at = -1;
+        processUntil([&] { return (at = logPrefixIndex(log(), prefix, from)) >= 0; }, 15000);
+        return at;
+    }
+    // Lines logged since the test's window was ready.
+    QStringList newLines() const { return log().mid(logged_before); }
+    std::string zipOf(const std::string& name, int channels, const std::string& bytes) const {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int i = 1; i <= channels; ++i)
+            entries.push_back({"cam" + std::to_string(i) + ".wmv", bytes});
+        return writeZip(in(name), entries);
+    }
+    // Opens the set and waits until its cells run in step.
+    void openAndSync(const std::string& path) {
+        const int from = static_cast<int>(log().size());
+        ASSERT_TRUE(form->OpenFile(path));
+        ASSERT_GE(waitForLine("PlaySync ", from), 0);
+        ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetState() == GridState::Playing; }));
+    }
+    void pauseAndWait() {
+        click(display(), kPlayPause);
+        ASSERT_EQ(TheScreenGrid->GetState(), GridState::Paused);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TestWindow> form;
+    int logged_before = 0;
+};
+
+struct NoSetCase {
+    const char* label;
+    QPoint at;
+    Qt::MouseButton button;
+    QStringList lines; // logged in this order, and nothing else
+};
+
+class NoSetButtonTest : public PlaybackTest, public testing::WithParamInterface<NoSetCase> {};
+
+TEST_P(NoSetButtonTest, ButtonsWithoutASetLogAndChangeNothing) {
+    click(display(), GetParam().at, GetParam().button);
+    EXPECT_EQ(newLines(), GetParam().lines);
+    EXPECT_TRUE(TheScreenGrid->GetCells().empty());
+    EXPECT_TRUE(processUntil([&] { return display()->Type() == -1 && display()->PlayPos() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, NoSetButtonTest,
+    testing::Values(
+        NoSetCase{"PlayPause", kPlayPause, Qt::LeftButton, {"button: 1", "grid.PlayPause"}},
+        NoSetCase{"JumpBack", kJumpBack, Qt::LeftButton, {"button: 0", "set playpos 0.00"}},
+        NoSetCase{"JumpForward", kJumpForward, Qt::LeftButton, {"button: 3", "set playpos 0.00"}},
+        NoSetCase{"Stop", kStop, Qt::LeftButton, {"button: 2"}},
+        NoSetCase{"FifthEntry", kFifthEntry, Qt::LeftButton, {}},
+        NoSetCase{"RightButton", kPlayPause, Qt::RightButton, {"button: 1", "grid.PlayPause"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PlaybackTest, ClickWithoutAGridIsLoggedAndIgnored) {
+    TheScreenGrid.reset();
+    click(display(), kPlayPause);
+    click(display(), kJumpForward);
+    display()->OnMovePlayPos(display(), 5);
+    EXPECT_EQ(newLines(), QStringList({"button: 1", "button: 3"}));
+    form.reset();
+    EXPECT_TRUE(log().last().endsWith("Application closed"));
+}
+
+// Opening, playing, pausing, seeking on the bar, stopping and closing, as a user would.
+TEST_F(PlaybackTest, WholeSessionFollowsTheLog) {
+    const std::string zip = zipOf("day 1.zip", 2, sets().bytes_a);
+    openAndSync(zip);
+    EXPECT_EQ(form->windowTitle(), "day 1.zip - Tessarline");
+    EXPECT_EQ(display()->Duration(), 4);
+    ASSERT_TRUE(processUntil([&] { return display()->Type() == 0; }));
+
+    pauseAndWait();
+    ASSERT_TRUE(processUntil([&] { return display()->Type() == 1; }));
+    // A press on the bar at three quarters of its width seeks there.
+    const int columns = (display()->width() - 26) / 3;
+    const int x = 13 + columns * 3 * 3 / 4;
+    const int expected_s = static_cast<int>(display()->Duration() * (x - 13) / (3.0 * columns));
+    click(display(), QPoint(x, 92));
+    ASSERT_TRUE(processUntil([&] { return display()->PlayPos() == expected_s; }));
+    click(display(), kPlayPause); // plays on from there
+    ASSERT_EQ(TheScreenGrid->GetState(), GridState::Starting);
+    click(display(), kStop);
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Stopped);
+    ASSERT_TRUE(processUntil([&] { return display()->Type() == 1; }));
+    const std::vector<std::string> extracted = TheVideoSet->GetExtractedFiles();
+    ASSERT_EQ(extracted.size(), 2u);
+    form.reset();
+
+    for (const std::string& file : extracted)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    const QStringList lines = newLines();
+    const QString seek = QString("set playpos %1.00").arg(expected_s);
+    QStringList expected_order = {QString::fromStdString("to load: " + zip),
+                                  "Render. Spares: 32 Channels: 2",
+                                  "Chosen grid: 2 x 1",
+                                  "grid.Play from 0.00",
+                                  "PlaySync ",
+                                  "Main play ix: ",
+                                  "button: 1",
+                                  "grid.PlayPause",
+                                  "pausing at pos ",
+                                  seek,
+                                  "button: 1",
+                                  "grid.PlayPause",
+                                  "grid.Play from ",
+                                  "button: 2"};
+    int at = 0;
+    for (const QString& line : expected_order) {
+        const int found = logPrefixIndex(lines, line, at);
+        ASSERT_GE(found, 0) << line.toStdString() << " after line " << at << ":\n"
+                            << lines.join("\n").toStdString();
+        at = found + 1;
+    }
+    for (const std::string& file : extracted)
+        EXPECT_GE(logIndex(lines, QString::fromStdString("Deleted " + file), at), 0) << file;
+    EXPECT_TRUE(lines.last().endsWith("Application closed"));
+}
+
+struct JumpCase {
+    const char* label;
+    double from_before_end_s; // < 0: from this many seconds after the start instead
+    QPoint button;
+    double expected_s; // < 0: the set's duration
+};
+
+class JumpTest : public PlaybackTest, public testing::WithParamInterface<JumpCase> {};
+
+TEST_P(JumpTest, JumpsStayWithinTheRecording) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    openAndSync(in("long.wmv"));
+    pauseAndWait();
+    const double duration = TheScreenGrid->GetDuration();
+    const double from = GetParam().from_before_end_s < 0 ? -GetParam().from_before_end_s
+                                                         : duration - GetParam().from_before_end_s;
+    display()->OnMovePlayPos(display(), static_cast<int>(from));
+    ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() >= std::trunc(from); }));
+    const int before = static_cast<int>(log().size());
+    click(display(), GetParam().button);
+    const double expected = GetParam().expected_s < 0 ? duration : GetParam().expected_s;
+    EXPECT_GE(logIndex(log(), QString::asprintf("set playpos %0.2f", expected), before), 0)
+        << log().mid(before).join("\n").toStdString();
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, JumpTest,
+                         testing::Values(JumpCase{"BackAtTenSeconds", -10, kJumpBack, 0},
+                                         JumpCase{"ForwardTwentyBeforeTheEnd", 20, kJumpForward,
+                                                  -1},
+                                         JumpCase{"ForwardInTheMiddle", -5, kJumpForward, 35},
+                                         JumpCase{"BackInTheMiddle", -35, kJumpBack, 5}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PlaybackTest, KeysDoWhatTheStripDoes) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The open button has the focus, yet Space plays or pauses rather than pressing it.
+    form->findChild<TQrPNGButton*>("OpenBtn")->setFocus();
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList lines;
+    };
+    const Key keys[] = {
+        {Qt::Key_Space, Qt::NoModifier, {"button: 1", "grid.PlayPause"}},
+        {Qt::Key_Left, Qt::NoModifier, {"button: 0", "set playpos 0.00"}},
+        {Qt::Key_Right, Qt::NoModifier, {"button: 3", "set playpos 0.00"}},
+        {Qt::Key_Home, Qt::NoModifier, {"set playpos 0.00"}},
+        {Qt::Key_O, Qt::ControlModifier, {}},
+    };
+    for (const Key& key : keys) {
+        const int before = static_cast<int>(log().size());
+        QTest::keyClick(form.get(), static_cast<Qt::Key>(key.key), key.modifiers);
+        EXPECT_EQ(log().mid(before), key.lines) << key.key;
+    }
+    EXPECT_EQ(form->open_dialogs, 1);
+}
+
+TEST_F(PlaybackTest, SpacePausesAndPlaysASet) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    writeFile(in("long.wmv"), sets().bytes_long);
+    openAndSync(in("long.wmv"));
+    QTest::keyClick(form.get(), Qt::Key_Space);
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Paused);
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() >= 30.0; }));
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Paused);
+    QTest::keyClick(form.get(), Qt::Key_Home);
+    ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() < 1.0; }));
+    QTest::keyClick(form.get(), Qt::Key_Space);
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Starting);
+}
+
+TEST_F(PlaybackTest, ResizeLaysTheCellsOutAtOnce) {
+    openAndSync(zipOf("four.zip", 4, sets().bytes_a));
+    const auto cellRects = [] {
+        std::vector<QRect> rects;
+        for (const ScreenCell& cell : TheScreenGrid->GetCells())
+            rects.push_back(cell.Panel->geometry());
+        return rects;
+    };
+    EXPECT_EQ(cellRects(),
+              (std::vector<QRect>{
+                  {0, 0, 336, 205}, {336, 0, 336, 205}, {0, 205, 336, 205}, {336, 205, 336, 205}}));
+    const int before = static_cast<int>(log().size());
+    form->resize(1300, 520);
+    ASSERT_TRUE(processUntil([&] { return form->GetMainPanel()->width() == 1300; }));
+    EXPECT_EQ(cellRects(),
+              (std::vector<QRect>{
+                  {0, 0, 325, 410}, {325, 0, 325, 410}, {650, 0, 325, 410}, {975, 0, 325, 410}}));
+    EXPECT_EQ(log().mid(before), QStringList{"Chosen grid: 4 x 1"});
+    // Playback goes on undisturbed.
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Playing);
+}
+
+// More channels than cells: the error is shown by the application, the window stays, the strip
+// knows the set's length and nothing plays; a later resize lays out the cells that were given.
+TEST_F(PlaybackTest, MoreChannelsThanCells) {
+    const std::string zip = zipOf("33.zip", 33, sets().bytes_b);
+    form.reset();
+    std::vector<BoxSeen> seen;
+    Poller answering([&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal()});
+            box->accept();
+        }
+        return false;
+    });
+    auto viewer = std::make_unique<TViewerMainF>(std::vector<std::string>{zip});
+    viewer->show();
+    ASSERT_TRUE(processUntil([&] { return !seen.empty(); }, 30000));
+    processUntil([] { return false; }, 300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Reached video playback maximum");
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), "33.zip - Tessarline");
+    EXPECT_GT(viewer->GetPlayerDisplay()->Duration(), 0);
+    EXPECT_EQ(viewer->GetPlayerDisplay()->Duration(),
+              static_cast<int>(TheScreenGrid->GetDuration()));
+    EXPECT_EQ(TheScreenGrid->GetCells().size(), 32u);
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Stopped);
+    EXPECT_EQ(TheScreenGrid->GetColumns(), 0u);
+    viewer->resize(900, 700);
+    ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetColumns() > 0; }));
+    EXPECT_EQ(TheScreenGrid->GetCells().size(), 32u);
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Stopped);
+}
+
+} // namespace
