@@ -1,0 +1,181 @@
+// Measures the whole viewer: the time from OpenFile to every cell showing its first picture for a
+// 16-channel stored zip of CIF recordings, and the resident memory of the process while those 16
+// channels play. The channels are camera-like footage (FFmpeg's testsrc2: motion and detail),
+// encoded by the ffmpeg program. Run it under xvfb-run (or with QT_QPA_PLATFORM=offscreen).
+// Options: --runs N (opens, default 7), --seconds N (playing before memory is read, default 20).
+#include "MediaGridPlayer.h"
+#include "ScreenGrid.h"
+#include "TViewerMainF.h"
+#include "TessarlineApplication.h"
+#include "VideoWidget.h"
+#include "ZipFixture.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr int kChannelSeconds = 20;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+bool RunQuietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A kB figure of /proc/self/status, in MB.
+double StatusMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+    return 0.0;
+}
+
+bool EveryCellHasAPicture() {
+    const std::vector<ScreenCell>& cells = TheScreenGrid->GetCells();
+    if (cells.empty())
+        return false;
+    for (const ScreenCell& cell : cells) {
+        const auto* player = dynamic_cast<const MediaGridPlayer*>(cell.Player.get());
+        if (!player || !player->videoWidget() || !player->videoWidget()->picture())
+            return false;
+    }
+    return true;
+}
+
+void ProcessFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = 7;
+    int seconds = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--seconds")
+            seconds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    TessarlineApplication app(argc, argv);
+    app.SetTitle("Tessarline");
+    QTemporaryDir folder;
+    qputenv("XDG_DATA_HOME", folder.filePath("data").toUtf8());
+
+    const std::string channel = folder.filePath("channel.wmv").toStdString();
+    if (!RunQuietly(
+            {"ffmpeg", "-nostdin",
+             "-f",     "lavfi",
+             "-i",     "testsrc2=size=352x288:rate=25:duration=" + std::to_string(kChannelSeconds),
+             "-f",     "lavfi",
+             "-i",     "sine=frequency=440:duration=" + std::to_string(kChannelSeconds),
+             "-c:v",   "wmv2",
+             "-b:v",   "880k",
+             "-g",     "25",
+             "-c:a",   "wmav2",
+             "-b:a",   "64k",
+             "-f",     "asf",
+             channel})) {
+        std::fprintf(stderr, "the ffmpeg program could not encode the channels\n");
+        return 1;
+    }
+    std::vector<zipfixture::Entry> entries;
+    const std::string bytes = ReadAll(channel);
+    for (int i = 1; i <= kChannels; ++i) {
+        zipfixture::Entry entry;
+        entry.name = "camera " + std::to_string(i) + ".wmv";
+        entry.data = bytes;
+        entry.store = true;
+        entries.push_back(entry);
+    }
+    const std::string zip = folder.filePath("sixteen.zip").toStdString();
+    if (const std::string error = zipfixture::writeZip(zip, entries); !error.empty()) {
+        std::fprintf(stderr, "cannot write the set: %s\n", error.c_str());
+        return 1;
+    }
+
+    TViewerMainF form({});
+    form.show();
+    ProcessFor(500);
+    const double idle_rss_mb = StatusMb("VmRSS");
+
+    std::vector<double> open_ms;
+    std::vector<double> first_picture_ms;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!form.OpenFile(zip)) {
+            std::fprintf(stderr, "the set did not open\n");
+            return 1;
+        }
+        open_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        while (!EveryCellHasAPicture() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!EveryCellHasAPicture()) {
+            std::fprintf(stderr, "not every cell showed a picture\n");
+            return 1;
+        }
+        first_picture_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        ProcessFor(1000);
+    }
+    std::printf("open %d x CIF, stored zip of %.1f MB: OpenFile to every cell's first picture "
+                "median %.0f ms (worst %.0f ms; OpenFile itself %.0f ms) over %d opens\n",
+                kChannels, std::filesystem::file_size(zip) / 1e6, Median(first_picture_ms),
+                *std::max_element(first_picture_ms.begin(), first_picture_ms.end()),
+                Median(open_ms), runs);
+
+    // The last set opened plays on; memory is read once a second after the first few seconds.
+    ProcessFor(3000);
+    std::vector<double> rss_mb;
+    for (int s = 0; s < seconds; ++s) {
+        ProcessFor(1000);
+        rss_mb.push_back(StatusMb("VmRSS"));
+    }
+    std::printf(
+        "resident memory playing %d x CIF in a %dx%d window: median %.0f MB, highest "
+        "%.0f MB, peak of the process %.0f MB (the window alone, before opening: %.0f MB)\n",
+        kChannels, form.width(), form.height(), Median(rss_mb),
+        *std::max_element(rss_mb.begin(), rss_mb.end()), StatusMb("VmHWM"), idle_rss_mb);
+    return 0;
+}
