@@ -135,7 +135,9 @@ TEST_F(MainWindowTest, CaptionOfErrorBoxesKeepsTheTitleTakenAtStart) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Tessarline");
     EXPECT_EQ(boxes[0].text, "File does not exist");
+    EXPECT_TRUE(boxes[0].owner_visible);
     EXPECT_EQ(AppTitle, "Tessarline");
+    EXPECT_EQ(form->windowTitle(), "Tessarline");
 }
 
 TEST_F(MainWindowTest, NothingIsOpenedWithoutArguments) {

@@ -10,8 +10,6 @@
 #include "VideoSet.h"
 #include "WindowTestSupport.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -280,13 +278,7 @@ TEST_F(PlaybackTest, MoreChannelsThanCells) {
     const std::string zip = zipOf("33.zip", 33, sets().bytes_b);
     form.reset();
     std::vector<BoxSeen> seen;
-    Poller answering([&seen] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal()});
-            box->accept();
-        }
-        return false;
-    });
+    const auto answering = answerBoxes(seen);
     auto viewer = std::make_unique<TViewerMainF>(std::vector<std::string>{zip});
     viewer->show();
     ASSERT_TRUE(processUntil([&] { return !seen.empty(); }, 30000));

@@ -19,15 +19,20 @@
 
 namespace windowtest {
 
-std::vector<BoxSeen> answeringBoxes(const std::function<void()>& action, int settle_ms) {
-    std::vector<BoxSeen> seen;
-    Poller poller([&seen] {
+std::unique_ptr<Poller> answerBoxes(std::vector<BoxSeen>& seen) {
+    return std::make_unique<Poller>([&seen] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal()});
+            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal(),
+                            box->parentWidget() && box->parentWidget()->isVisible()});
             box->accept();
         }
         return false;
     });
+}
+
+std::vector<BoxSeen> answeringBoxes(const std::function<void()>& action, int settle_ms) {
+    std::vector<BoxSeen> seen;
+    const auto answering = answerBoxes(seen);
     action();
     QElapsedTimer clock;
     clock.start();

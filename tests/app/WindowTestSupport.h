@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,13 @@ struct BoxSeen {
     QString text;
     int icon = 0; // QMessageBox::Icon
     bool modal = false;
+    bool owner_visible = false; // the window that owns the box was on screen
 };
+
+class Poller;
+// Answers every modal message box as soon as it opens, recording it into seen, for as long as the
+// returned poller lives.
+std::unique_ptr<Poller> answerBoxes(std::vector<BoxSeen>& seen);
 
 // Runs action, then the event loop for settle_ms, answering every modal message box that opens
 // meanwhile and recording its caption and text.
