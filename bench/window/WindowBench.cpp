@@ -11,19 +11,15 @@
 #include "ZipFixture.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,21 +31,14 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-bool RunQuietly(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+// Runs a program to its end with its output discarded; true when it succeeded.
+bool RunQuietly(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -104,19 +93,30 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", folder.filePath("data").toUtf8());
 
     const std::string channel = folder.filePath("channel.wmv").toStdString();
-    if (!RunQuietly(
-            {"ffmpeg", "-nostdin",
-             "-f",     "lavfi",
-             "-i",     "testsrc2=size=352x288:rate=25:duration=" + std::to_string(kChannelSeconds),
-             "-f",     "lavfi",
-             "-i",     "sine=frequency=440:duration=" + std::to_string(kChannelSeconds),
-             "-c:v",   "wmv2",
-             "-b:v",   "880k",
-             "-g",     "25",
-             "-c:a",   "wmav2",
-             "-b:a",   "64k",
-             "-f",     "asf",
-             channel})) {
+    const QString length_s = QString::number(kChannelSeconds);
+    const QStringList encode = {"-nostdin",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc2=size=352x288:rate=25:duration=" + length_s,
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=440:duration=" + length_s,
+                                "-c:v",
+                                "wmv2",
+                                "-b:v",
+                                "880k",
+                                "-g",
+                                "25",
+                                "-c:a",
+                                "wmav2",
+                                "-b:a",
+                                "64k",
+                                "-f",
+                                "asf",
+                                QString::fromStdString(channel)};
+    if (!RunQuietly("ffmpeg", encode)) {
         std::fprintf(stderr, "the ffmpeg program could not encode the channels\n");
         return 1;
     }

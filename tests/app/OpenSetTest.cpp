@@ -31,24 +31,8 @@ using namespace windowtest;
 
 namespace {
 
-class OpenSetTest : public testing::Test {
+class OpenSetTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        sets(); // written before the window's log starts
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        Application()->SetTitle("Tessarline");
-        fs::create_directories(in(""));
-        form = std::make_unique<TestWindow>(std::vector<std::string>{});
-    }
-    void TearDown() override {
-        form.reset();
-        AppLog.SetLogFile("", 0);
-    }
-
-    std::string in(const std::string& name) const {
-        return dir.path().toStdString() + "/in/" + name;
-    }
-    QString dataFolder() const { return dir.path() + "/Quorvane/Tessarline"; }
     std::string tempFolder() const { return dataFolder().toStdString() + "/temp"; }
     // Files left in the extraction folder.
     std::vector<std::string> leftInTemp() const {
@@ -61,9 +45,6 @@ protected:
     std::string twoChannelZip(const std::string& name) const {
         return writeZip(in(name), {{"cam1.wmv", sets().bytes_a}, {"cam2.wmv", sets().bytes_b}});
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TestWindow> form;
 };
 
 struct ResultCase {
@@ -196,7 +177,7 @@ TEST_F(OpenSetTest, ErrorInsideLoadingIsReportedAndLeavesNothing) {
     EXPECT_TRUE(TheVideoSet->Channels.empty());
     EXPECT_TRUE(leftInTemp().empty());
     EXPECT_EQ(form->windowTitle(), "Tessarline");
-    EXPECT_GE(logIndex(logLines(dataFolder(), true), "Loading failed: probe exploded"), 0);
+    EXPECT_GE(logIndex(log(), "Loading failed: probe exploded"), 0);
 }
 
 TEST_F(OpenSetTest, SecondSetDeletesTheFirstSetsFilesBeforeItLoads) {
@@ -209,11 +190,11 @@ TEST_F(OpenSetTest, SecondSetDeletesTheFirstSetsFilesBeforeItLoads) {
     for (const std::string& file : first_files)
         EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_EQ(leftInTemp(), std::vector<std::string>{"other.wmv"});
-    const QStringList log = logLines(dataFolder(), true);
-    const int loading_second = logIndex(log, QString::fromStdString("to load: " + second));
+    const QStringList lines = log();
+    const int loading_second = logIndex(lines, QString::fromStdString("to load: " + second));
     ASSERT_GE(loading_second, 0);
     for (const std::string& file : first_files) {
-        const int deleted = logIndex(log, QString::fromStdString("Deleted " + file));
+        const int deleted = logIndex(lines, QString::fromStdString("Deleted " + file));
         EXPECT_GE(deleted, 0) << file;
         EXPECT_LT(deleted, loading_second) << file;
     }
@@ -341,9 +322,7 @@ TEST_F(SlowLoadTest, ProgressDialogCancelsAndLeavesNothing) {
     EXPECT_TRUE(TheVideoSet->Channels.empty());
     EXPECT_TRUE(leftInTemp().empty());
     EXPECT_EQ(form->windowTitle(), "Tessarline");
-    EXPECT_GE(
-        logIndex(logLines(dataFolder(), true), QString::fromStdString("Loading cancelled: " + zip)),
-        0);
+    EXPECT_GE(logIndex(log(), QString::fromStdString("Loading cancelled: " + zip)), 0);
 }
 
 TEST_F(OpenSetTest, FastLoadShowsNoDialog) {
@@ -400,9 +379,9 @@ TEST_F(SlowLoadTest, WindowRepaintsButLaysOutNothingUntilTheSetIsLoaded) {
     EXPECT_FALSE(cells_during_load);
     EXPECT_EQ(display_type_during_load, -1);
     // Laid out once, for the size the window has now; the drop opened nothing.
-    const QStringList log = logLines(dataFolder(), true);
-    EXPECT_EQ(log.count("Render. Spares: 32 Channels: 6"), 1);
-    EXPECT_EQ(log.filter("to load: ").size(), 1);
+    const QStringList lines = log();
+    EXPECT_EQ(lines.count("Render. Spares: 32 Channels: 6"), 1);
+    EXPECT_EQ(lines.filter("to load: ").size(), 1);
     EXPECT_EQ(TheScreenGrid->GetCells().size(), 6u);
     EXPECT_EQ(TheScreenGrid->GetCellWidth() * static_cast<int>(TheScreenGrid->GetColumns()),
               900 - 900 % static_cast<int>(TheScreenGrid->GetColumns()));

@@ -28,30 +28,17 @@ const QPoint kStop(246, 44);
 const QPoint kJumpForward(290, 44);
 const QPoint kFifthEntry(334, 44);
 
-class PlaybackTest : public testing::Test {
+class PlaybackTest : public WindowFixture {
 protected:
     void SetUp() override {
-        sets();
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        Application()->SetTitle("Tessarline");
-        fs::create_directories(in(""));
-        form = std::make_unique<TestWindow>(std::vector<std::string>{});
+        WindowFixture::SetUp();
         form->show();
         // Hit-testing measures from where the strip was last painted.
         ASSERT_TRUE(processUntil([&] { return display()->StripOrigin() == QPoint(100, 3); }));
         logged_before = static_cast<int>(log().size());
     }
-    void TearDown() override {
-        form.reset();
-        AppLog.SetLogFile("", 0);
-    }
 
-    std::string in(const std::string& name) const {
-        return dir.path().toStdString() + "/in/" + name;
-    }
-    QString dataFolder() const { return dir.path() + "/Quorvane/Tessarline"; }
     TPlayerDisplay* display() const { return form->GetPlayerDisplay(); }
-    QStringList log() const { return logLines(dataFolder(), true); }
     // Waits until a line starting with prefix is logged after line `from`; returns its index.
     int waitForLine(const QString& prefix, int from = 0) {
         int at = -1;
@@ -78,8 +65,6 @@ protected:
         ASSERT_EQ(TheScreenGrid->GetState(), GridState::Paused);
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TestWindow> form;
     int logged_before = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "Logger.h"
+#include "TessarlineApplication.h"
 #include "WmvFixture.h"
 #include "ZipFixture.h"
 
@@ -91,6 +93,23 @@ void click(QWidget* widget, QPoint at, Qt::MouseButton button) {
                         Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
+}
+
+void WindowFixture::SetUp() {
+    sets(); // written before the window's log starts
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    Application()->SetTitle("Tessarline");
+    std::filesystem::create_directories(in(""));
+    form = std::make_unique<TestWindow>(std::vector<std::string>{});
+}
+
+void WindowFixture::TearDown() {
+    form.reset();
+    AppLog.SetLogFile("", 0);
+}
+
+std::string WindowFixture::in(const std::string& name) const {
+    return dir.path().toStdString() + "/in/" + name;
 }
 
 void dropUrls(TestWindow& window, const QList<QUrl>& urls) {

@@ -8,9 +8,11 @@
 #include <QDropEvent>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,23 @@ protected:
 void dropUrls(TestWindow& window, const QList<QUrl>& urls);
 // Presses and releases a mouse button at a point of a widget.
 void click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+
+// A fresh data folder, an input folder and a main window for each test; the window's log is
+// closed afterwards.
+class WindowFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path in the input folder.
+    std::string in(const std::string& name) const;
+    QString dataFolder() const { return dir.path() + "/Quorvane/Tessarline"; }
+    // The log's lines without their time stamps.
+    QStringList log() const { return logLines(dataFolder(), true); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TestWindow> form;
+};
 
 // Video sets written once per test program into a folder of its own.
 struct Sets {
