@@ -87,6 +87,8 @@ TViewerMainF::TViewerMainF(const std::vector<std::string>& arguments, QWidget* p
     CreateComponents();
     DataFolder = GetDataFolder();
     StartLogging(DataFolder);
+    // Extracted channels of viewers that were killed would otherwise stay on disk for ever.
+    VideoSet::RemoveLeftovers(DataFolder);
     if (TessarlineApplication* app = Application())
         AppTitle = app->Title().toStdString();
     Loader = new SetLoader(this, QString::fromStdString(AppTitle));

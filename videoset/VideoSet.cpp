@@ -1,9 +1,12 @@
 #include "VideoSet.h"
 
+#include "EntryPlan.h"
 #include "ExtractFolder.h"
+#include "LogSafeText.h"
 #include "Logger.h"
 #include "VideoEdit.h"
 #include "ZipArchive.h"
+#include "ZipLayout.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +16,6 @@
 namespace {
 
 constexpr char kSeparator = std::filesystem::path::preferred_separator;
-// Longest file name, in bytes, that common Linux file systems accept.
-constexpr std::size_t kMaxNameBytes = 255;
 
 bool IsDelimiter(char c) {
     return c == '/' || c == '\\';
@@ -38,100 +39,9 @@ std::string AsciiLower(std::string text) {
     return text;
 }
 
-// Archive entries may carry folders in either notation; only the last component is ever used.
-std::string BareName(const std::string& stored_name) {
-    std::size_t start = stored_name.size();
-    while (start > 0 && !IsDelimiter(stored_name[start - 1]))
-        --start;
-    return stored_name.substr(start);
-}
-
-// Why an entry's bare name must not reach the file system; empty when it may.
-std::string UnsafeNameReason(const std::string& bare_name) {
-    if (bare_name.empty() || bare_name == "." || bare_name == "..")
-        return "unsafe file name";
-    if (bare_name.size() > kMaxNameBytes)
-        return "file name too long";
-    for (const char c : bare_name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return "control character in file name";
-    return {};
-}
-
-// Why an archive entry is left alone before any of it is extracted; empty when it is extracted.
-std::string SkipReason(const ZipArchive::Entry& entry) {
-    if (std::string reason = UnsafeNameReason(BareName(entry.name)); !reason.empty())
-        return reason;
-    if (entry.symlink)
-        return "symbolic link";
-    if (entry.encrypted)
-        return "encrypted";
-    if (!entry.method_supported)
-        return "unsupported compression method " + std::to_string(entry.method);
-    return {};
-}
-
-// Drops whole UTF-8 characters from the end until the text is at most max_bytes long.
-void TrimUtf8(std::string& text, std::size_t max_bytes) {
-    while (text.size() > max_bytes) {
-        text.pop_back();
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-            text.pop_back();
-    }
-}
-
-// Entry names come from the archive: control characters are shown as \xNN, so that a name can
-// neither break nor forge a log line.
-std::string Printable(const std::string& name) {
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// One archive entry, with everything the directory tells about it.
-struct Step {
-    std::uint64_t index = 0;
-    ZipArchive::Entry entry;
-    bool video = false;
-    std::string skip_reason; // why a video entry is not extracted; empty when it is
-};
-
-// Decides for every entry from the directory alone, before the first byte is written, so that
-// the space check covers exactly what will be extracted; total_bytes is that amount.
-std::vector<Step> PlanSteps(const ZipArchive& archive, std::uint64_t& total_bytes) {
-    std::vector<Step> steps(archive.EntryCount());
-    total_bytes = 0;
-    for (std::uint64_t i = 0; i < steps.size(); ++i) {
-        Step& step = steps[i];
-        step.index = i;
-        if (const std::string error = archive.ReadEntry(i, step.entry); !error.empty()) {
-            step.entry.name = "entry " + std::to_string(i + 1);
-            step.video = true;
-            step.skip_reason = "unreadable directory entry: " + error;
-            continue;
-        }
-        step.video = IsSupportedVideoName(step.entry.name);
-        if (!step.video)
-            continue;
-        step.skip_reason = SkipReason(step.entry);
-        if (step.skip_reason.empty())
-            total_bytes += step.entry.size_bytes;
-    }
-    return steps;
 }
 
 // Streams entry index into a fresh part file and renames it to target; returns why that failed,
@@ -174,8 +84,21 @@ bool IsSupportedVideoName(const std::string& name) {
     return AsciiLower(Extension(name)) == ".wmv";
 }
 
+VideoSet::VideoSet() = default;
+
 VideoSet::~VideoSet() {
     Clear();
+    if (!Folder)
+        return;
+    const std::string shown = LogSafeText(TempFolder);
+    if (const std::string error = Folder->Remove(); error.empty())
+        LogText("Deleted " + shown);
+    else
+        LogText("Could not delete " + shown + ": " + error);
+}
+
+void VideoSet::RemoveLeftovers(const std::string& data_folder) {
+    ExtractFolder::SweepLeftovers(data_folder + kSeparator + "temp");
 }
 
 void VideoSet::SetDataFolder(const std::string& folder) {
@@ -188,7 +111,7 @@ void VideoSet::SetVideoEdit(VideoEdit* edit) {
 
 LoadResult VideoSet::Load(const std::string& file_name, const LoadProgress& progress,
                           const std::atomic<bool>* cancel) {
-    LogText("to load: " + file_name);
+    LogText("to load: " + LogSafeText(file_name));
     // The open dialog offers both spellings, so the case of the extension does not matter.
     const std::string extension = AsciiLower(Extension(file_name));
     if (extension == ".wmv")
@@ -211,21 +134,21 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
     LogText("Reading ZIP.");
     if (!MakeTempFolder())
         return LoadResult::LoadOpenFailed;
-    ExtractFolder folder;
-    if (const std::string error = folder.Open(TempFolder); !error.empty()) {
-        LogText("Temp folder " + TempFolder + " is not usable: " + error);
-        return LoadResult::LoadOpenFailed;
-    }
+    ExtractFolder& folder = *Folder;
+    const std::string shown_file = LogSafeText(file_name);
     ZipArchive archive;
-    if (const std::string error = archive.Open(file_name); !error.empty()) {
-        LogText("Could not open archive " + file_name + ": " + error);
+    std::string open_error = archive.Open(file_name);
+    if (open_error.empty())
+        open_error = ZipLayout::Check(file_name, archive.EntryCount());
+    if (!open_error.empty()) {
+        LogText("Could not open archive " + shown_file + ": " + open_error);
         return LoadResult::LoadOpenFailed;
     }
 
     std::uint64_t total_bytes = 0;
-    const std::vector<Step> steps = PlanSteps(archive, total_bytes);
+    const std::vector<EntryPlan::Step> steps = EntryPlan::Make(archive, total_bytes);
     if (const std::uint64_t free_bytes = folder.FreeBytes(); total_bytes > free_bytes) {
-        LogText("Not enough space in " + TempFolder + " for " + file_name + ": " +
+        LogText("Not enough space in " + LogSafeText(TempFolder) + " for " + shown_file + ": " +
                 std::to_string(total_bytes) + " bytes needed, " + std::to_string(free_bytes) +
                 " available");
         return LoadResult::LoadOpenFailed;
@@ -236,7 +159,7 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
     const auto cancelled = [&] {
         DeleteExtractedFrom(first_extracted);
         Channels.resize(first_channel);
-        LogText("Loading cancelled: " + file_name);
+        LogText("Loading cancelled: " + shown_file);
         return LoadResult::LoadCancelled;
     };
     const auto report = [&](std::uint64_t done_bytes) {
@@ -248,8 +171,8 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
     int video_entries = 0;
     int channels_added = 0;
     report(0);
-    for (const Step& step : steps) {
-        const std::string name = Printable(step.entry.name);
+    for (const EntryPlan::Step& step : steps) {
+        const std::string name = LogSafeText(step.entry.name);
         if (!step.video) {
             LogText("Skipping " + name + " (not a supported video filename)");
             continue;
@@ -264,7 +187,7 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
 
         LogText("Extracting " + name);
         // Entries from different folders may share a bare name; each keeps its own file.
-        const std::string target = UniqueName(BareName(step.entry.name));
+        const std::string target = Names.Take(step.bare_name);
         bool stopped_by_cancel = false;
         const std::string error = ExtractEntry(
             archive, folder, step.index, target, cancel,
@@ -287,10 +210,14 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
         ExtractedFiles.push_back(path);
         if (AddChannel(path))
             ++channels_added;
+        else { // a channel that will never be shown need not wait for Clear
+            DeleteExtracted(path);
+            ExtractedFiles.pop_back();
+        }
     }
     LogText("Reading ZIP completed");
     if (video_entries > 0 && channels_added == 0) {
-        LogText("No readable video in " + file_name);
+        LogText("No readable video in " + shown_file);
         return LoadResult::LoadOpenFailed;
     }
     UpdateMaxima();
@@ -302,23 +229,31 @@ bool VideoSet::MakeTempFolder() {
         LogText("No data folder to extract into");
         return false;
     }
-    TempFolder = DataFolder + kSeparator + "temp";
-    // A folder that cannot be made shows when it is opened for extraction.
-    std::error_code ignored;
-    std::filesystem::create_directories(TempFolder, ignored);
+    // A folder deleted under a running viewer is made anew; the files recorded in it are gone.
+    if (Folder && Folder->Exists())
+        return true;
+    const std::string temp = DataFolder + kSeparator + "temp";
+    auto folder = std::make_unique<ExtractFolder>();
+    if (const std::string error = folder->Create(temp); !error.empty()) {
+        LogText("Temp folder " + LogSafeText(temp) + " is not usable: " + error);
+        return false;
+    }
+    Folder = std::move(folder);
+    TempFolder = Folder->Path();
+    Names.Reset();
     return true;
 }
 
 bool VideoSet::AddChannel(const std::string& path) {
     if (!Edit) {
-        LogText("No measuring component for " + path);
+        LogText("No measuring component for " + LogSafeText(path));
         return false;
     }
     const MediaProbe::Result measured = Edit->MeasureFile(path);
     // A channel that cannot be measured could never start playing, and the others would wait
     // for it; it is left out.
     if (!measured.ok) {
-        LogText("Could not read video " + path + ": " + measured.error);
+        LogText("Could not read video " + LogSafeText(path) + ": " + measured.error);
         return false;
     }
     VideoChannel channel;
@@ -349,35 +284,25 @@ void VideoSet::UpdateMaxima() {
 
 void VideoSet::Clear() {
     DeleteExtractedFrom(0);
-    if (!TempFolder.empty() && ::rmdir(TempFolder.c_str()) == 0)
-        LogText("Deleted " + TempFolder);
+    Names.Reset();
     Channels.clear();
 }
 
 void VideoSet::DeleteExtractedFrom(std::size_t first) {
     for (std::size_t i = first; i < ExtractedFiles.size(); ++i)
-        if (::unlink(ExtractedFiles[i].c_str()) == 0)
-            LogText("Deleted " + ExtractedFiles[i]);
+        DeleteExtracted(ExtractedFiles[i]);
     ExtractedFiles.resize(first);
 }
 
-std::string VideoSet::UniqueName(const std::string& bare_name) const {
-    const auto taken = [this](const std::string& name) {
-        for (const std::string& path : ExtractedFiles)
-            if (BareName(path) == name)
-                return true;
-        return false;
-    };
-    if (!taken(bare_name))
-        return bare_name;
-    const std::string extension = Extension(bare_name);
-    const std::string stem = bare_name.substr(0, bare_name.size() - extension.size());
-    for (int n = 2;; ++n) {
-        const std::string suffix = " (" + std::to_string(n) + ")" + extension;
-        std::string candidate = stem;
-        TrimUtf8(candidate, kMaxNameBytes - suffix.size());
-        candidate += suffix;
-        if (!taken(candidate))
-            return candidate;
-    }
+void VideoSet::DeleteExtracted(const std::string& path) {
+    // Through the folder's handle: a link put in place of the folder or of the temp folder
+    // since the load cannot send the delete elsewhere.
+    const std::size_t cut = path.rfind(kSeparator);
+    if (!Folder || cut == std::string::npos || path.compare(0, cut, TempFolder) != 0)
+        return;
+    const std::string error = Folder->Delete(path.substr(cut + 1));
+    if (error.empty())
+        LogText("Deleted " + LogSafeText(path));
+    else
+        LogText("Could not delete " + LogSafeText(path) + ": " + error);
 }

@@ -1,17 +1,20 @@
 // The video set that the viewer opens: one .wmv file, or the .wmv entries of a .zip extracted into
-// the temp folder; each channel measured, with the largest size and duration over all channels.
-// Not thread-safe: one thread at a time; only the cancel flag given to Load may be set from
-// another thread.
+// this viewer's own folder inside the temp folder; each channel measured, with the largest size
+// and duration over all channels. Not thread-safe: one thread at a time; only the cancel flag
+// given to Load may be set from another thread.
 #pragma once
 
+#include "ChannelNames.h"
 #include "VideoChannel.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class ExtractFolder;
 class VideoEdit;
 
 enum class LoadResult : std::uint8_t {
@@ -30,7 +33,8 @@ using LoadProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t 
 
 class VideoSet {
 public:
-    VideoSet() = default;
+    VideoSet();
+    // Clears the set and removes this viewer's folder.
     ~VideoSet();
     VideoSet(const VideoSet&) = delete;
     VideoSet& operator=(const VideoSet&) = delete;
@@ -43,9 +47,14 @@ public:
     // while archive entries are extracted; a set cancel flag stops the load between two chunks.
     LoadResult Load(const std::string& file_name, const LoadProgress& progress = {},
                     const std::atomic<bool>* cancel = nullptr);
-    // Deletes the extracted files and the temp folder, and empties Channels.
+    // Deletes the extracted files and empties Channels; the viewer's folder stays for the next
+    // archive.
     void Clear();
 
+    // Removes what viewers that are no longer running left in the temp folder of data_folder.
+    static void RemoveLeftovers(const std::string& data_folder);
+
+    // This viewer's folder inside the temp folder; empty until the first archive is read.
     const std::string& GetTempFolder() const { return TempFolder; }
     const std::vector<std::string>& GetExtractedFiles() const { return ExtractedFiles; }
 
@@ -64,11 +73,12 @@ private:
     void UpdateMaxima();
     // Deletes ExtractedFiles from index first on and forgets them.
     void DeleteExtractedFrom(std::size_t first);
-    // A name for an entry in the temp folder that no file of this set has yet.
-    std::string UniqueName(const std::string& bare_name) const;
+    void DeleteExtracted(const std::string& path);
 
     std::string DataFolder;
     std::string TempFolder; // empty until the first archive is read, afterwards never emptied
     VideoEdit* Edit = nullptr;
     std::vector<std::string> ExtractedFiles; // in extraction order
+    std::unique_ptr<ExtractFolder> Folder;   // made at the first archive, held until destruction
+    ChannelNames Names;                      // of the files in Folder since the last Clear
 };

@@ -55,12 +55,14 @@ std::string ZipArchive::ReadEntry(std::uint64_t index, Entry& entry) const {
     zip_stat_init(&stat);
     if (zip_stat_index(archive_.get(), index, 0, &stat) != 0)
         return ErrorText(zip_get_error(archive_.get()));
-    const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD;
+    const zip_uint64_t needed =
+        ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
     if ((stat.valid & needed) != needed)
         return "incomplete directory entry";
     entry = Entry{};
     entry.name = stat.name;
     entry.size_bytes = stat.size;
+    entry.compressed_bytes = stat.comp_size;
     entry.method = stat.comp_method;
     entry.method_supported = zip_compression_method_supported(stat.comp_method, 0) != 0;
     entry.encrypted =

@@ -13,9 +13,10 @@ struct zip;
 class ZipArchive {
 public:
     struct Entry {
-        std::string name;             // stored name, UTF-8 (CP437 names are converted)
-        std::uint64_t size_bytes = 0; // declared uncompressed size
-        std::int32_t method = 0;      // compression method number as stored
+        std::string name;                   // stored name, UTF-8 (CP437 names are converted)
+        std::uint64_t size_bytes = 0;       // declared uncompressed size
+        std::uint64_t compressed_bytes = 0; // declared size of the stored data
+        std::int32_t method = 0;            // compression method number as stored
         bool method_supported = false;
         bool encrypted = false;
         bool symlink = false;

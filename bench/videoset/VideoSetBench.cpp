@@ -1,6 +1,9 @@
 // Measures opening video sets: wall time of VideoSet::Load against unzip plus ffprobe of every
 // channel on the same archives in the same run, time spent measuring each channel, and the peak
-// memory of a process that loads one set.
+// memory of a process that loads one set; then archives of many entries and of many entries with
+// one bare name, where naming the files dominates.
+#include "ChannelNames.h"
+#include "EntryPlan.h"
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
 #include "VideoSet.h"
@@ -215,6 +218,68 @@ void Measure(const Case& c, const fs::path& work, const std::string& self) {
     std::printf("  peak RSS of a load %.1f MB\n", rss_mb);
 }
 
+// Takes every file for a recording without reading it, so that the figures are those of reading
+// the archive, naming and extracting.
+class AcceptingEdit : public VideoEdit {
+public:
+    MediaProbe::Result MeasureFile(const std::string&) override {
+        MediaProbe::Result result;
+        result.ok = true;
+        result.width_px = 352;
+        result.height_px = 288;
+        result.duration_s = 1.0;
+        return result;
+    }
+};
+
+void MeasureNaming(const fs::path& work, const std::string& title,
+                   const std::vector<std::string>& stored_names) {
+    const fs::path archive = work / "names.zip";
+    std::vector<zipfixture::Entry> entries;
+    for (const std::string& name : stored_names)
+        entries.push_back({name, "x"});
+    if (const std::string error = zipfixture::writeZip(archive.string(), entries); !error.empty()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", archive.c_str(), error.c_str());
+        std::exit(1);
+    }
+    const fs::path data = work / "data";
+    AppLog.SetLogFile((data / "viewer.log").string(), 5);
+    AppLog.MaxFileSize = 65536; // as the viewer sets it
+
+    std::vector<double> naming_ms, load_ms, clear_ms;
+    std::size_t channels = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        ChannelNames names;
+        Clock::time_point start = Clock::now();
+        for (const std::string& name : stored_names)
+            names.Take(EntryPlan::BareName(name));
+        naming_ms.push_back(Ms(Clock::now() - start));
+
+        AcceptingEdit edit;
+        VideoSet set;
+        set.SetDataFolder(data.string());
+        set.SetVideoEdit(&edit);
+        start = Clock::now();
+        if (set.Load(archive.string()) != LoadResult::LoadOk) {
+            std::fprintf(stderr, "%s did not load\n", archive.c_str());
+            std::exit(1);
+        }
+        load_ms.push_back(Ms(Clock::now() - start));
+        channels = set.Channels.size();
+        start = Clock::now();
+        set.Clear();
+        clear_ms.push_back(Ms(Clock::now() - start));
+    }
+    AppLog.SetLogFile("", 0);
+    std::printf("%s\n", title.c_str());
+    std::printf("  archive            %.2f MB, %zu channels\n",
+                static_cast<double>(fs::file_size(archive)) / 1e6, channels);
+    std::printf("  naming alone       %.1f ms (median of %d)\n", Median(naming_ms), kRuns);
+    std::printf("  Load, log on       %.1f ms (median of %d; extracting and logging every entry)\n",
+                Median(load_ms), kRuns);
+    std::printf("  Clear              %.1f ms (median of %d)\n", Median(clear_ms), kRuns);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -227,18 +292,30 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     const std::string self = fs::canonical("/proc/self/exe").string();
 
-    std::printf("writing fixtures in %s ...\n", work.c_str());
-    const fs::path cif = MakeClip(work, "cif.wmv", 352, 288, 120.0);
-    const fs::path hd = MakeClip(work, "hd.wmv", 1280, 720, 30.0);
-    const fs::path hd_long = MakeClip(work, "hd-long.wmv", 1280, 720, 150.0);
-    const std::vector<Case> cases = {
-        MakeCase(work, "16 channels, stored CIF", "cif16.zip", cif, 16, true),
-        MakeCase(work, "4 channels, deflated 1280x720", "hd4.zip", hd, 4, false),
-        MakeCase(work, "1 channel, one large stored 1280x720 entry", "hd1.zip", hd_long, 1, true)};
-    std::printf("peak RSS of the same process without a load: %.1f MB\n",
-                ChildPeakMb(self, work, ""));
-    for (const Case& c : cases)
-        Measure(c, work, self);
+    // --names: only the archives where naming dominates.
+    if (argc < 2 || std::string(argv[1]) != "--names") {
+        std::printf("writing fixtures in %s ...\n", work.c_str());
+        const fs::path cif = MakeClip(work, "cif.wmv", 352, 288, 120.0);
+        const fs::path hd = MakeClip(work, "hd.wmv", 1280, 720, 30.0);
+        const fs::path hd_long = MakeClip(work, "hd-long.wmv", 1280, 720, 150.0);
+        const std::vector<Case> cases = {
+            MakeCase(work, "16 channels, stored CIF", "cif16.zip", cif, 16, true),
+            MakeCase(work, "4 channels, deflated 1280x720", "hd4.zip", hd, 4, false),
+            MakeCase(work, "1 channel, one large stored 1280x720 entry", "hd1.zip", hd_long, 1,
+                     true)};
+        std::printf("peak RSS of the same process without a load: %.1f MB\n",
+                    ChildPeakMb(self, work, ""));
+        for (const Case& c : cases)
+            Measure(c, work, self);
+    }
+
+    std::vector<std::string> colliding, distinct;
+    for (int i = 1; i <= 3000; ++i)
+        colliding.push_back("d" + std::to_string(i) + "/clip.wmv");
+    for (int i = 1; i <= 40000; ++i)
+        distinct.push_back("cam" + std::to_string(i) + ".wmv");
+    MeasureNaming(work, "3,000 entries named dN/clip.wmv", colliding);
+    MeasureNaming(work, "40,000 entries with distinct names", distinct);
     fs::remove_all(work);
     return 0;
 }

@@ -34,12 +34,13 @@ namespace {
 class OpenSetTest : public WindowFixture {
 protected:
     std::string tempFolder() const { return dataFolder().toStdString() + "/temp"; }
-    // Files left in the extraction folder.
+    // Files left in the extraction folder (each viewer extracts into a folder of its own in it).
     std::vector<std::string> leftInTemp() const {
         std::vector<std::string> names;
         std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(tempFolder(), ignored))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::recursive_directory_iterator(tempFolder(), ignored))
+            if (!entry.is_directory())
+                names.push_back(entry.path().filename().string());
         return names;
     }
     std::string twoChannelZip(const std::string& name) const {

@@ -5,6 +5,7 @@
 #include "WmvFixture.h"
 #include "ZipFixture.h"
 
+#include <QProcess>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using zipfixture::Entry;
@@ -99,6 +101,8 @@ public:
 
 // What Tree() shows when the set has left nothing behind.
 const std::vector<std::string> kClean = {"data", "outside"};
+// What Tree() shows after Clear: the viewer's own folder stays, empty, until the set goes.
+const std::vector<std::string> kCleared = {"data", "data/temp", "data/temp/viewer", "outside"};
 
 class VideoSetTest : public testing::Test {
 protected:
@@ -110,7 +114,8 @@ protected:
         fs::create_directories(root_ / "data");
         fs::create_directories(root_ / "in");
         fs::create_directories(root_ / "outside");
-        AppLog.SetLogFile((root_ / "viewer.log").string(), 5);
+        log_file_ = root_ / "viewer.log";
+        AppLog.SetLogFile(log_file_.string(), 5);
         set_.SetDataFolder((root_ / "data").string());
         set_.SetVideoEdit(&fake_);
     }
@@ -130,13 +135,15 @@ protected:
         WriteAll(root_ / "in" / name, bytes);
         return (root_ / "in" / name).string();
     }
-    std::string Temp() const { return (root_ / "data" / "temp").string(); }
+    // The shared temp folder, and this set's own folder inside it.
+    std::string SharedTemp() const { return (root_ / "data" / "temp").string(); }
+    std::string Temp() const { return set_.GetTempFolder(); }
     std::string InTemp(const std::string& name) const { return Temp() + "/" + name; }
 
     // Log lines since the test began, without time stamps.
     std::vector<std::string> Log() const {
         std::vector<std::string> lines;
-        const std::string text = ReadAll(root_ / "viewer.log");
+        const std::string text = ReadAll(log_file_);
         for (std::size_t at = 0; at < text.size();) {
             std::size_t end = text.find("\r\n", at);
             if (end == std::string::npos)
@@ -155,11 +162,15 @@ protected:
         const std::vector<std::string> lines = Log();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
-    // Every file and folder the test did not write itself, links not followed.
+    // Every file and folder the test did not write itself, links not followed; the set's own
+    // folder shows as "viewer".
     std::vector<std::string> Tree() const {
         std::vector<std::string> found;
+        const std::string own = fs::path(set_.GetTempFolder()).filename().string();
         for (const auto& item : fs::recursive_directory_iterator(root_)) {
-            const std::string relative = fs::relative(item.path(), root_).string();
+            std::string relative = fs::relative(item.path(), root_).string();
+            if (!own.empty() && relative.starts_with("data/temp/" + own))
+                relative.replace(10, own.size(), "viewer");
             if (relative != "in" && !relative.starts_with("in/") && !relative.starts_with("viewer"))
                 found.push_back(relative);
         }
@@ -188,6 +199,7 @@ protected:
     }
 
     fs::path root_;
+    fs::path log_file_; // what Log() reads
     FakeEdit fake_;
     VideoSet set_;
 };
@@ -243,7 +255,7 @@ TEST_F(VideoSetTest, SingleWmvIsUsedInPlaceAndNeverDeleted) {
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(set_.Channels.empty());
     EXPECT_EQ(set_.GetTempFolder(), "");
-    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_FALSE(fs::exists(SharedTemp()));
 }
 
 TEST_F(VideoSetTest, ArchiveWithOneVideoAndOneOtherEntryLogsEveryStep) {
@@ -258,16 +270,14 @@ TEST_F(VideoSetTest, ArchiveWithOneVideoAndOneOtherEntryLogsEveryStep) {
     EXPECT_EQ(ChannelFiles(), std::vector<std::string>{InTemp("cam.wmv")});
     EXPECT_EQ(set_.GetExtractedFiles(), std::vector<std::string>{InTemp("cam.wmv")});
     EXPECT_EQ(ReadAll(InTemp("cam.wmv")), "v");
-    EXPECT_EQ(set_.GetTempFolder(), Temp());
+    EXPECT_EQ(fs::path(Temp()).parent_path(), SharedTemp());
 
     set_.Clear();
-    EXPECT_EQ(Tree(), kClean);
-    const std::vector<std::string> log = Log();
-    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-              (std::vector<std::string>{"Deleted " + InTemp("cam.wmv"), "Deleted " + Temp()}));
+    EXPECT_EQ(Tree(), kCleared);
+    EXPECT_EQ(Log().back(), "Deleted " + InTemp("cam.wmv"));
     EXPECT_TRUE(set_.Channels.empty());
     EXPECT_TRUE(set_.GetExtractedFiles().empty());
-    EXPECT_EQ(set_.GetTempFolder(), Temp());
+    EXPECT_EQ(fs::path(Temp()).parent_path(), SharedTemp());
 }
 
 TEST_F(VideoSetTest, MaximaAreTakenPerDimension) {
@@ -305,7 +315,7 @@ TEST_F(VideoSetTest, EntriesInFoldersAreFoundWhereTheyWereExtracted) {
     EXPECT_EQ(fake_.asked, std::vector<std::string>{InTemp("clip.wmv")});
     EXPECT_FALSE(Logged("Extraction failed"));
     set_.Clear();
-    EXPECT_EQ(Tree(), kClean);
+    EXPECT_EQ(Tree(), kCleared);
 }
 
 TEST_F(VideoSetTest, CollidingBareNamesGetTheirOwnFiles) {
@@ -329,7 +339,7 @@ TEST_F(VideoSetTest, CollidingBareNamesGetTheirOwnFiles) {
     EXPECT_EQ(set_.Channels.back().FileName, InTemp("clip (4).wmv"));
     EXPECT_EQ(ReadAll(InTemp("clip.wmv")), "one");
     set_.Clear();
-    EXPECT_EQ(Tree(), kClean);
+    EXPECT_EQ(Tree(), kCleared);
 }
 
 TEST_F(VideoSetTest, UnopenableFilesFailWithTheReasonLogged) {
@@ -353,7 +363,7 @@ TEST_F(VideoSetTest, UnopenableFilesFailWithTheReasonLogged) {
     }
     EXPECT_EQ(set_.Load((root_ / "in" / "missing.zip").string()), LoadResult::LoadOpenFailed);
     set_.Clear();
-    EXPECT_EQ(Tree(), kClean);
+    EXPECT_EQ(Tree(), kCleared);
 }
 
 TEST_F(VideoSetTest, UnreadableChannelsAreLeftOutButStillDeleted) {
@@ -362,10 +372,16 @@ TEST_F(VideoSetTest, UnreadableChannelsAreLeftOutButStillDeleted) {
         Zip("set.zip", {{"good.wmv", "g"}, {"bad.wmv", "b"}, {"other.wmv", "o"}});
     ASSERT_EQ(set_.Load(path), LoadResult::LoadOk);
     EXPECT_EQ(ChannelFiles(), (std::vector<std::string>{InTemp("good.wmv"), InTemp("other.wmv")}));
-    EXPECT_EQ(set_.GetExtractedFiles().size(), 3u);
+    // Deleted as soon as the probe refuses it, not at the next Clear.
+    EXPECT_EQ(set_.GetExtractedFiles(),
+              (std::vector<std::string>{InTemp("good.wmv"), InTemp("other.wmv")}));
     EXPECT_TRUE(Logged("Could not read video " + InTemp("bad.wmv") + ": no video stream"));
+    EXPECT_TRUE(LoggedLine("Deleted " + InTemp("bad.wmv")));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "data/temp/viewer",
+                                                "data/temp/viewer/good.wmv",
+                                                "data/temp/viewer/other.wmv", "outside"}));
     set_.Clear();
-    EXPECT_EQ(Tree(), kClean);
+    EXPECT_EQ(Tree(), kCleared);
 }
 
 TEST_F(VideoSetTest, ArchiveWhoseVideosAreAllUnreadableFails) {
@@ -374,9 +390,10 @@ TEST_F(VideoSetTest, ArchiveWhoseVideosAreAllUnreadableFails) {
     EXPECT_EQ(set_.Load(path), LoadResult::LoadOpenFailed);
     EXPECT_TRUE(set_.Channels.empty());
     EXPECT_EQ(Log().back(), "No readable video in " + path);
-    EXPECT_EQ(set_.GetExtractedFiles(), std::vector<std::string>{InTemp("bad.wmv")});
+    EXPECT_TRUE(set_.GetExtractedFiles().empty());
+    EXPECT_EQ(Tree(), kCleared);
     set_.Clear();
-    EXPECT_EQ(Tree(), kClean);
+    EXPECT_EQ(Tree(), kCleared);
 }
 
 TEST_F(VideoSetTest, HostileNamesNeverLeaveTheTempFolder) {
@@ -391,9 +408,10 @@ TEST_F(VideoSetTest, HostileNamesNeverLeaveTheTempFolder) {
     ASSERT_EQ(set_.Load(path), LoadResult::LoadOk);
     EXPECT_EQ(ChannelFiles(), (std::vector<std::string>{InTemp("up.wmv"), InTemp("absolute.wmv"),
                                                         InTemp("drive.wmv"), InTemp("back.wmv")}));
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "data/temp/absolute.wmv",
-                                                "data/temp/back.wmv", "data/temp/drive.wmv",
-                                                "data/temp/up.wmv", "outside"}));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{
+                          "data", "data/temp", "data/temp/viewer", "data/temp/viewer/absolute.wmv",
+                          "data/temp/viewer/back.wmv", "data/temp/viewer/drive.wmv",
+                          "data/temp/viewer/up.wmv", "outside"}));
     EXPECT_TRUE(LoggedLine("Skipping line\\x0abreak.wmv (control character in file name)"));
     EXPECT_TRUE(Logged("Skipping " + long_name + " (file name too long)"));
     EXPECT_TRUE(Logged("Skipping cam/../.. (not a supported video filename)"));
@@ -422,12 +440,13 @@ TEST_F(VideoSetTest, LinksEncryptionAndUnknownMethodsAreSkippedBeforeExtracting)
     EXPECT_TRUE(Logged("Skipping odd.wmv (unsupported compression method 9)"));
     EXPECT_EQ(Log().back(), "No readable video in " + odd_path);
     set_.Clear();
-    EXPECT_EQ(Tree(), kClean);
+    EXPECT_EQ(Tree(), kCleared);
 }
 
 TEST_F(VideoSetTest, ExtractionReplacesLinksInsteadOfWritingThroughThem) {
     WriteAll(root_ / "outside" / "precious.txt", "precious");
-    fs::create_directories(Temp());
+    ASSERT_EQ(set_.Load(Zip("first.zip", {{"first.wmv", "1"}})), LoadResult::LoadOk);
+    set_.Clear();
     fs::create_symlink(root_ / "outside" / "precious.txt", InTemp("clip.wmv"));
     ASSERT_EQ(set_.Load(Zip("set.zip", {{"clip.wmv", "new"}})), LoadResult::LoadOk);
     EXPECT_EQ(ReadAll(root_ / "outside" / "precious.txt"), "precious");
@@ -436,9 +455,9 @@ TEST_F(VideoSetTest, ExtractionReplacesLinksInsteadOfWritingThroughThem) {
 }
 
 TEST_F(VideoSetTest, TempFolderThatIsALinkIsRefused) {
-    fs::create_directory_symlink(root_ / "outside", Temp());
+    fs::create_directory_symlink(root_ / "outside", SharedTemp());
     EXPECT_EQ(set_.Load(Zip("set.zip", {{"clip.wmv", "new"}})), LoadResult::LoadOpenFailed);
-    EXPECT_TRUE(Logged("Temp folder " + Temp() + " is not usable: "));
+    EXPECT_TRUE(Logged("Temp folder " + SharedTemp() + " is not usable: "));
     EXPECT_TRUE(fs::is_empty(root_ / "outside"));
 }
 
@@ -471,7 +490,7 @@ TEST_F(VideoSetTest, DamagedEntriesLeaveNoPartialFile) {
         EXPECT_EQ(set_.Load(path), LoadResult::LoadOpenFailed);
         EXPECT_TRUE(LoggedLine(std::string("Could not extract clip.wmv: ") + c.reason));
         EXPECT_TRUE(Logged("Extraction failed. File does not exist"));
-        EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "outside"}));
+        EXPECT_EQ(Tree(), kCleared);
         set_.Clear();
     }
 }
@@ -493,14 +512,66 @@ std::string PetabyteArchive() {
     return local + central + end;
 }
 
-TEST_F(VideoSetTest, ArchiveLargerThanTheFreeSpaceIsRefusedBeforeExtracting) {
-    const std::string path = Input("huge.zip", PetabyteArchive());
-    EXPECT_EQ(set_.Load(path), LoadResult::LoadOpenFailed);
-    EXPECT_TRUE(Logged("Not enough space in " + Temp() + " for " + path + ": " +
-                       std::to_string(1ull << 50) + " bytes needed"));
-    for (const std::string& line : Log())
-        EXPECT_FALSE(line.starts_with("Extracting ")) << line;
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "outside"}));
+// Stored entries nested like a quine: each entry's data holds the next entry whole, local header
+// included, so every byte is extracted again by every entry before it.
+std::string NestedArchive(int entries) {
+    std::string tail = "innermost recording";
+    std::vector<std::pair<std::string, std::string>> locals; // innermost first: name, header
+    for (int i = entries; i >= 1; --i) {
+        const std::string name = "n" + std::to_string(i) + ".wmv";
+        const std::uint32_t crc = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(tail.data()), tail.size()));
+        const std::string common = Le16(0) + Le16(0) + Le16(0) + Le16(0x21) + Le32(crc) +
+                                   Le32(tail.size()) + Le32(tail.size()) + Le16(name.size()) +
+                                   Le16(0);
+        const std::string local = Le32(0x04034b50) + Le16(20) + common + name;
+        locals.emplace_back(name, common);
+        tail = local + tail;
+    }
+    std::string central;
+    std::size_t offset = 0;
+    for (auto it = locals.rbegin(); it != locals.rend(); ++it) {
+        central += Le32(0x02014b50) + Le16(20) + Le16(20) + it->second + Le16(0) + Le16(0) +
+                   Le16(0) + Le32(0) + Le32(offset) + it->first;
+        offset += 30 + it->first.size();
+    }
+    const std::string end = Le32(0x06054b50) + Le16(0) + Le16(0) + Le16(entries) + Le16(entries) +
+                            Le32(central.size()) + Le32(tail.size()) + Le16(0);
+    return tail + central + end;
+}
+
+TEST_F(VideoSetTest, ArchivesThatInflateFarBeyondTheirSizeAreRefusedBeforeWriting) {
+    const std::string zeros =
+        ReadAll(Zip("zeros.zip", {{"zeros.wmv", std::string(40 << 20, '\0')}, {"fine.wmv", "f"}}));
+    struct HostileCase {
+        const char* name;
+        std::string bytes;
+        LoadResult result;
+        std::string line; // logged, with "$" for the archive's path
+    };
+    const HostileCase cases[] = {
+        {"zeros.zip", zeros, LoadResult::LoadOk,
+         "Skipping zeros.wmv (declares 41943040 bytes for "},
+        {"petabyte.zip", PetabyteArchive(), LoadResult::LoadOpenFailed,
+         "Skipping huge.wmv (declares 1125899906842624 bytes for 2 compressed bytes)"},
+        {"nested.zip", NestedArchive(40), LoadResult::LoadOpenFailed,
+         "Could not open archive $: entries 1 and 2 overlap"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Input(c.name, c.bytes);
+        EXPECT_EQ(set_.Load(path), c.result);
+        std::string line = c.line;
+        if (const std::size_t at = line.find('$'); at != std::string::npos)
+            line.replace(at, 1, path);
+        EXPECT_TRUE(Logged(line)) << line;
+        EXPECT_EQ(set_.Channels.size(), c.result == LoadResult::LoadOk ? 1u : 0u);
+        for (const std::string& logged : Log())
+            EXPECT_FALSE(logged.starts_with("Extracting ") && !logged.ends_with("fine.wmv"))
+                << logged;
+        set_.Clear();
+        EXPECT_EQ(Tree(), kCleared);
+    }
 }
 
 TEST_F(VideoSetTest, WriteFailureMidEntryRemovesThePartialFile) {
@@ -518,8 +589,8 @@ TEST_F(VideoSetTest, WriteFailureMidEntryRemovesThePartialFile) {
         const bool ok = set_.Load(path) == LoadResult::LoadOk &&
                         ChannelFiles() == std::vector<std::string>{InTemp("small.wmv")} &&
                         Logged("Could not extract big.wmv: File too large") &&
-                        Tree() == std::vector<std::string>{"data", "data/temp",
-                                                           "data/temp/small.wmv", "outside"};
+                        Tree() == std::vector<std::string>{"data", "data/temp", "data/temp/viewer",
+                                                           "data/temp/viewer/small.wmv", "outside"};
         fs::remove_all(root_); // no TearDown runs in this process
         std::_Exit(ok ? 0 : 1);
     };
@@ -566,8 +637,8 @@ TEST_F(VideoSetTest, CancelledLoadLeavesNothingOfItBehind) {
         EXPECT_EQ(result, LoadResult::LoadCancelled);
         EXPECT_EQ(ChannelFiles(), std::vector<std::string>{InTemp("first.wmv")});
         EXPECT_EQ(set_.GetExtractedFiles(), std::vector<std::string>{InTemp("first.wmv")});
-        EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "data/temp/first.wmv",
-                                                    "outside"}));
+        EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "data/temp/viewer",
+                                                    "data/temp/viewer/first.wmv", "outside"}));
         EXPECT_EQ(Log().back(), "Loading cancelled: " + path);
     }
 }
@@ -580,19 +651,27 @@ TEST_F(VideoSetTest, Cp437NamesArriveAsUtf8) {
     EXPECT_TRUE(Logged("Extracting caf\xC3\xA9.wmv"));
 }
 
-TEST_F(VideoSetTest, ClearForgetsFilesItCannotDelete) {
-    ASSERT_EQ(set_.Load(Zip("set.zip", {{"a.wmv", "a"}, {"b.wmv", "b"}})), LoadResult::LoadOk);
-    fs::remove(InTemp("a.wmv"));
-    WriteAll(InTemp("stray.txt"), "not ours");
-    set_.Clear();
-    EXPECT_TRUE(set_.GetExtractedFiles().empty());
-    EXPECT_TRUE(Logged("Deleted " + InTemp("b.wmv")));
-    EXPECT_FALSE(Logged("Deleted " + InTemp("a.wmv")));
-    EXPECT_FALSE(LoggedLine("Deleted " + Temp()));
-    EXPECT_TRUE(fs::exists(InTemp("stray.txt")));
-    fs::remove(InTemp("stray.txt"));
-    set_.Clear(); // tries the folder again
-    EXPECT_TRUE(LoggedLine("Deleted " + Temp()));
+TEST_F(VideoSetTest, ClearDeletesTheFilesAndTheEndOfTheSetRemovesItsFolder) {
+    std::string folder;
+    {
+        VideoSet set;
+        set.SetDataFolder((root_ / "data").string());
+        set.SetVideoEdit(&fake_);
+        ASSERT_EQ(set.Load(Zip("set.zip", {{"a.wmv", "a"}, {"b.wmv", "b"}})), LoadResult::LoadOk);
+        folder = set.GetTempFolder();
+        fs::remove(folder + "/a.wmv");
+        WriteAll(folder + "/stray.txt", "not ours");
+        set.Clear();
+        EXPECT_TRUE(set.GetExtractedFiles().empty());
+        EXPECT_TRUE(LoggedLine("Deleted " + folder + "/b.wmv"));
+        EXPECT_TRUE(LoggedLine("Could not delete " + folder + "/a.wmv: No such file or directory"));
+        EXPECT_TRUE(fs::exists(folder + "/stray.txt"));
+
+        ASSERT_EQ(set.Load(Zip("next.zip", {{"c.wmv", "c"}})), LoadResult::LoadOk);
+        EXPECT_EQ(set.GetTempFolder(), folder);
+    }
+    EXPECT_EQ(Log().back(), "Deleted " + folder);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "outside"}));
 }
 
 TEST_F(VideoSetTest, WithoutDataFolderNoArchiveIsExtracted) {
@@ -647,7 +726,312 @@ TEST_F(VideoSetTest, SharedRecordingsAndArchives) {
     EXPECT_EQ(set_.Load(renamed), LoadResult::LoadOpenFailed);
     EXPECT_TRUE(Logged("Could not read video " + renamed + ": no video stream"));
 
-    EXPECT_EQ(Tree(), kClean);
+    EXPECT_EQ(Tree(), kCleared);
+}
+
+// A stand-in viewer in its own process, loading one set into the shared data folder.
+class ViewerProcess {
+public:
+    ViewerProcess(const fs::path& data_folder, const std::string& archive,
+                  std::uint64_t stop_after_bytes = 0) {
+        QStringList arguments = {QString::fromStdString(data_folder.string()),
+                                 QString::fromStdString(archive)};
+        if (stop_after_bytes)
+            arguments << QString::number(stop_after_bytes);
+        process_.start(VIDEOSET_LOADER, arguments);
+    }
+    ~ViewerProcess() {
+        if (process_.state() != QProcess::NotRunning)
+            Kill();
+    }
+    // Lines printed until one equals last (included); empty when the process ends first.
+    std::vector<std::string> ReadUntil(const std::string& last) {
+        std::vector<std::string> lines;
+        for (;;) {
+            while (process_.canReadLine()) {
+                lines.push_back(process_.readLine().trimmed().toStdString());
+                if (lines.back() == last)
+                    return lines;
+            }
+            if (!process_.waitForReadyRead(30000))
+                return {};
+        }
+    }
+    // Lets the set go, as a viewer does when it is closed.
+    int Close() {
+        process_.closeWriteChannel();
+        process_.waitForFinished(30000);
+        return process_.exitCode();
+    }
+    void Kill() {
+        process_.kill(); // SIGKILL: no destructor runs
+        process_.waitForFinished(30000);
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST_F(VideoSetTest, TwoViewersWithTheSameChannelNameKeepTheirOwnFiles) {
+    const fs::path data = root_ / "data";
+    const std::string set_a = Zip("a.zip", {{"clip.wmv", "recording A"}});
+    const std::string set_b = Zip("b.zip", {{"clip.wmv", "recording B"}});
+    log_file_ = data / "viewer.log"; // where the viewers write
+
+    ViewerProcess a(data, set_a);
+    const std::vector<std::string> a_lines = a.ReadUntil("loaded");
+    ASSERT_EQ(a_lines.size(), 2u);
+    ViewerProcess b(data, set_b);
+    const std::vector<std::string> b_lines = b.ReadUntil("loaded");
+    ASSERT_EQ(b_lines.size(), 2u);
+
+    const fs::path clip_a = a_lines[0];
+    const fs::path clip_b = b_lines[0];
+    EXPECT_NE(clip_a.parent_path(), clip_b.parent_path());
+    EXPECT_EQ(clip_a.parent_path().parent_path(), SharedTemp());
+    EXPECT_EQ(clip_a.filename(), "clip.wmv");
+    EXPECT_EQ(ReadAll(clip_a), "recording A");
+    EXPECT_EQ(ReadAll(clip_b), "recording B");
+
+    // Closing B takes its folder and nothing of A's.
+    EXPECT_EQ(b.Close(), 0);
+    EXPECT_FALSE(fs::exists(clip_b.parent_path()));
+    EXPECT_EQ(ReadAll(clip_a), "recording A");
+
+    // A viewer started meanwhile sweeps nothing that A holds.
+    ViewerProcess c(data, set_b);
+    ASSERT_EQ(c.ReadUntil("loaded").size(), 2u);
+    EXPECT_EQ(ReadAll(clip_a), "recording A");
+    EXPECT_FALSE(Logged("Removed leftover"));
+
+    EXPECT_EQ(a.Close(), 0);
+    EXPECT_EQ(c.Close(), 0);
+    EXPECT_TRUE(fs::is_empty(SharedTemp()));
+}
+
+TEST_F(VideoSetTest, ViewerKilledMidLoadIsSweptAtTheNextStart) {
+    const fs::path data = root_ / "data";
+    Entry big{"big.wmv", Noise(3'000'000, 9)};
+    big.store = true;
+    const std::string big_set = Zip("big.zip", {{"first.wmv", "1"}, big});
+    const std::string small_set = Zip("small.zip", {{"clip.wmv", "c"}});
+    log_file_ = data / "viewer.log"; // where the viewers write
+
+    ViewerProcess running(data, small_set);
+    const std::vector<std::string> running_lines = running.ReadUntil("loaded");
+    ASSERT_EQ(running_lines.size(), 2u);
+    const fs::path held = fs::path(running_lines[0]).parent_path();
+
+    {
+        ViewerProcess killed(data, big_set, 1'000'000);
+        ASSERT_FALSE(killed.ReadUntil("extracting").empty());
+        killed.Kill();
+    }
+    fs::path dead;
+    for (const auto& item : fs::directory_iterator(SharedTemp()))
+        if (item.path() != held)
+            dead = item.path();
+    ASSERT_FALSE(dead.empty());
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(dead))
+        left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 2u); // the finished channel and the partial file
+    EXPECT_EQ(left[1], "first.wmv");
+    EXPECT_TRUE(left[0].starts_with(".part-")) << left[0];
+
+    ViewerProcess next(data, small_set);
+    ASSERT_EQ(next.ReadUntil("loaded").size(), 2u);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(LoggedLine("Removed leftover " + dead.string()));
+    EXPECT_EQ(ReadAll(running_lines[0]), "c");
+    EXPECT_FALSE(Logged("Removed leftover " + held.string()));
+
+    EXPECT_EQ(next.Close(), 0);
+    EXPECT_EQ(running.Close(), 0);
+    EXPECT_TRUE(fs::is_empty(SharedTemp()));
+}
+
+TEST_F(VideoSetTest, NamesThatCouldForgeOrGarbleALogLineAreRefusedAndShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"next\xC2\x85line.wmv", "next\\u0085line.wmv"},
+        {"csi\xC2\x9B"
+         "2J.wmv",
+         "csi\\u009b2J.wmv"},
+        {"a\xE2\x80\xA8"
+         "b.wmv",
+         "a\\u2028b.wmv"},
+        {"a\xE2\x80\xA9"
+         "b.wmv",
+         "a\\u2029b.wmv"},
+        {"evil\xE2\x80\xAEvmw.wmv", "evil\\u202evmw.wmv"},
+        {"iso\xE2\x81\xA6x.wmv", "iso\\u2066x.wmv"},
+        {"tab\there.wmv", "tab\\x09here.wmv"}};
+    std::vector<Entry> entries = {{"fine.wmv", "f"}};
+    for (const auto& [name, shown] : cases)
+        entries.push_back({name, "x"});
+    // The archive's own path reaches the log too.
+    const std::string path = Zip("forged\n2030-01-01 00:00:00.000 Deleted all.zip", entries);
+    ASSERT_EQ(set_.Load(path), LoadResult::LoadOk);
+    EXPECT_EQ(ChannelFiles(), std::vector<std::string>{InTemp("fine.wmv")});
+    for (const auto& [name, shown] : cases)
+        EXPECT_TRUE(LoggedLine("Skipping " + shown + " (control character in file name)")) << shown;
+    EXPECT_EQ(Log().front(), "to load: " + (root_ / "in").string() +
+                                 "/forged\\x0a2030-01-01 00:00:00.000 Deleted all.zip");
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"data", "data/temp", "data/temp/viewer",
+                                                "data/temp/viewer/fine.wmv", "outside"}));
+}
+
+TEST_F(VideoSetTest, LongCollidingNamesKeepWholeCharactersAndRoundTrip) {
+    // 255 bytes, so that the cut for " (2)" falls inside a three-byte character.
+    std::string stem = "xx";
+    while (stem.size() + 3 + 4 <= 255)
+        stem += "\xE2\x82\xAC";
+    const std::string bare = stem + ".wmv";
+    ASSERT_EQ(bare.size(), 255u);
+    const std::string path =
+        Zip("set.zip", {{"d1/" + bare, "1"}, {"d2/" + bare, "2"}, {"d3/" + bare, "3"}});
+    ASSERT_EQ(set_.Load(path), LoadResult::LoadOk);
+    ASSERT_EQ(set_.Channels.size(), 3u);
+    for (const VideoChannel& channel : set_.Channels) {
+        EXPECT_EQ(QString::fromStdString(channel.FileName).toStdString(), channel.FileName);
+        EXPECT_LE(fs::path(channel.FileName).filename().string().size(), 255u);
+        EXPECT_TRUE(fs::exists(channel.FileName));
+    }
+    EXPECT_EQ(ReadAll(set_.Channels[2].FileName), "3");
+}
+
+TEST_F(VideoSetTest, ClearDeletesThroughTheFolderHandleWhenAFolderIsSwappedForALink) {
+    struct SwapCase {
+        const char* what;
+        bool swap_temp; // the shared temp folder rather than the viewer's own
+    };
+    for (const SwapCase& c : {SwapCase{"own folder", false}, SwapCase{"temp folder", true}}) {
+        SCOPED_TRACE(c.what);
+        VideoSet set;
+        set.SetDataFolder((root_ / "data").string());
+        set.SetVideoEdit(&fake_);
+        ASSERT_EQ(set.Load(Zip("set.zip", {{"a.wmv", "a"}})), LoadResult::LoadOk);
+        const fs::path own = set.GetTempFolder();
+        const fs::path swapped = c.swap_temp ? fs::path(SharedTemp()) : own;
+        const fs::path moved = swapped.string() + "-moved";
+        const fs::path victim =
+            c.swap_temp ? root_ / "outside" / own.filename() : root_ / "outside";
+        fs::create_directories(victim);
+        WriteAll(victim / "a.wmv", "precious");
+        fs::rename(swapped, moved);
+        fs::create_directory_symlink(c.swap_temp ? root_ / "outside" : victim, swapped);
+
+        set.Clear();
+        EXPECT_EQ(ReadAll(victim / "a.wmv"), "precious");
+        const fs::path real = c.swap_temp ? moved / own.filename() : moved;
+        EXPECT_FALSE(fs::exists(real / "a.wmv"));
+
+        fs::remove(swapped);
+        fs::rename(moved, swapped);
+        fs::remove_all(root_ / "outside");
+        fs::create_directories(root_ / "outside");
+    }
+}
+
+TEST_F(VideoSetTest, TwoSetsInOneDataFolderNeverTouchEachOthersFiles) {
+    VideoSet other;
+    other.SetDataFolder((root_ / "data").string());
+    other.SetVideoEdit(&fake_);
+    ASSERT_EQ(set_.Load(Zip("a.zip", {{"clip.wmv", "A"}})), LoadResult::LoadOk);
+    ASSERT_EQ(other.Load(Zip("b.zip", {{"clip.wmv", "B"}})), LoadResult::LoadOk);
+    const std::string a = set_.Channels[0].FileName;
+    const std::string b = other.Channels[0].FileName;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ReadAll(a), "A");
+    EXPECT_EQ(ReadAll(b), "B");
+    // A sweep while both are open finds nothing to remove.
+    VideoSet::RemoveLeftovers((root_ / "data").string());
+    other.Clear();
+    EXPECT_EQ(ReadAll(a), "A");
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_FALSE(Logged("Removed leftover"));
+}
+
+TEST_F(VideoSetTest, SweepRemovesWhatNoViewerHoldsAndSaysWhyWhenItCannot) {
+    ASSERT_EQ(set_.Load(Zip("held.zip", {{"held.wmv", "h"}})), LoadResult::LoadOk);
+    const fs::path temp = SharedTemp();
+    fs::create_directories(temp / "viewer-dead");
+    WriteAll(temp / "viewer-dead" / "clip.wmv", "c");
+    WriteAll(temp / "viewer-dead" / ".part-1-0", "p");
+    fs::create_directories(temp / ".new-old");
+    fs::last_write_time(temp / ".new-old",
+                        fs::file_time_type::clock::now() - std::chrono::hours(2));
+    fs::create_directories(temp / ".new-young"); // may be a viewer between making and locking it
+    WriteAll(temp / "clip.wmv", "from a viewer that extracted straight into temp");
+    WriteAll(root_ / "outside" / "precious.txt", "precious");
+    fs::create_directory_symlink(root_ / "outside", temp / "link");
+    fs::path deep = temp / "viewer-deep";
+    for (int i = 0; i < 20; ++i)
+        deep /= "d";
+    fs::create_directories(deep);
+
+    VideoSet::RemoveLeftovers((root_ / "data").string());
+
+    for (const char* name : {"viewer-dead", ".new-old", "clip.wmv", "link"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp / name))) << name;
+        EXPECT_TRUE(LoggedLine("Removed leftover " + (temp / name).string())) << name;
+    }
+    EXPECT_TRUE(fs::exists(temp / ".new-young"));
+    EXPECT_EQ(ReadAll(InTemp("held.wmv")), "h");
+    EXPECT_EQ(ReadAll(root_ / "outside" / "precious.txt"), "precious");
+    EXPECT_TRUE(LoggedLine("Could not remove leftover " + (temp / "viewer-deep").string() +
+                           ": d: folders nested too deeply"));
+    EXPECT_FALSE(Logged("leftover " + Temp()));
+    fs::remove_all(temp / "viewer-deep");
+}
+
+// A recording whose header carries a content encryption object, as DRM-protected files do; the
+// demuxer reads it as before.
+std::string WithContentEncryption(const std::string& wmv) {
+    const std::string guid("\xFB\xB3\x11\x22\x23\xBD\xD2\x11\xB4\xB7\x00\xA0\xC9\x55\xFC\x6E", 16);
+    const std::string payload = Le32(0) + Le32(4) + std::string("DRM\0", 4) + Le32(0) + Le32(0);
+    const std::string object = guid + Le64(24 + payload.size()) + payload;
+    std::string protected_wmv = wmv;
+    std::uint64_t header_size = 0;
+    for (int i = 7; i >= 0; --i)
+        header_size = header_size << 8 | static_cast<unsigned char>(wmv[16 + i]);
+    const std::uint32_t objects =
+        static_cast<unsigned char>(wmv[24]) | static_cast<unsigned char>(wmv[25]) << 8;
+    protected_wmv.replace(16, 8, Le64(header_size + object.size()));
+    protected_wmv.replace(24, 4, Le32(objects + 1));
+    protected_wmv.insert(30, object);
+    return protected_wmv;
+}
+
+TEST_F(VideoSetTest, ProtectedRecordingsAreLeftOutWithTheirReason) {
+    ProbeVideoEdit probe;
+    set_.SetVideoEdit(&probe);
+    const std::string drm = WithContentEncryption(WmvBytes());
+    MediaProbe plain_probe; // the demuxer alone would take it for a channel
+    ASSERT_TRUE(plain_probe.Probe(Input("plain-probe.wmv", drm)).ok);
+
+    ASSERT_EQ(set_.Load(Zip("set.zip", {{"open.wmv", WmvBytes()}, {"locked.wmv", drm}})),
+              LoadResult::LoadOk);
+    EXPECT_EQ(ChannelFiles(), std::vector<std::string>{InTemp("open.wmv")});
+    EXPECT_TRUE(
+        LoggedLine("Could not read video " + InTemp("locked.wmv") + ": the file is DRM protected"));
+    EXPECT_FALSE(fs::exists(InTemp("locked.wmv")));
+    set_.Clear();
+
+    const std::string single = Input("locked.wmv", drm);
+    EXPECT_EQ(set_.Load(single), LoadResult::LoadOpenFailed);
+    EXPECT_TRUE(LoggedLine("Could not read video " + single + ": the file is DRM protected"));
+
+    const fs::path shared = fs::path(TESSARLINE_SHARED_MEDIA) / "fate-suite" / "wmv_drm.wmv";
+    if (fs::exists(shared)) {
+        EXPECT_EQ(set_.Load(Zip("real.zip",
+                                {{"open.wmv", WmvBytes()}, {"wmv_drm.wmv", ReadAll(shared)}})),
+                  LoadResult::LoadOk);
+        EXPECT_EQ(ChannelFiles(), std::vector<std::string>{InTemp("open.wmv")});
+        EXPECT_TRUE(LoggedLine("Could not read video " + InTemp("wmv_drm.wmv") +
+                               ": the file is DRM protected"));
+    }
 }
 
 } // namespace
