@@ -25,12 +25,12 @@ void MediaGridPlayer::setURL(const std::string& file_name) {
     player_.setURL(QString::fromLocal8Bit(file_name));
 }
 
-void MediaGridPlayer::play(Instant /*at*/) {
-    player_.play();
+void MediaGridPlayer::play(Instant at) {
+    player_.play(at);
 }
 
-void MediaGridPlayer::pause(Instant /*at*/) {
-    player_.pause();
+void MediaGridPlayer::pause(Instant at) {
+    player_.pause(at);
 }
 
 void MediaGridPlayer::stop() {

@@ -97,7 +97,8 @@ void MediaPlayer::onOpened(const MediaInfo& info) {
     }
     if (play_requested_) {
         play_requested_ = false;
-        startPlaying();
+        // A play() while opening has already run the clock from its instant.
+        startPlaying(MasterClock::now());
         return;
     }
     setState(PlayState::Stopped);
@@ -136,40 +137,40 @@ void MediaPlayer::seekEngine(double position_s) {
     engine_->timelineChanged();
 }
 
-void MediaPlayer::startPlaying() {
+void MediaPlayer::startPlaying(MasterClock::TimePoint at) {
     if (rewind_on_play_) {
         rewind_on_play_ = false;
         seekEngine(0.0);
     }
-    timeline_->run(MasterClock::now());
+    timeline_->run(at);
     engine_->timelineChanged();
     setState(PlayState::Playing);
 }
 
-void MediaPlayer::play() {
+void MediaPlayer::play(MasterClock::TimePoint at) {
     if (!engine_ || state_ == PlayState::Playing)
         return;
     if (!opened_) {
-        // Start the clock now, so players told to play together run together even when their
-        // files take different times to open.
+        // Run the clock from `at` already, so players told to play together run together even
+        // when their files take different times to open.
         play_requested_ = true;
-        timeline_->run(MasterClock::now());
+        timeline_->run(at);
         return;
     }
-    startPlaying();
+    startPlaying(at);
 }
 
-void MediaPlayer::pause() {
+void MediaPlayer::pause(MasterClock::TimePoint at) {
     if (!engine_)
         return;
     if (!opened_) {
         play_requested_ = false;
-        timeline_->hold(MasterClock::now());
+        timeline_->hold(at);
         return;
     }
     if (state_ != PlayState::Playing)
         return;
-    timeline_->hold(MasterClock::now());
+    timeline_->hold(at);
     engine_->timelineChanged();
     setState(PlayState::Paused);
 }

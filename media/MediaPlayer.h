@@ -4,6 +4,7 @@
 // used only there (not thread-safe); the engine behind it runs on threads of its own.
 #pragma once
 
+#include "MasterClock.h"
 #include "MediaInfo.h"
 #include "PlayState.h"
 #include "PlaybackStatistics.h"
@@ -39,9 +40,14 @@ public:
     void setURL(const QString& path);
 
     // Starts or resumes at the current position (from 0 when stopped or at the end).
-    void play();
+    void play() { play(MasterClock::now()); }
+    // The same, with the position advancing from the master-clock instant `at` on, which may lie
+    // a little behind or ahead: players given one instant start or resume as one.
+    void play(MasterClock::TimePoint at);
     // Holds at the current position.
-    void pause();
+    void pause() { pause(MasterClock::now()); }
+    // Holds at the position reached at the master-clock instant `at`.
+    void pause(MasterClock::TimePoint at);
     // Ends playback; the position reads 0 afterwards.
     void stop();
 
@@ -95,7 +101,7 @@ private:
     void onOpened(const MediaInfo& info);
     void onFailed(const QString& reason);
     void onEnded(int serial);
-    void startPlaying();
+    void startPlaying(MasterClock::TimePoint at);
     void seekEngine(double position_s);
     void updateAudioOutput();
 

@@ -1,10 +1,12 @@
 #include "Timeline.h"
 
+#include <algorithm>
+
 double Timeline::position_s(MasterClock::TimePoint now) const {
     std::lock_guard lock(mutex_);
     if (!running_)
         return anchor_position_s_;
-    return anchor_position_s_ + MasterClock::secondsBetween(anchor_time_, now);
+    return anchor_position_s_ + std::max(0.0, MasterClock::secondsBetween(anchor_time_, now));
 }
 
 bool Timeline::running() const {
@@ -19,19 +21,19 @@ std::optional<MasterClock::TimePoint> Timeline::dueTime(double position_s) const
     return MasterClock::after(anchor_time_, position_s - anchor_position_s_);
 }
 
-void Timeline::run(MasterClock::TimePoint now) {
+void Timeline::run(MasterClock::TimePoint at) {
     std::lock_guard lock(mutex_);
     if (running_)
         return;
     running_ = true;
-    anchor_time_ = now;
+    anchor_time_ = at;
 }
 
-void Timeline::hold(MasterClock::TimePoint now) {
+void Timeline::hold(MasterClock::TimePoint at) {
     std::lock_guard lock(mutex_);
     if (!running_)
         return;
-    anchor_position_s_ += MasterClock::secondsBetween(anchor_time_, now);
+    anchor_position_s_ += std::max(0.0, MasterClock::secondsBetween(anchor_time_, at));
     running_ = false;
 }
 

@@ -15,10 +15,12 @@ public:
     // Clock time at which the position reaches position_s; empty while held.
     std::optional<MasterClock::TimePoint> dueTime(double position_s) const;
 
-    // Starts advancing from the current position at `now`.
-    void run(MasterClock::TimePoint now);
-    // Holds at the position reached at `now`.
-    void hold(MasterClock::TimePoint now);
+    // Starts advancing from the current position at the instant `at`, which may lie ahead: the
+    // position stays put until then. Timelines run from one instant stay in step.
+    void run(MasterClock::TimePoint at);
+    // Holds at the position reached at the instant `at` (where it was, if that is before the
+    // instant it was run from).
+    void hold(MasterClock::TimePoint at);
     // Moves to position_s; keeps running (anchored at `now`) or held as it was.
     void moveTo(double position_s, MasterClock::TimePoint now);
 

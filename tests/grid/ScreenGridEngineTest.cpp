@@ -127,6 +127,8 @@ TEST_F(GridOnEngine, FourChannelsPlayAlignPauseSeekAndStopInStep) {
                             }),
               3);
     EXPECT_EQ(grid_.GetWaitCount(), 0);
+    // Started at one instant, the cells read one position: the first of them is furthest behind.
+    EXPECT_EQ(grid_.GetMainIndex(), 0u);
     ExpectTheSameFrameEverywhere(400);
 
     grid_.PlayPause();
@@ -202,6 +204,39 @@ TEST(MediaGridPlayer, ReportsStateChangesQueuedWithTheStateTheyReported) {
     EXPECT_EQ(seen, (std::vector<PlayState>{PlayState::Playing, PlayState::MediaEnded,
                                             PlayState::Stopped}));
     EXPECT_EQ(player.playState(), PlayState::Stopped);
+}
+
+TEST_F(GridOnEngine, TheNextCellTakesOverWhenTheMainPlayCellsChannelEnds) {
+    Load({1.0, 2.0, 2.0, 2.0});
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    ASSERT_EQ(grid_.GetMainIndex(), 0u);
+    ASSERT_TRUE(waitFor([&] { return grid_.GetMainIndex() == 1u; }, 3000));
+    EXPECT_EQ(Count("Main play screen has reached the end"), 1);
+    EXPECT_EQ(grid_.GetState(), GridState::Playing);
+    EXPECT_GT(grid_.GetPlayPos(), 0.9);
+    EXPECT_FALSE(static_cast<MediaGridPlayer&>(*grid_.GetCells()[1].Player).mediaPlayer().mute());
+    EXPECT_TRUE(static_cast<MediaGridPlayer&>(*grid_.GetCells()[0].Player).mediaPlayer().mute());
+    ASSERT_TRUE(WaitForState(GridState::Stopped, 3000));
+    EXPECT_EQ(Count("All cells stopped"), 1);
+}
+
+TEST_F(GridOnEngine, PlayersStartedAndPausedAtOneInstantHoldOnePosition) {
+    Load({2.0, 2.0, 2.0});
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(
+            grid_.GetCells().begin(), grid_.GetCells().end(),
+            [](const ScreenCell& c) { return c.Player->playState() == PlayState::Stopped; });
+    }));
+    const MasterClock::TimePoint start = MasterClock::now();
+    for (const ScreenCell& cell : grid_.GetCells())
+        cell.Player->play(start);
+    const MasterClock::TimePoint stop = MasterClock::after(start, 0.25);
+    playertest::spin(300);
+    for (const ScreenCell& cell : grid_.GetCells())
+        cell.Player->pause(stop);
+    for (const ScreenCell& cell : grid_.GetCells())
+        EXPECT_DOUBLE_EQ(cell.Player->currentPosition(), 0.25);
 }
 
 TEST_F(GridOnEngine, ClearClosesEveryPlayer) {
