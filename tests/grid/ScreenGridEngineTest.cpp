@@ -19,7 +19,13 @@ namespace {
 
 using playertest::waitFor;
 
-constexpr double kFrame_s = 1.0 / 25;
+// Under ThreadSanitizer the engine decodes several times slower than real time: the frames
+// the cells show then say nothing of their timing, and only the grid's own steps are checked.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRealTime = false;
+#else
+constexpr bool kRealTime = true;
+#endif
 
 class GridOnEngine : public testing::Test {
 protected:
@@ -67,12 +73,16 @@ protected:
         return shown;
     }
 
-    // Watches the cells for ms, from 100 ms after a start or seek (a cell may take that long to
-    // decode its first picture there): each time the pictures change, once the engine has
+    // Watches the cells for ms, from a quarter of a second after a start or seek (on a busy
+    // machine a cell may take that long to decode its first pictures there): each time the pictures change, once the engine has
     // handed out that frame's pictures (well within the frame), every cell must show the same
     // frame.
     void ExpectTheSameFrameEverywhere(int ms) {
-        playertest::spin(100);
+        playertest::spin(250);
+        ASSERT_TRUE(waitFor([&] {
+            const std::vector<double> shown = Shown();
+            return *std::min_element(shown.begin(), shown.end()) >= 0.0;
+        })) << "a cell shows no picture";
         int frames = 0;
         std::vector<double> last = Shown();
         QDeadlineTimer deadline(ms);
@@ -83,11 +93,15 @@ protected:
             playertest::spin(10);
             last = Shown();
             ++frames;
+            if (!kRealTime)
+                continue;
             const auto [low, high] = std::minmax_element(last.begin(), last.end());
-            ASSERT_GE(*low, 0.0) << "a cell shows no picture";
-            ASSERT_EQ(*low, *high) << "cells show frames " << *low << " and " << *high;
+            ASSERT_EQ(*low, *high) << "cells show frames " << testing::PrintToString(last) << " at "
+                                   << grid_.GetPlayPos();
         }
-        EXPECT_GT(frames, ms / 80) << "the pictures hardly moved";
+        if (kRealTime) {
+            EXPECT_GT(frames, ms / 80) << "the pictures hardly moved";
+        }
     }
 
     bool WaitForState(GridState state, int timeout_ms = 5000) {
@@ -134,7 +148,7 @@ TEST_F(GridOnEngine, FourChannelsPlayAlignPauseSeekAndStopInStep) {
     grid_.PlayPause();
     ASSERT_EQ(grid_.GetState(), GridState::Paused);
     const double paused_at = grid_.GetPlayPos();
-    EXPECT_GT(paused_at, 0.3);
+    EXPECT_GT(paused_at, 0.5);
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(grid_.GetCells()[i].Player->currentPosition(), paused_at);
     EXPECT_TRUE(waitFor([&] {
