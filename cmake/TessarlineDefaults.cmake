@@ -10,6 +10,11 @@ elseif(NOT TESSARLINE_SANITIZE STREQUAL "")
     message(FATAL_ERROR "TESSARLINE_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# Fuzzing instruments every target of ours for coverage; only the fuzzers link libFuzzer itself.
+if(TESSARLINE_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Strict warnings on our own code only (system headers are not affected).
 function(tessarline_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package listed in scripts/packages.txt that is missing.
-# Quiet and quick when everything is already present.
+# Installs every Debian package listed in scripts/packages.txt, and in the further lists given as
+# arguments, that is missing. Quiet and quick when everything is already present.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt")
+mapfile -t wanted < <(cat "$here/packages.txt" "$@" | grep -v -E '^\s*(#|$)')
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -1,5 +1,6 @@
 #include "ZipArchive.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <vector>
 #include <zip.h>
@@ -84,7 +85,10 @@ std::string ZipArchive::Extract(std::uint64_t index, const Sink& sink) const {
     if (!file)
         return ErrorText(zip_get_error(archive_.get()));
 
-    std::vector<char> buffer(kBufferBytes);
+    // Small entries get a small buffer: filling a large one for each of many tiny entries would
+    // cost more than extracting them. One byte more than declared shows an entry that holds more.
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, entry.size_bytes + 1)));
     std::uint64_t done = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());

@@ -243,40 +243,45 @@ void MeasureNaming(const fs::path& work, const std::string& title,
         std::exit(1);
     }
     const fs::path data = work / "data";
-    AppLog.SetLogFile((data / "viewer.log").string(), 5);
     AppLog.MaxFileSize = 65536; // as the viewer sets it
 
-    std::vector<double> naming_ms, load_ms, clear_ms;
+    std::vector<double> naming_ms, load_ms, quiet_load_ms, clear_ms;
     std::size_t channels = 0;
     for (int run = 0; run < kRuns; ++run) {
         ChannelNames names;
-        Clock::time_point start = Clock::now();
+        const Clock::time_point start = Clock::now();
         for (const std::string& name : stored_names)
             names.Take(EntryPlan::BareName(name));
         naming_ms.push_back(Ms(Clock::now() - start));
 
-        AcceptingEdit edit;
-        VideoSet set;
-        set.SetDataFolder(data.string());
-        set.SetVideoEdit(&edit);
-        start = Clock::now();
-        if (set.Load(archive.string()) != LoadResult::LoadOk) {
-            std::fprintf(stderr, "%s did not load\n", archive.c_str());
-            std::exit(1);
+        // Once as the viewer runs, logging every step, and once with the log off.
+        for (const bool logging : {true, false}) {
+            AppLog.SetLogFile(logging ? (data / "viewer.log").string() : std::string(), 5);
+            AcceptingEdit edit;
+            VideoSet set;
+            set.SetDataFolder(data.string());
+            set.SetVideoEdit(&edit);
+            Clock::time_point begin = Clock::now();
+            if (set.Load(archive.string()) != LoadResult::LoadOk) {
+                std::fprintf(stderr, "%s did not load\n", archive.c_str());
+                std::exit(1);
+            }
+            (logging ? load_ms : quiet_load_ms).push_back(Ms(Clock::now() - begin));
+            channels = set.Channels.size();
+            begin = Clock::now();
+            set.Clear();
+            if (logging)
+                clear_ms.push_back(Ms(Clock::now() - begin));
         }
-        load_ms.push_back(Ms(Clock::now() - start));
-        channels = set.Channels.size();
-        start = Clock::now();
-        set.Clear();
-        clear_ms.push_back(Ms(Clock::now() - start));
     }
     AppLog.SetLogFile("", 0);
     std::printf("%s\n", title.c_str());
     std::printf("  archive            %.2f MB, %zu channels\n",
                 static_cast<double>(fs::file_size(archive)) / 1e6, channels);
     std::printf("  naming alone       %.1f ms (median of %d)\n", Median(naming_ms), kRuns);
-    std::printf("  Load, log on       %.1f ms (median of %d; extracting and logging every entry)\n",
+    std::printf("  Load               %.1f ms (median of %d; extracting and logging every entry)\n",
                 Median(load_ms), kRuns);
+    std::printf("  Load, log off      %.1f ms (median of %d)\n", Median(quiet_load_ms), kRuns);
     std::printf("  Clear              %.1f ms (median of %d)\n", Median(clear_ms), kRuns);
 }
 
