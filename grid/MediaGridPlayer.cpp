@@ -55,6 +55,10 @@ PlayState MediaGridPlayer::playState() const {
 
 void MediaGridPlayer::close() {
     player_.close();
+    // The cell goes back to the pool: it must not show this channel's last picture when it is
+    // given the next set's channel.
+    if (video_)
+        video_->clearPicture();
 }
 
 void MediaGridPlayer::setPlayStateChangeHandler(std::function<void()> handler) {

@@ -257,9 +257,13 @@ TEST_F(GridOnEngine, ClearClosesEveryPlayer) {
     Load({2.0, 2.0});
     grid_.Play();
     ASSERT_TRUE(WaitForState(GridState::Playing));
+    ASSERT_TRUE(waitFor([&] { return Widget(0).picture() && Widget(1).picture(); }));
     grid_.Clear();
-    for (const ScreenCell& cell : grid_.GetSpares())
+    for (const ScreenCell& cell : grid_.GetSpares()) {
         EXPECT_EQ(cell.Player->playState(), PlayState::Undefined);
+        // A cell handed out again starts black, not with the last set's picture.
+        EXPECT_EQ(static_cast<MediaGridPlayer&>(*cell.Player).videoWidget()->picture(), nullptr);
+    }
     EXPECT_EQ(grid_.GetDisplayType(), -1);
 }
 
