@@ -46,6 +46,20 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Writes the set: kChannels stored copies of one channel. Its entries are freed on return, so
+// they do not count in the viewer's memory.
+std::string WriteSet(const std::string& zip, const std::string& channel_bytes) {
+    std::vector<zipfixture::Entry> entries;
+    for (int i = 1; i <= kChannels; ++i) {
+        zipfixture::Entry entry;
+        entry.name = "camera " + std::to_string(i) + ".wmv";
+        entry.data = channel_bytes;
+        entry.store = true;
+        entries.push_back(entry);
+    }
+    return zipfixture::writeZip(zip, entries);
+}
+
 // A kB figure of /proc/self/status, in MB.
 double StatusMb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -120,17 +134,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the ffmpeg program could not encode the channels\n");
         return 1;
     }
-    std::vector<zipfixture::Entry> entries;
-    const std::string bytes = ReadAll(channel);
-    for (int i = 1; i <= kChannels; ++i) {
-        zipfixture::Entry entry;
-        entry.name = "camera " + std::to_string(i) + ".wmv";
-        entry.data = bytes;
-        entry.store = true;
-        entries.push_back(entry);
-    }
     const std::string zip = folder.filePath("sixteen.zip").toStdString();
-    if (const std::string error = zipfixture::writeZip(zip, entries); !error.empty()) {
+    if (const std::string error = WriteSet(zip, ReadAll(channel)); !error.empty()) {
         std::fprintf(stderr, "cannot write the set: %s\n", error.c_str());
         return 1;
     }
