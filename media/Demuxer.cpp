@@ -185,12 +185,14 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
     // to.
     if (!controls_.audioEnabled()) {
         const double shown_s = timeline_.position_s(clock_.now());
-        audio_packets_.dropOldestWhile([this, shown_s](const AVPacket& queued) {
-            const std::int64_t end = ffmpeg::endTimestampOf(queued);
-            return timing::mutedSoundPassed(end == AV_NOPTS_VALUE
-                                                ? std::nullopt
-                                                : std::optional(secondsOf(end, audio_time_base_)),
-                                            shown_s);
+        const auto start_s = [this](const AVPacket* packet) -> std::optional<double> {
+            const std::int64_t ts = packet ? ffmpeg::timestampOf(*packet) : AV_NOPTS_VALUE;
+            if (ts == AV_NOPTS_VALUE)
+                return std::nullopt;
+            return secondsOf(ts, audio_time_base_);
+        };
+        audio_packets_.dropOldestWhile([&](const AVPacket& queued, const AVPacket* next) {
+            return timing::mutedSoundPassed(start_s(&queued), start_s(next), shown_s);
         });
     }
 }

@@ -51,10 +51,14 @@ void PacketQueue::clear() {
     }
 }
 
-void PacketQueue::dropOldestWhile(const std::function<bool(const AVPacket& packet)>& passed) {
+void PacketQueue::dropOldestWhile(
+    const std::function<bool(const AVPacket& packet, const AVPacket* next)>& passed) {
     std::deque<Item> dropped;
     std::lock_guard lock(mutex_);
-    while (!items_.empty() && items_.front().packet && passed(*items_.front().packet)) {
+    const auto next = [this]() -> const AVPacket* {
+        return items_.size() > 1 ? items_[1].packet.get() : nullptr;
+    };
+    while (!items_.empty() && items_.front().packet && passed(*items_.front().packet, next())) {
         bytes_ -= items_.front().packet->size;
         dropped.push_back(std::move(items_.front()));
         items_.pop_front();

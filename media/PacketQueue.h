@@ -30,8 +30,10 @@ public:
     // Makes the taker's current or next take return Woken, so it can see to other work.
     void wake();
     void clear();
-    // Drops packets from the oldest on for as long as `passed` says so.
-    void dropOldestWhile(const std::function<bool(const AVPacket& packet)>& passed);
+    // Drops packets from the oldest on for as long as `passed` says so; it is shown each packet
+    // with the one queued after it (null for the last one).
+    void dropOldestWhile(
+        const std::function<bool(const AVPacket& packet, const AVPacket* next)>& passed);
     // Wakes every waiter and makes take fail from now on.
     void abort();
 

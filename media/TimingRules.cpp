@@ -38,8 +38,9 @@ bool skipToCatchUp(bool head_immediate, bool next_same_seek, const HeadDue& next
     return !head_immediate && next_same_seek && next.when == HeadDue::When::Now;
 }
 
-bool mutedSoundPassed(std::optional<double> end_s, double shown_s) {
-    return !end_s || *end_s < shown_s;
+bool mutedSoundPassed(std::optional<double> start_s, std::optional<double> next_start_s,
+                      double shown_s) {
+    return !start_s || (next_start_s && *next_start_s <= shown_s - kMutedSoundLeadInSeconds);
 }
 
 bool soundBeforeTarget(double position_s, double duration_s, double target_s) {

@@ -58,10 +58,17 @@ HeadDue headDue(bool immediate, double position_s, std::optional<MasterClock::Ti
 // picture is never skipped.
 bool skipToCatchUp(bool head_immediate, bool next_same_seek, const HeadDue& next);
 
-// While muted, queued sound that ends before the picture on show (shown_s) is dropped unread, so
-// that sound switched on starts at the picture rather than where reading has got to. Sound
-// without a time stamp cannot be placed and goes too.
-bool mutedSoundPassed(std::optional<double> end_s, double shown_s);
+// Sound kept decodable ahead of the picture while muted: a decoder started afresh (WMA's among
+// them) gives no sound for its first packet or two.
+inline constexpr double kMutedSoundLeadInSeconds = 0.25;
+
+// While muted, queued sound is dropped unread once the sound after it (next_start_s) starts at or
+// before the lead-in before the picture on show (shown_s), so that sound switched on starts at
+// the picture rather than where reading has got to; the packet that covers the lead-in stays,
+// whatever its length (files do not always tell it). Sound without a time stamp cannot be placed
+// and goes too.
+bool mutedSoundPassed(std::optional<double> start_s, std::optional<double> next_start_s,
+                      double shown_s);
 
 // Decoded sound from position_s lasting duration_s that ends before a seek's target is not
 // played.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -62,8 +63,6 @@ TEST(MediaPlayer, NewPlayerIsUndefinedAndIgnoresTransport) {
     player.setCurrentPosition(3.0);
     EXPECT_EQ(player.playState(), PlayState::Undefined);
     EXPECT_EQ(player.currentPosition(), 0.0);
-    EXPECT_TRUE(player.autoStart());
-    EXPECT_FALSE(player.mute());
 }
 
 TEST(MediaPlayer, OpenWithoutAutoStartShowsFirstPictureAndWaits) {
@@ -79,6 +78,22 @@ TEST(MediaPlayer, OpenWithoutAutoStartShowsFirstPictureAndWaits) {
     EXPECT_NEAR(t.player.duration(), 2.0, 0.1);
     EXPECT_EQ(t.player.videoSize(), QSize(176, 144));
     EXPECT_TRUE(t.player.hasAudio());
+}
+
+TEST(MediaPlayer, NewPlayerStartsPlayingRightAfterOpeningWithSound) {
+    RecordingSink sink;
+    MediaPlayer player;
+    std::vector<PlayState> states;
+    QObject::connect(&player, &MediaPlayer::playStateChanged,
+                     [&states](PlayState state) { states.push_back(state); });
+    player.setVideoSink(&sink);
+    player.setURL(twoSeconds());
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Playing; }));
+    EXPECT_EQ(states, (std::vector{PlayState::Transitioning, PlayState::Playing}));
+    EXPECT_TRUE(waitFor([&] { return sink.frameIndex() >= 5; }));
+    EXPECT_TRUE(waitFor([&] { return player.statistics().audio_frames_decoded > 0; }))
+        << "a new player is heard";
+    player.close();
 }
 
 TEST(MediaPlayer, AutoStartPlaysRightAfterOpening) {
@@ -142,6 +157,43 @@ TEST(MediaPlayer, EndOfMediaReportsEndedThenStopped) {
         << "play after the end starts again from the beginning";
 }
 
+TEST(MediaPlayer, EndIsReportedOnlyAfterTheLastPictureWasShown) {
+    // A sink that holds up the first picture it gets after being armed, as a busy machine may
+    // hold up the presenter, past the time the media ends.
+    class StallingSink : public RecordingSink {
+    public:
+        void presentPicture(VideoPicturePtr picture) override {
+            if (armed_.exchange(false))
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            RecordingSink::presentPicture(std::move(picture));
+        }
+        void arm() { armed_ = true; }
+
+    private:
+        std::atomic<bool> armed_{false};
+    };
+    const double first_s = firstFrame_s(twoSeconds());
+    ASSERT_GE(first_s, 0.0);
+    StallingSink sink;
+    MediaPlayer player;
+    player.setAutoStart(false);
+    player.setVideoSink(&sink);
+    int index_when_ended = -2;
+    QObject::connect(&player, &MediaPlayer::playStateChanged, [&](PlayState state) {
+        if (state == PlayState::MediaEnded)
+            index_when_ended = sink.frameIndex();
+    });
+    player.setURL(twoSeconds());
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }));
+    player.setCurrentPosition(first_s + 1.8);
+    ASSERT_TRUE(waitFor([&] { return sink.frameIndex() == 45; })) << sink.frameIndex();
+    sink.arm();
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }, 4000));
+    EXPECT_EQ(index_when_ended, 49) << "the end came while the last picture was still to come";
+    player.close();
+}
+
 TEST(MediaPlayer, EndedReachesEveryListenerWhileTheStateIsEight) {
     std::vector<int> seen_in_handler; // outlives the player, which reports once more on closing
     TestPlayer t;
@@ -172,6 +224,24 @@ TEST(MediaPlayer, PositionWriteWhilePausedShowsTheExactFrame) {
     spin(100);
     EXPECT_EQ(t.sink.frameIndex(), expectedIndex(3.333, first_s))
         << "nothing later overwrites the frame";
+}
+
+TEST(MediaPlayer, SeekToAFrameStartShowsThatFrameAndJustBeforeItThePreviousOne) {
+    const double first_s = firstFrame_s(longGop());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    ASSERT_TRUE(t.open(longGop()));
+    // ASF times frames to the millisecond: a millisecond before a frame's start is the frame
+    // before it. Frame 250 is a key frame, so landing on it needs no decoding from an earlier one.
+    for (int index : {7, 120, 250, 251, 299}) {
+        const double start_s = first_s + index / double(kFps);
+        t.player.setCurrentPosition(start_s);
+        EXPECT_TRUE(t.waitForPictureIndex(index))
+            << "at the start of " << index << " shows " << t.sink.frameIndex();
+        t.player.setCurrentPosition(start_s - 0.001);
+        EXPECT_TRUE(t.waitForPictureIndex(index - 1))
+            << "just before " << index << " shows " << t.sink.frameIndex();
+    }
 }
 
 TEST(MediaPlayer, PositionWriteWhilePlayingGoesOnFromThere) {

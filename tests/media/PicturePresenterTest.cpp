@@ -1,0 +1,92 @@
+// The presenting side on its own, stepped by hand: late pictures are skipped, a held timeline
+// waits, and the last picture of a seek is reported once it has been shown.
+#include "PicturePresenter.h"
+
+#include "ManualClock.h"
+#include "PlaybackEngine.h"
+#include "RecordingSink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kFrameSeconds = 0.04;
+
+VideoPicturePtr pictureAt(double position_s) {
+    auto picture = std::make_shared<VideoPicture>();
+    picture->image = QImage(8, 8, QImage::Format_RGB32);
+    picture->position_s = position_s;
+    return picture;
+}
+
+// A presenter over a queue of pictures of seek 0, every frame time from 0, on a timeline that
+// runs from 0 at the clock's start.
+struct Presenting {
+    explicit Presenting(int pictures) {
+        for (int i = 0; i < pictures; ++i) {
+            FrameQueue::Entry entry;
+            entry.picture = pictureAt(i * kFrameSeconds);
+            entry.position_s = i * kFrameSeconds;
+            frames.push(std::move(entry));
+        }
+        presenter.setVideoSink(&sink);
+        timeline.run(start);
+    }
+    ~Presenting() { presenter.setVideoSink(nullptr); }
+
+    MasterClock::TimePoint at(double seconds) const { return MasterClock::after(start, seconds); }
+
+    const MasterClock::TimePoint start = MasterClock::now();
+    ManualClock clock{start};
+    FrameQueue frames{PlaybackEngine::kPicturesAhead};
+    PlaybackControls controls{false};
+    Timeline timeline;
+    PlaybackCounters counters;
+    RecordingSink sink;
+    PicturePresenter presenter{frames,
+                               controls,
+                               timeline,
+                               clock,
+                               counters,
+                               PicturePresenter::Requests{.convert_again = [](int, double) {},
+                                                          .decode_again = [](double, int) {},
+                                                          .wake = [] {}}};
+};
+
+} // namespace
+
+TEST(PicturePresenter, PlayerThatFellBehindSkipsToTheLatestDuePicture) {
+    Presenting p(10);
+    // The presenter comes round late: the pictures up to 0.28 s are all due at once.
+    const auto next = p.presenter.presentDue(p.at(0.281));
+    EXPECT_EQ(p.sink.pictures(), 1) << "only the latest due picture is shown";
+    EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.28);
+    EXPECT_EQ(p.counters.video_frames_dropped.load(), 7);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, p.timeline.dueTime(0.32)) << "and it comes back for the next one";
+
+    // On time from there on: one picture per pass.
+    p.presenter.presentDue(p.at(0.32));
+    EXPECT_EQ(p.sink.pictures(), 2);
+    EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.32);
+    EXPECT_EQ(p.counters.video_frames_dropped.load(), 7);
+}
+
+TEST(PicturePresenter, HeldTimelineShowsOnlyWhatLiesAtOrBeforeIt) {
+    Presenting p(4);
+    p.timeline.hold(p.at(0.05));
+    EXPECT_EQ(p.presenter.presentDue(p.at(3.0)), std::nullopt) << "nothing to wake for";
+    EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.04);
+    p.presenter.presentDue(p.at(4.0));
+    EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.04) << "time passing does not move a held timeline";
+}
+
+TEST(PicturePresenter, LastPictureOfASeekIsReportedOnceShown) {
+    Presenting p(3);
+    p.controls.videoDrained(0);
+    p.presenter.presentDue(p.at(0.01));
+    EXPECT_FALSE(p.controls.readerView().last_picture_shown) << "two pictures are still to come";
+    p.presenter.presentDue(p.at(0.081));
+    EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.08);
+    EXPECT_TRUE(p.controls.readerView().last_picture_shown);
+}

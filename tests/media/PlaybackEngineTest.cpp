@@ -1,0 +1,94 @@
+// The engine on its own, on a clock the test steps: sound switched on while playing starts at the
+// picture, checked on the decoded samples with no audio device.
+#include "PlaybackEngine.h"
+
+#include "EventLoopWait.h"
+#include "ManualClock.h"
+#include "PlayerTestSupport.h"
+
+#include <QAudioFormat>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+using testsupport::spin;
+using testsupport::waitFor;
+
+namespace {
+
+QAudioFormat stereo16() {
+    QAudioFormat format;
+    format.setSampleRate(44100);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+// The loudest sample in what the ring plays from the timeline's position on.
+int loudestSampleHeard(AudioRing& ring, double seconds) {
+    const QAudioFormat& format = ring.format();
+    std::vector<char> bytes(static_cast<std::size_t>(seconds * format.sampleRate()) *
+                            static_cast<std::size_t>(format.bytesPerFrame()));
+    const qint64 got = ring.drain(bytes.data(), static_cast<qint64>(bytes.size()));
+    int loudest = 0;
+    for (qint64 i = 0; i + 1 < got; i += 2) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + i, sizeof sample);
+        loudest = std::max(loudest, std::abs(int(sample)));
+    }
+    return loudest;
+}
+
+} // namespace
+
+TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = 12.0;
+    spec.keyframe_interval_frames = 250;
+    spec.audio_rate_hz = 22050;
+    spec.audio_channels = 1;
+    const QString path = playertest::fixturePath("engine_sound", spec);
+    ASSERT_FALSE(path.isEmpty());
+
+    auto clock = std::make_shared<ManualClock>();
+    auto timeline = std::make_shared<Timeline>();
+    std::atomic<bool> opened{false};
+    PlaybackEngine::Events events;
+    events.opened = [&opened](const MediaInfo&) { opened = true; };
+    events.failed = [](const std::string&) {};
+    events.ended = [](int) {};
+    PlaybackEngine engine(path.toStdString(), timeline, stereo16(), false, events, clock);
+    ASSERT_TRUE(waitFor([&] { return opened.load(); }));
+
+    // Muted, playing from 2 s on: the clock is stepped as time would pass, so reading runs
+    // seconds ahead of the picture, as it does in a grid.
+    timeline->moveTo(2.0, clock->now());
+    engine.seek(2.0);
+    timeline->run(clock->now());
+    engine.timelineChanged();
+    for (int step = 0; step < 30; ++step) {
+        spin(15);
+        clock->advance(0.1);
+        engine.timelineChanged();
+    }
+    const double picture_s = timeline->position_s(clock->now());
+    ASSERT_NEAR(picture_s, 5.0, 1e-6);
+
+    engine.setAudioEnabled(true);
+    auto ring = engine.audioRing();
+    ASSERT_TRUE(waitFor([&] { return ring->queued_s() >= 0.25; }))
+        << "sound is decoded once it is switched on";
+    const std::optional<double> head_s = ring->headPosition_s();
+    ASSERT_TRUE(head_s);
+    // No device drains the ring, so the engine drops what the clock has passed; the first sound
+    // left starts within a packet of the picture, not where reading has got to.
+    EXPECT_LE(*head_s, picture_s + 0.001);
+    EXPECT_GE(*head_s, picture_s - AudioRing::kToleranceSeconds - 0.2);
+    // The fixture's tone is there at the picture's position, not silence padding ahead of it.
+    EXPECT_GT(loudestSampleHeard(*ring, 0.1), 1000);
+}
