@@ -1,5 +1,6 @@
 #include "SetLoader.h"
 
+#include "LogSafeText.h"
 #include "Logger.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ SetLoader::Outcome SetLoader::Run(VideoSet& set, const std::string& file_name,
                 },
                 &cancel_);
         } catch (const std::exception& e) {
-            LogText(std::string("Loading failed: ") + e.what());
+            LogText("Loading failed: " + LogSafeText(e.what()));
             outcome.raised = true;
         } catch (...) {
             LogText("Loading failed");

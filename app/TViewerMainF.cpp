@@ -2,6 +2,7 @@
 
 #include "DisplayImageFolder.h"
 #include "HelpSystem.h"
+#include "LogSafeText.h"
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
 #include "ResourceImages.h"
@@ -241,7 +242,7 @@ void TViewerMainF::OpenBtnClick2() {
 
 bool TViewerMainF::OpenFile(const std::string& file_name) {
     if (Loader->Busy()) {
-        LogText("Still loading, not opening " + file_name);
+        LogText("Still loading, not opening " + LogSafeText(file_name));
         return false;
     }
     if (!FileExists(file_name)) {
