@@ -1,0 +1,247 @@
+// Measures how closely the cells of a grid show the same moment, as the user sees it: at every
+// paint pass it notes the frame each cell shows, over minutes of playing with random seeks and
+// pause/resume cycles, on camera-like generated footage (ffmpeg's testsrc2, CIF, ~600 kbit/s).
+// Prints the spread between cells (median, 99th percentile, maximum, in ms of media time) from
+// 100 ms after each start, seek and resume, the share of samples in which every cell shows the
+// same frame, and the time from a seek until every cell shows the new position.
+// Usage: grid_bench [--seconds N] [--channels 4,16,32] [--seeks N] [--pauses N] [--load]
+// (--load: three busy threads compete for the CPU meanwhile)
+#include "EventLoopWait.h"
+#include "MediaGridPlayer.h"
+#include "ScreenGrid.h"
+#include "VideoSet.h"
+#include "VideoWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kFrame_s = 1.0 / 25;
+constexpr qint64 kSettleMs = 100;
+
+bool encodeFootage(const QString& path, double seconds) {
+    QProcess ffmpeg;
+    ffmpeg.setStandardOutputFile(QProcess::nullDevice());
+    ffmpeg.setStandardErrorFile(QProcess::nullDevice());
+    ffmpeg.start("ffmpeg", {"-y", "-f", "lavfi", "-i",
+                            QString("testsrc2=size=352x288:rate=25:duration=%1").arg(seconds),
+                            "-c:v", "wmv2", "-b:v", "600k", "-f", "asf", path});
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+// Samples what every cell shows at each paint pass of the grid's window.
+class PassSampler : public QObject {
+public:
+    PassSampler(QWidget& window, ScreenGrid& grid) : grid_(grid) {
+        window.installEventFilter(this);
+        clock_.start();
+    }
+
+    // Samples taken before `ms` from now count for nothing (a start, seek or resume).
+    void settle() { counted_from_ms_ = clock_.elapsed() + kSettleMs; }
+    void setCounting(bool counting) { counting_ = counting; }
+
+    std::vector<double> spreads_ms;
+
+    // The media time of the frame each cell shows; -1 for none.
+    std::vector<double> shown() const {
+        std::vector<double> positions;
+        for (const ScreenCell& cell : grid_.GetCells()) {
+            const VideoPicturePtr picture =
+                static_cast<MediaGridPlayer&>(*cell.Player).videoWidget()->picture();
+            positions.push_back(picture ? picture->position_s : -1.0);
+        }
+        return positions;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && counting_ &&
+            clock_.elapsed() >= counted_from_ms_ && grid_.GetState() == GridState::Playing) {
+            const std::vector<double> positions = shown();
+            const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
+            if (*low >= 0.0)
+                spreads_ms.push_back((*high - *low) * 1000.0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ScreenGrid& grid_;
+    QElapsedTimer clock_;
+    qint64 counted_from_ms_ = 0;
+    bool counting_ = true;
+};
+
+struct Figures {
+    std::vector<double> spreads_ms;
+    std::vector<double> seek_ms;
+    int seeks_never_landed = 0;
+};
+
+Figures measure(const QString& file, double file_s, int channels, int seconds, int seeks,
+                int pauses) {
+    QWidget window;
+    window.resize(673, 410);
+    window.show();
+    VideoSet set;
+    for (int i = 0; i < channels; ++i)
+        set.Channels.push_back({file.toStdString(), file_s, 352, 288});
+    set.MaxDuration = file_s;
+    set.MaxWidth = 352;
+    set.MaxHeight = 288;
+    Figures figures;
+    {
+        ScreenGrid grid;
+        grid.SetVideoSet(&set);
+        grid.SetParentPanel(&window);
+        grid.CreateCells();
+        grid.Render();
+        PassSampler sampler(window, grid);
+        sampler.settle();
+        grid.Play();
+
+        // Events spread over the run in a fixed random order: seeks, and pauses of a second.
+        std::vector<char> events(static_cast<std::size_t>(seeks), 's');
+        events.insert(events.end(), static_cast<std::size_t>(pauses), 'p');
+        std::mt19937 random(12345);
+        std::shuffle(events.begin(), events.end(), random);
+        std::uniform_real_distribution<double> where(1.0, file_s - seconds * 0.1 - 2.0);
+        const int step_ms = seconds * 1000 / static_cast<int>(events.size() + 1);
+        for (char event : events) {
+            runFor(step_ms);
+            if (event == 'p') {
+                grid.Pause();
+                sampler.setCounting(false);
+                runFor(1000);
+                sampler.settle();
+                sampler.setCounting(true);
+                grid.Play();
+                continue;
+            }
+            const double to = std::floor(where(random));
+            QElapsedTimer since;
+            since.start();
+            sampler.settle();
+            grid.SetPlayPos(to);
+            const bool landed = testsupport::waitFor(
+                [&] {
+                    const std::vector<double> positions = sampler.shown();
+                    return std::all_of(positions.begin(), positions.end(), [&](double p) {
+                        return p >= to - kFrame_s / 2 && p < to + 0.5;
+                    });
+                },
+                5000);
+            if (landed)
+                figures.seek_ms.push_back(static_cast<double>(since.elapsed()));
+            else
+                ++figures.seeks_never_landed;
+        }
+        runFor(step_ms);
+        figures.spreads_ms = sampler.spreads_ms;
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int seconds = 300;
+    int seeks = 20;
+    int pauses = 5;
+    bool load = false;
+    std::vector<int> channel_counts = {4, 16, 32};
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--seconds" && i + 1 < args.size())
+            seconds = args[++i].toInt();
+        else if (args[i] == "--seeks" && i + 1 < args.size())
+            seeks = args[++i].toInt();
+        else if (args[i] == "--pauses" && i + 1 < args.size())
+            pauses = args[++i].toInt();
+        else if (args[i] == "--load")
+            load = true;
+        else if (args[i] == "--channels" && i + 1 < args.size()) {
+            channel_counts.clear();
+            for (const QString& n : args[++i].split(','))
+                channel_counts.push_back(n.toInt());
+        } else {
+            std::fprintf(stderr, "usage: grid_bench [--seconds N] [--channels 4,16,32] "
+                                 "[--seeks N] [--pauses N] [--load]\n");
+            return 2;
+        }
+    }
+    seconds = std::max(seconds, 10);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath("testsrc2-cif.wmv");
+    const double file_s = seconds + 30.0;
+    if (!encodeFootage(file, file_s)) {
+        std::fprintf(stderr, "grid_bench: ffmpeg could not encode the footage\n");
+        return 1;
+    }
+
+    std::atomic<bool> busy{load};
+    std::vector<std::thread> burners;
+    for (int i = 0; load && i < 3; ++i)
+        burners.emplace_back([&busy] {
+            volatile unsigned long spin = 0;
+            while (busy.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+
+    std::printf("grid sync, %d s per grid, %d seeks, %d pause/resume cycles%s\n", seconds, seeks,
+                pauses, load ? ", three busy threads competing" : "");
+    std::printf("%8s %8s %10s %10s %10s %10s %12s %12s %12s\n", "channels", "samples", "median ms",
+                "p99 ms", "max ms", "same frame", "within 1 fr", "seek med ms", "seek max ms");
+    for (int channels : channel_counts) {
+        const Figures f = measure(file, file_s, channels, seconds, seeks, pauses);
+        const auto share = [&](double limit_ms) {
+            if (f.spreads_ms.empty())
+                return 0.0;
+            return 100.0 *
+                   static_cast<double>(std::count_if(f.spreads_ms.begin(), f.spreads_ms.end(),
+                                                     [&](double s) { return s <= limit_ms; })) /
+                   static_cast<double>(f.spreads_ms.size());
+        };
+        std::printf("%8d %8zu %10.1f %10.1f %10.1f %9.2f%% %11.2f%% %12.0f %12.0f%s\n", channels,
+                    f.spreads_ms.size(), percentile(f.spreads_ms, 0.5),
+                    percentile(f.spreads_ms, 0.99), percentile(f.spreads_ms, 1.0), share(0.5),
+                    share(kFrame_s * 1000.0 + 0.5), percentile(f.seek_ms, 0.5),
+                    percentile(f.seek_ms, 1.0),
+                    f.seeks_never_landed ? " (some seeks never landed)" : "");
+        std::fflush(stdout);
+    }
+    busy = false;
+    for (std::thread& t : burners)
+        t.join();
+    return 0;
+}
