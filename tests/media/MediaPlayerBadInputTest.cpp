@@ -107,10 +107,11 @@ TEST(MediaPlayerBadInput, DamagedFilesPlayToWhereTheirDataEnds) {
         QString path;
         int min_last_index;
         int max_last_index;
+        bool decoders_complain; // a cut file may end in a part packet or not
     };
     const std::vector<Case> cases = {
-        {"truncated", writeFile("truncated.wmv", whole.left(whole.size() * 6 / 10)), 20, 60},
-        {"corrupt", writeFile("corrupt.wmv", corrupt), 40, 74},
+        {"truncated", writeFile("truncated.wmv", whole.left(whole.size() * 6 / 10)), 20, 60, false},
+        {"corrupt", writeFile("corrupt.wmv", corrupt), 40, 74, true},
     };
     for (const Case& c : cases) {
         TestPlayer t;
@@ -127,6 +128,10 @@ TEST(MediaPlayerBadInput, DamagedFilesPlayToWhereTheirDataEnds) {
         const int last = t.sink.frameIndex();
         EXPECT_GE(last, c.min_last_index) << c.name;
         EXPECT_LE(last, c.max_last_index) << c.name;
+        // Damage the decoders notice is counted, not passed over in silence.
+        if (c.decoders_complain) {
+            EXPECT_GT(t.player.statistics().decode_failures, 0) << c.name;
+        }
     }
 }
 

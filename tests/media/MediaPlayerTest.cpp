@@ -348,13 +348,20 @@ TEST(MediaPlayer, PlayersStartedTogetherStayOnTheSameFrame) {
     const double first_s = firstFrame_s(longGop());
     ASSERT_TRUE(a.waitForPictureIndex(expectedIndex(2.0, first_s)));
     ASSERT_TRUE(b.waitForPictureIndex(expectedIndex(2.0, first_s)));
-    a.player.play();
-    b.player.play();
+    const MasterClock::TimePoint start = MasterClock::now();
+    a.player.play(start);
+    b.player.play(start);
     int worst = 0;
     for (int i = 0; i < 40; ++i) {
         spin(25);
         worst = std::max(worst, std::abs(a.sink.frameIndex() - b.sink.frameIndex()));
-        EXPECT_NEAR(a.player.currentPosition(), b.player.currentPosition(), 0.005);
+        // b is read between two reads of a, so in step it lies between them, however slowly
+        // the test runs.
+        const double a_before_s = a.player.currentPosition();
+        const double b_s = b.player.currentPosition();
+        const double a_after_s = a.player.currentPosition();
+        EXPECT_GE(b_s, a_before_s - 1e-9);
+        EXPECT_LE(b_s, a_after_s + 1e-9);
     }
     EXPECT_LE(worst, 1);
     EXPECT_GT(a.sink.frameIndex(), 60);
@@ -494,7 +501,7 @@ TEST(MediaPlayer, OnePresenterThreadServesEveryPlayer) {
     EXPECT_EQ(threadsNamed("tl-video"), 4);
     EXPECT_EQ(threadsNamed("tl-present"), 1);
     for (auto& t : players)
-        EXPECT_GT(t->sink.frameIndex(), 0);
+        EXPECT_TRUE(waitFor([&] { return t->sink.frameIndex() > 0; })) << "every player plays";
     players.clear();
     EXPECT_EQ(threadsNamed("tl-present"), 0) << "it goes with the last player";
 }
