@@ -2,6 +2,7 @@
 
 #include "AsfHeader.h"
 #include "FfmpegError.h"
+#include "LogSafeText.h"
 #include "Logger.h"
 #include "MediaTime.h"
 #include "TimingRules.h"
@@ -66,7 +67,7 @@ std::string Demuxer::open(Opened& opened) {
     if (audio_index >= 0) {
         // Sound is optional: a file whose audio cannot be decoded still shows its pictures.
         if (std::string reason = input_.openDecoder(audio_index, opened.audio); !reason.empty()) {
-            LogMessage("%s: audio not played: %s", path_.c_str(), reason.c_str());
+            LogMessage("%s: audio not played: %s", LogSafeText(path_).c_str(), reason.c_str());
             opened.audio = MediaInput::Stream{};
             if (video_index < 0)
                 return reason;
@@ -138,7 +139,8 @@ void Demuxer::run(const Events& events) {
                 ++state_.read_errors < kMaxReadErrors)
                 continue;
             if (rc != AVERROR_EOF && rc != AVERROR_EXIT)
-                LogMessage("%s: reading stopped: %s", path_.c_str(), ffmpeg::errorText(rc).c_str());
+                LogMessage("%s: reading stopped: %s", LogSafeText(path_).c_str(),
+                           ffmpeg::errorText(rc).c_str());
             state_.ended = true;
             video_packets_.put(nullptr, view.serial);
             audio_packets_.put(nullptr, view.serial);
@@ -222,7 +224,7 @@ void Demuxer::performSeek(double target_s, int serial) {
                                AVSEEK_FLAG_BACKWARD);
         if (rc < 0) {
             PlaybackCounters::count(counters_.seek_failures);
-            LogMessage("%s: seek to %0.3f s failed: %s", path_.c_str(), target_s,
+            LogMessage("%s: seek to %0.3f s failed: %s", LogSafeText(path_).c_str(), target_s,
                        ffmpeg::errorText(rc).c_str());
             return;
         }

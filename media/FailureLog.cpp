@@ -1,5 +1,6 @@
 #include "FailureLog.h"
 
+#include "LogSafeText.h"
 #include "Logger.h"
 
 bool FailureLog::note(const std::string& cause) {
@@ -8,6 +9,6 @@ bool FailureLog::note(const std::string& cause) {
         if (!logged_.insert(cause).second)
             return false;
     }
-    LogMessage("%s: %s", path_.c_str(), cause.c_str());
+    LogMessage("%s: %s", LogSafeText(path_).c_str(), cause.c_str());
     return true;
 }

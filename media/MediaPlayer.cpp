@@ -1,6 +1,7 @@
 #include "MediaPlayer.h"
 
 #include "AudioOutput.h"
+#include "LogSafeText.h"
 #include "Logger.h"
 #include "PlaybackEngine.h"
 #include "Timeline.h"
@@ -105,7 +106,7 @@ void MediaPlayer::onOpened(const MediaInfo& info) {
 }
 
 void MediaPlayer::onFailed(const QString& reason) {
-    LogMessage("Player cannot open %s: %s", url_.toLocal8Bit().constData(),
+    LogMessage("Player cannot open %s: %s", LogSafeText(url_.toStdString()).c_str(),
                reason.toLocal8Bit().constData());
     error_ = reason;
     audio_output_.reset();

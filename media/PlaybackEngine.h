@@ -44,7 +44,7 @@ class Demuxer;
 class VideoDecoder;
 class VideoSink;
 
-class PlaybackEngine : private FramePresenter::Client {
+class PlaybackEngine final : private FramePresenter::Client {
 public:
     struct Events {
         std::function<void(const MediaInfo&)> opened;

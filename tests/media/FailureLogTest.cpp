@@ -32,3 +32,20 @@ TEST(FailureLog, EachCauseIsLoggedOnceHoweverOftenItRepeats) {
         " /sets/cam1.wmv: a video packet cannot be decoded: Invalid data"))
         << lines[1].toStdString();
 }
+
+TEST(FailureLog, APathThatCouldForgeALineIsEscaped) {
+    QTemporaryDir folder;
+    const QString log_path = folder.filePath("viewer.log");
+    AppLog.SetLogFile(log_path.toStdString(), 5);
+    FailureLog failures("/sets/cam\n2026-12-17 00:00:00.000 forged\xe2\x80\xa8.wmv");
+    failures.note("a video packet cannot be decoded: Invalid data");
+    AppLog.SetLogFile("", 0);
+    QFile log(log_path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].trimmed().endsWith(" /sets/cam\\x0a2026-12-17 00:00:00.000 "
+                                            "forged\\u2028.wmv: a video packet cannot be decoded: "
+                                            "Invalid data"))
+        << lines[0].toStdString();
+}

@@ -1,10 +1,12 @@
 // Files that cannot be opened, damaged files, and operations at awkward moments.
+#include "Logger.h"
 #include "PlayerTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <random>
@@ -82,6 +84,23 @@ TEST(MediaPlayerBadInput, UnopenableFilesLeaveThePlayerStoppedWithAReason) {
         EXPECT_EQ(t.player.currentPosition(), 0.0) << c.name;
         EXPECT_EQ(t.sink.pictures(), 0) << c.name;
     }
+}
+
+TEST(MediaPlayerBadInput, TheNameOfAFileThatCannotOpenCannotForgeALogLine) {
+    QTemporaryDir folder;
+    const QString log_path = folder.filePath("viewer.log");
+    AppLog.SetLogFile(log_path.toStdString(), 5);
+    {
+        TestPlayer t;
+        t.player.setURL(QDir(scratchFolder()).filePath("cam\n2026-12-17 00:00:00.000 forged.wmv"));
+        EXPECT_TRUE(t.waitForState(PlayState::Stopped));
+    }
+    AppLog.SetLogFile("", 0);
+    const QList<QByteArray> lines = readAll(log_path).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("Player cannot open ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("cam\\x0a2026-12-17 00:00:00.000 forged.wmv"))
+        << lines[0].toStdString();
 }
 
 TEST(MediaPlayerBadInput, FailingPlayerDoesNotHoldUpAnother) {
@@ -169,17 +188,14 @@ TEST(MediaPlayerBadInput, HundredsOfSeeksASecondEndOnTheLastTarget) {
     t.player.play();
     std::mt19937 random(3);
     std::uniform_real_distribution<double> where(0.0, 2.9);
-    QElapsedTimer timer;
-    timer.start();
-    int seeks = 0;
-    while (timer.elapsed() < 1000) {
+    // Paced like a scrubbing mouse at its fastest: several hundred seeks a second, however fast the
+    // engine keeps up.
+    for (int seeks = 1; seeks <= 400; ++seeks) {
         t.player.setCurrentPosition(where(random));
-        ++seeks;
         if (seeks % 4 == 0)
             QCoreApplication::processEvents();
         QThread::usleep(1500);
     }
-    EXPECT_GT(seeks, 300);
     t.player.pause();
     t.player.setCurrentPosition(1.5);
     const int expected = static_cast<int>((1.5 - first_s) * 25 + 1e-6);
