@@ -89,7 +89,8 @@ SetLoader::Outcome SetLoader::Run(VideoSet& set, const std::string& file_name,
             outcome.raised = true;
         }
         finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // By name: the queued call is then made and freed inside Qt, on the UI thread.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
 
     QTimer dialog_timer;
