@@ -306,10 +306,13 @@ TEST(MediaPlayer, MutedPlayerDecodesNoSound) {
         t.player.setMute(c.mute);
         ASSERT_TRUE(t.open(twoSeconds()));
         t.player.play();
-        spin(400);
-        EXPECT_EQ(t.player.statistics().audio_frames_decoded > 0, c.expect_sound)
+        // Judged once a few pictures were shown, however slowly the machine gets there.
+        ASSERT_TRUE(waitFor([&] { return t.player.statistics().pictures_presented > 5; }))
             << "mute " << c.mute;
-        EXPECT_GT(t.player.statistics().pictures_presented, 5);
+        if (c.expect_sound)
+            EXPECT_TRUE(waitFor([&] { return t.player.statistics().audio_frames_decoded > 0; }));
+        else
+            EXPECT_EQ(t.player.statistics().audio_frames_decoded, 0);
     }
 }
 
