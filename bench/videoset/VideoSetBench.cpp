@@ -2,6 +2,7 @@
 // channel on the same archives in the same run, time spent measuring each channel, and the peak
 // memory of a process that loads one set; then archives of many entries and of many entries with
 // one bare name, where naming the files dominates.
+#include "AcceptingEdit.h"
 #include "ChannelNames.h"
 #include "EntryPlan.h"
 #include "Logger.h"
@@ -218,20 +219,6 @@ void Measure(const Case& c, const fs::path& work, const std::string& self) {
     std::printf("  peak RSS of a load %.1f MB\n", rss_mb);
 }
 
-// Takes every file for a recording without reading it, so that the figures are those of reading
-// the archive, naming and extracting.
-class AcceptingEdit : public VideoEdit {
-public:
-    MediaProbe::Result MeasureFile(const std::string&) override {
-        MediaProbe::Result result;
-        result.ok = true;
-        result.width_px = 352;
-        result.height_px = 288;
-        result.duration_s = 1.0;
-        return result;
-    }
-};
-
 void MeasureNaming(const fs::path& work, const std::string& title,
                    const std::vector<std::string>& stored_names) {
     const fs::path archive = work / "names.zip";
@@ -257,7 +244,7 @@ void MeasureNaming(const fs::path& work, const std::string& title,
         // Once as the viewer runs, logging every step, and once with the log off.
         for (const bool logging : {true, false}) {
             AppLog.SetLogFile(logging ? (data / "viewer.log").string() : std::string(), 5);
-            AcceptingEdit edit;
+            AcceptingEdit edit(1.0);
             VideoSet set;
             set.SetDataFolder(data.string());
             set.SetVideoEdit(&edit);

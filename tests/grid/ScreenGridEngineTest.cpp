@@ -74,9 +74,9 @@ protected:
     }
 
     // Watches the cells for ms, from a quarter of a second after a start or seek (on a busy
-    // machine a cell may take that long to decode its first pictures there): each time the pictures change, once the engine has
-    // handed out that frame's pictures (well within the frame), every cell must show the same
-    // frame.
+    // machine a cell may take that long to decode its first pictures there): each time the pictures
+    // change, once the engine has handed out that frame's pictures (well within the frame), every
+    // cell must show the same frame.
     void ExpectTheSameFrameEverywhere(int ms) {
         playertest::spin(250);
         ASSERT_TRUE(waitFor([&] {

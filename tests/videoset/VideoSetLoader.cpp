@@ -2,31 +2,14 @@
 // set through VideoSet, prints the path of every channel and then "loaded", and keeps the set
 // until its standard input closes. Given a byte count, it stops once that much of the archive is
 // extracted, prints "extracting" and waits to be killed.
+#include "AcceptingEdit.h"
 #include "Logger.h"
-#include "VideoEdit.h"
 #include "VideoSet.h"
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-// Takes every file for a recording: what is measured is not the point here.
-class AcceptingEdit : public VideoEdit {
-public:
-    MediaProbe::Result MeasureFile(const std::string&) override {
-        MediaProbe::Result result;
-        result.ok = true;
-        result.width_px = 352;
-        result.height_px = 288;
-        result.duration_s = 2.0;
-        return result;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -38,7 +21,7 @@ int main(int argc, char** argv) {
     AppLog.SetLogFile(data_folder + "/viewer.log", 5);
     VideoSet::RemoveLeftovers(data_folder);
 
-    AcceptingEdit edit;
+    AcceptingEdit edit(2.0);
     VideoSet set;
     set.SetDataFolder(data_folder);
     set.SetVideoEdit(&edit);
