@@ -6,18 +6,23 @@
 // same frame, and the time from a seek until every cell shows the new position.
 // Usage: grid_bench [--seconds N] [--channels 4,16,32] [--seeks N] [--pauses N] [--load]
 // (--load: three busy threads compete for the CPU meanwhile)
+// With --cpu it measures CPU instead (see GridCpuBench.h):
+//        grid_bench --cpu [--seconds N] [--runs N] [--sets cif16,...] [--recordings DIR]
+//        [--grid-only] (--grid-only: the grid plays alone, to be profiled)
+#include "BenchFigures.h"
+#include "BenchGrid.h"
 #include "EventLoopWait.h"
+#include "Footage.h"
+#include "GridCpuBench.h"
 #include "MediaGridPlayer.h"
+#include "RunEventLoop.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
 #include "VideoWidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -30,31 +35,6 @@ namespace {
 
 constexpr double kFrame_s = 1.0 / 25;
 constexpr qint64 kSettleMs = 100;
-
-bool encodeFootage(const QString& path, double seconds) {
-    QProcess ffmpeg;
-    ffmpeg.setStandardOutputFile(QProcess::nullDevice());
-    ffmpeg.setStandardErrorFile(QProcess::nullDevice());
-    ffmpeg.start("ffmpeg", {"-y", "-f", "lavfi", "-i",
-                            QString("testsrc2=size=352x288:rate=25:duration=%1").arg(seconds),
-                            "-c:v", "wmv2", "-b:v", "600k", "-f", "asf", path});
-    return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
-}
-
-void runFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(at, values.size() - 1)];
-}
 
 // Samples what every cell shows at each paint pass of the grid's window.
 class PassSampler : public QObject {
@@ -108,23 +88,11 @@ struct Figures {
 
 Figures measure(const QString& file, double file_s, int channels, int seconds, int seeks,
                 int pauses) {
-    QWidget window;
-    window.resize(673, 410);
-    window.show();
-    VideoSet set;
-    for (int i = 0; i < channels; ++i)
-        set.Channels.push_back({file.toStdString(), file_s, 352, 288});
-    set.MaxDuration = file_s;
-    set.MaxWidth = 352;
-    set.MaxHeight = 288;
     Figures figures;
     {
-        ScreenGrid grid;
-        grid.SetVideoSet(&set);
-        grid.SetParentPanel(&window);
-        grid.CreateCells();
-        grid.Render();
-        PassSampler sampler(window, grid);
+        BenchGrid bench(VideoChannel{file.toStdString(), file_s, 352, 288}, channels);
+        ScreenGrid& grid = bench.grid();
+        PassSampler sampler(bench.window(), grid);
         sampler.settle();
         grid.Play();
 
@@ -136,11 +104,11 @@ Figures measure(const QString& file, double file_s, int channels, int seconds, i
         std::uniform_real_distribution<double> where(1.0, file_s - seconds * 0.1 - 2.0);
         const int step_ms = seconds * 1000 / static_cast<int>(events.size() + 1);
         for (char event : events) {
-            runFor(step_ms);
+            benchsupport::runEventLoop(step_ms);
             if (event == 'p') {
                 grid.Pause();
                 sampler.setCounting(false);
-                runFor(1000);
+                benchsupport::runEventLoop(1000);
                 sampler.settle();
                 sampler.setCounting(true);
                 grid.Play();
@@ -164,7 +132,7 @@ Figures measure(const QString& file, double file_s, int channels, int seconds, i
             else
                 ++figures.seeks_never_landed;
         }
-        runFor(step_ms);
+        benchsupport::runEventLoop(step_ms);
         figures.spreads_ms = sampler.spreads_ms;
     }
     return figures;
@@ -174,10 +142,13 @@ Figures measure(const QString& file, double file_s, int channels, int seconds, i
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    int seconds = 300;
+    int seconds = 0; // the mode's own default unless given
     int seeks = 20;
     int pauses = 5;
     bool load = false;
+    bool cpu = false;
+    GridCpuOptions cpu_options;
+    cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -193,19 +164,40 @@ int main(int argc, char** argv) {
             channel_counts.clear();
             for (const QString& n : args[++i].split(','))
                 channel_counts.push_back(n.toInt());
-        } else {
-            std::fprintf(stderr, "usage: grid_bench [--seconds N] [--channels 4,16,32] "
-                                 "[--seeks N] [--pauses N] [--load]\n");
+        } else if (args[i] == "--cpu")
+            cpu = true;
+        else if (args[i] == "--runs" && i + 1 < args.size())
+            cpu_options.runs = std::max(1, args[++i].toInt());
+        else if (args[i] == "--sets" && i + 1 < args.size())
+            cpu_options.sets = args[++i].split(',');
+        else if (args[i] == "--recordings" && i + 1 < args.size())
+            cpu_options.recordings = args[++i];
+        else if (args[i] == "--grid-only")
+            cpu_options.grid_only = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: grid_bench [--seconds N] [--channels 4,16,32] [--seeks N] "
+                         "[--pauses N] [--load]\n"
+                         "       grid_bench --cpu [--seconds N] [--runs N] [--sets %s] "
+                         "[--recordings DIR] [--grid-only]\n",
+                         qPrintable(gridCpuSetNames()));
             return 2;
         }
     }
-    seconds = std::max(seconds, 10);
+    if (cpu) {
+        if (seconds > 0)
+            cpu_options.seconds = std::max(seconds, 2);
+        return runGridCpuBench(cpu_options);
+    }
+    seconds = seconds > 0 ? std::max(seconds, 10) : 300;
 
     QTemporaryDir folder;
     const QString file = folder.filePath("testsrc2-cif.wmv");
     const double file_s = seconds + 30.0;
-    if (!encodeFootage(file, file_s)) {
-        std::fprintf(stderr, "grid_bench: ffmpeg could not encode the footage\n");
+    benchsupport::FootageSpec footage;
+    footage.duration_s = file_s;
+    if (const QString why = benchsupport::encodeFootage(file, footage); !why.isEmpty()) {
+        std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
         return 1;
     }
 
@@ -233,10 +225,11 @@ int main(int argc, char** argv) {
                    static_cast<double>(f.spreads_ms.size());
         };
         std::printf("%8d %8zu %10.1f %10.1f %10.1f %9.2f%% %11.2f%% %12.0f %12.0f%s\n", channels,
-                    f.spreads_ms.size(), percentile(f.spreads_ms, 0.5),
-                    percentile(f.spreads_ms, 0.99), percentile(f.spreads_ms, 1.0), share(0.5),
-                    share(kFrame_s * 1000.0 + 0.5), percentile(f.seek_ms, 0.5),
-                    percentile(f.seek_ms, 1.0),
+                    f.spreads_ms.size(), benchsupport::percentile(f.spreads_ms, 0.5),
+                    benchsupport::percentile(f.spreads_ms, 0.99),
+                    benchsupport::percentile(f.spreads_ms, 1.0), share(0.5),
+                    share(kFrame_s * 1000.0 + 0.5), benchsupport::percentile(f.seek_ms, 0.5),
+                    benchsupport::percentile(f.seek_ms, 1.0),
                     f.seeks_never_landed ? " (some seeks never landed)" : "");
         std::fflush(stdout);
     }

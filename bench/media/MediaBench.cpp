@@ -1,23 +1,23 @@
 // Measures the player engine with pictures painted into real widgets: CPU for grids of CIF and
 // 720p channels beside the plain decoding cost of the same files (flat out, and the pictures alone
 // decoded at playing pace), seek latency, resident memory per channel and the time from open to
-// the first picture. Run it under xvfb-run.
+// the first picture. Run it under xvfb-run. Pacing follows each file's own time stamps, so a
+// file's floor is what its own frame rate costs.
 // Usage: media_bench [--seconds N] [--runs N] [--only cpu|seek|memory|open] [--channels N|hd]
 // (--runs: each CPU figure is the median of N runs, as a virtual machine's figures vary from run
 // to run; --channels: only the CPU figure of N CIF channels, or of the 720p grid, for profiling)
+#include "BenchFigures.h"
+#include "CpuMeter.h"
 #include "EventLoopWait.h"
-#include "FfmpegPtr.h"
 #include "MasterClock.h"
-#include "MediaInput.h"
 #include "MediaPlayer.h"
-#include "PlaybackEngine.h"
+#include "PlainDecoders.h"
+#include "RunEventLoop.h"
 #include "VideoWidget.h"
 #include "WmvFixture.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -25,9 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <random>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,69 +34,12 @@ namespace {
 
 using testsupport::waitFor;
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Runs the event loop, sleeping between events, for ms milliseconds.
-void runFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Decodes path on the calling thread: every video and audio frame as fast as it goes, or, with
-// paced_s, only the video in real time for that long, in bursts as the player's video threads
-// decode (the cost of waking up to decode is part of playing, and on a virtual machine
-// it is not small).
-void decode(const std::string& path, std::optional<double> paced_s = std::nullopt) {
-    MediaInput input;
-    if (!input.open(path).empty())
-        return;
-    AVFormatContext* context = input.context();
-    std::vector<ffmpeg::CodecPtr> codecs(context->nb_streams);
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const bool wanted =
-            !paced_s || context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-        MediaInput::Stream stream;
-        if (wanted && input.openDecoder(static_cast<int>(i), stream).empty())
-            codecs[i] = std::move(stream.codec);
-    }
-    // What a player's video thread decodes in one go for CIF shown in a grid cell.
-    constexpr int kBurstFrames = static_cast<int>(PlaybackEngine::kBurstPictures);
-    constexpr double kFrameSeconds = 0.04;
-    const auto start = MasterClock::now();
-    int frames = 0;
-    int next_pause = kBurstFrames;
-    auto packet = ffmpeg::makePacket();
-    auto frame = ffmpeg::makeFrame();
-    while (av_read_frame(context, packet.get()) >= 0) {
-        if (auto& codec = codecs[static_cast<std::size_t>(packet->stream_index)]) {
-            avcodec_send_packet(codec.get(), packet.get());
-            while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
-                av_frame_unref(frame.get());
-                ++frames;
-            }
-        }
-        av_packet_unref(packet.get());
-        if (paced_s && frames >= next_pause) {
-            next_pause += kBurstFrames;
-            std::this_thread::sleep_until(MasterClock::after(start, frames * kFrameSeconds));
-            if (MasterClock::secondsBetween(start, MasterClock::now()) >= *paced_s)
-                return;
-        }
-    }
 }
 
 struct Grid {
@@ -133,7 +74,7 @@ CpuFigures cpuRun(const std::string& path, int channels, int seconds, double med
         cells.push_back(cell);
     }
     window.show();
-    runFor(200);
+    benchsupport::runEventLoop(200);
     for (int i = 0; i < channels; ++i) {
         auto player = std::make_unique<MediaPlayer>();
         player->setAutoStart(false);
@@ -150,12 +91,10 @@ CpuFigures cpuRun(const std::string& path, int channels, int seconds, double med
         10000);
     for (auto& player : players)
         player->play();
-    runFor(500); // past start-up
-    const double cpu_before = cpuSeconds();
-    const auto wall_before = MasterClock::now();
-    runFor(seconds * 1000);
-    const double cores =
-        (cpuSeconds() - cpu_before) / MasterClock::secondsBetween(wall_before, MasterClock::now());
+    benchsupport::runEventLoop(500); // past start-up
+    const CpuMeter meter;
+    benchsupport::runEventLoop(seconds * 1000);
+    const double cores = meter.cores();
     std::int64_t presented = 0;
     std::int64_t dropped = 0;
     for (auto& player : players) {
@@ -168,30 +107,21 @@ CpuFigures cpuRun(const std::string& path, int channels, int seconds, double med
         player->close();
     }
 
-    // Plain decoding of the same files, one thread per file, as cores for real-time playback;
-    // then their pictures decoded at playing pace.
-    const auto decodeAll = [&](std::optional<double> paced_s) {
-        std::vector<std::thread> decoders;
-        for (int i = 0; i < channels; ++i)
-            decoders.emplace_back([&path, paced_s] { decode(path, paced_s); });
-        for (auto& decoder : decoders)
-            decoder.join();
-    };
-    double before = cpuSeconds();
-    decodeAll(std::nullopt);
-    const double decode_cores = (cpuSeconds() - before) / media_s;
-    const double paced_s = std::min(10.0, double(seconds));
-    before = cpuSeconds();
-    const auto paced_start = MasterClock::now();
-    decodeAll(paced_s);
-    const double paced_cores =
-        (cpuSeconds() - before) / MasterClock::secondsBetween(paced_start, MasterClock::now());
+    // Plain decoding of the same files' pictures, one thread per file: flat out, as cores for
+    // real-time playback; then at playing pace.
+    const std::vector<std::string> paths(static_cast<std::size_t>(channels), path);
+    CpuMeter decoding;
+    PlainDecoders(paths, PlainDecoders::Pace::FlatOut).join();
+    const double decode_cores = decoding.cpuSeconds() / media_s;
+    const int paced_ms = std::min(10, seconds) * 1000;
+    decoding.restart();
+    {
+        PlainDecoders paced(paths, PlainDecoders::Pace::TimeStamps);
+        benchsupport::runEventLoop(paced_ms);
+        paced.stop();
+    }
+    const double paced_cores = decoding.cores();
     return CpuFigures{cores, decode_cores, paced_cores, presented, dropped};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void cpuScenario(const char* label, const std::string& path, int channels, int seconds,
@@ -211,12 +141,12 @@ void cpuScenario(const char* label, const std::string& path, int channels, int s
     }
     const auto range = [](const std::vector<double>& values) {
         return QString("%1 (%2-%3)")
-            .arg(median(values), 0, 'f', 3)
+            .arg(benchsupport::median(values), 0, 'f', 3)
             .arg(*std::min_element(values.begin(), values.end()), 0, 'f', 3)
             .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 3)
             .toStdString();
     };
-    std::printf("%-14s cores %s   decoding only %s   pictures decoded at pace %s   "
+    std::printf("%-14s cores %s   pictures decoded flat out %s   at pace %s   "
                 "pictures %lld dropped %lld\n",
                 label, range(cores).c_str(), range(decode_cores).c_str(),
                 range(paced_cores).c_str(), static_cast<long long>(presented),
@@ -268,7 +198,7 @@ void seekScenario(const std::string& path, double duration_s) {
         if (!waitFor([&] { return sink.count() > before; }, 5000))
             continue;
         latencies_ms.push_back(MasterClock::secondsBetween(start, sink.arrived()) * 1000.0);
-        runFor(20);
+        benchsupport::runEventLoop(20);
     }
     std::sort(latencies_ms.begin(), latencies_ms.end());
     if (latencies_ms.empty())
@@ -291,14 +221,14 @@ void memoryScenario(const std::string& path) {
         players.push_back(std::make_unique<MediaPlayer>());
     }
     window.show();
-    runFor(300);
+    benchsupport::runEventLoop(300);
     const double before_mb = residentMegabytes();
     for (int i = 0; i < kChannels; ++i) {
         players[static_cast<std::size_t>(i)]->setMute(i != 0);
         players[static_cast<std::size_t>(i)]->setVideoSink(cells[static_cast<std::size_t>(i)]);
         players[static_cast<std::size_t>(i)]->setURL(QString::fromStdString(path));
     }
-    runFor(3000);
+    benchsupport::runEventLoop(3000);
     const double after_mb = residentMegabytes();
     std::printf("memory: %.1f MB resident per playing CIF channel (%d channels, %.0f -> %.0f MB)\n",
                 (after_mb - before_mb) / kChannels, kChannels, before_mb, after_mb);

@@ -3,6 +3,8 @@
 // channels play. The channels are camera-like footage (FFmpeg's testsrc2: motion and detail),
 // encoded by the ffmpeg program. Run it under xvfb-run (or with QT_QPA_PLATFORM=offscreen).
 // Options: --runs N (opens, default 7), --seconds N (playing before memory is read, default 20).
+#include "BenchFigures.h"
+#include "Footage.h"
 #include "MediaGridPlayer.h"
 #include "ScreenGrid.h"
 #include "TViewerMainF.h"
@@ -11,7 +13,6 @@
 #include "ZipFixture.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -25,21 +26,6 @@ namespace {
 
 constexpr int kChannels = 16;
 constexpr int kChannelSeconds = 20;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// Runs a program to its end with its output discarded; true when it succeeded.
-bool RunQuietly(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -107,31 +93,14 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", folder.filePath("data").toUtf8());
 
     const std::string channel = folder.filePath("channel.wmv").toStdString();
-    const QString length_s = QString::number(kChannelSeconds);
-    const QStringList encode = {"-nostdin",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=352x288:rate=25:duration=" + length_s,
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=440:duration=" + length_s,
-                                "-c:v",
-                                "wmv2",
-                                "-b:v",
-                                "880k",
-                                "-g",
-                                "25",
-                                "-c:a",
-                                "wmav2",
-                                "-b:a",
-                                "64k",
-                                "-f",
-                                "asf",
-                                QString::fromStdString(channel)};
-    if (!RunQuietly("ffmpeg", encode)) {
-        std::fprintf(stderr, "the ffmpeg program could not encode the channels\n");
+    benchsupport::FootageSpec footage;
+    footage.duration_s = kChannelSeconds;
+    footage.video_kbps = 880;
+    footage.key_frame_interval_frames = 25;
+    footage.sound = true;
+    if (const QString why = benchsupport::encodeFootage(QString::fromStdString(channel), footage);
+        !why.isEmpty()) {
+        std::fprintf(stderr, "the channels could not be encoded: %s\n", qPrintable(why));
         return 1;
     }
     const std::string zip = folder.filePath("sixteen.zip").toStdString();
@@ -166,9 +135,10 @@ int main(int argc, char** argv) {
     }
     std::printf("open %d x CIF, stored zip of %.1f MB: OpenFile to every cell's first picture "
                 "median %.0f ms (worst %.0f ms; OpenFile itself %.0f ms) over %d opens\n",
-                kChannels, std::filesystem::file_size(zip) / 1e6, Median(first_picture_ms),
+                kChannels, std::filesystem::file_size(zip) / 1e6,
+                benchsupport::median(first_picture_ms),
                 *std::max_element(first_picture_ms.begin(), first_picture_ms.end()),
-                Median(open_ms), runs);
+                benchsupport::median(open_ms), runs);
 
     // The last set opened plays on; memory is read once a second after the first few seconds.
     ProcessFor(3000);
@@ -180,7 +150,7 @@ int main(int argc, char** argv) {
     std::printf(
         "resident memory playing %d x CIF in a %dx%d window: median %.0f MB, highest "
         "%.0f MB, peak of the process %.0f MB (the window alone, before opening: %.0f MB)\n",
-        kChannels, form.width(), form.height(), Median(rss_mb),
+        kChannels, form.width(), form.height(), benchsupport::median(rss_mb),
         *std::max_element(rss_mb.begin(), rss_mb.end()), StatusMb("VmHWM"), idle_rss_mb);
     return 0;
 }

@@ -1,0 +1,46 @@
+#include "Footage.h"
+
+#include <QProcess>
+
+namespace benchsupport {
+
+QString encodeFootage(const QString& path, const FootageSpec& spec) {
+    const QString duration_s = QString::number(spec.duration_s);
+    QStringList arguments = {"-nostdin",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             QString("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                                 .arg(spec.width)
+                                 .arg(spec.height)
+                                 .arg(spec.fps)
+                                 .arg(duration_s)};
+    if (spec.sound)
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i"
+                  << "sine=frequency=440:duration=" + duration_s;
+    arguments << "-c:v"
+              << "wmv2"
+              << "-b:v" << QString("%1k").arg(spec.video_kbps) << "-g"
+              << QString::number(spec.key_frame_interval_frames);
+    if (spec.sound)
+        arguments << "-c:a"
+                  << "wmav2"
+                  << "-b:a"
+                  << "64k";
+    arguments << "-f"
+              << "asf" << path;
+    QProcess ffmpeg;
+    ffmpeg.setStandardOutputFile(QProcess::nullDevice());
+    ffmpeg.setStandardErrorFile(QProcess::nullDevice());
+    ffmpeg.start("ffmpeg", arguments);
+    if (!ffmpeg.waitForFinished(-1))
+        return "the ffmpeg program could not be run: " + ffmpeg.errorString();
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return QString("the ffmpeg program failed (exit code %1)").arg(ffmpeg.exitCode());
+    return {};
+}
+
+} // namespace benchsupport

@@ -1,0 +1,24 @@
+// Camera-like footage for benchmarks, made by the ffmpeg program at benchmark time: FFmpeg's
+// testsrc2 pattern (moving, with detail, so decoding costs what real footage costs), WMV2 video
+// and optionally WMA2 sound of a sine tone, in ASF. Thread-safe: calls share no state.
+#pragma once
+
+#include <QString>
+
+namespace benchsupport {
+
+struct FootageSpec {
+    int width = 352;
+    int height = 288;
+    int fps = 25;
+    double duration_s = 20.0;
+    int video_kbps = 600;
+    int key_frame_interval_frames = 12; // the encoder's own default
+    bool sound = false;
+};
+
+// Writes the file (replacing one that is there); an empty string on success, otherwise what went
+// wrong.
+QString encodeFootage(const QString& path, const FootageSpec& spec);
+
+} // namespace benchsupport
