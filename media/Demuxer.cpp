@@ -1,6 +1,5 @@
 #include "Demuxer.h"
 
-#include "AsfHeader.h"
 #include "FfmpegError.h"
 #include "LogSafeText.h"
 #include "Logger.h"
@@ -40,8 +39,6 @@ double Demuxer::secondsOf(std::int64_t ts, AVRational time_base) const {
 }
 
 std::string Demuxer::open(Opened& opened) {
-    if (AsfHeader::isDrmProtected(path_))
-        return "the file is DRM protected";
     if (std::string reason = input_.open(path_, {&Demuxer::interruptCallback, &controls_});
         !reason.empty())
         return reason;

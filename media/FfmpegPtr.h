@@ -31,6 +31,9 @@ struct ScalerFreer {
 struct ResamplerFreer {
     void operator()(SwrContext* ctx) const { swr_free(&ctx); }
 };
+struct DictionaryFreer {
+    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
 
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
@@ -38,6 +41,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFreer>;
 
 inline FramePtr makeFrame() {
     return FramePtr(av_frame_alloc());

@@ -1,14 +1,44 @@
 #include "MediaInput.h"
 
+#include "AsfHeader.h"
 #include "FfmpegError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+std::string MediaInput::refusal(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::string("cannot open: ") + std::strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_size == 0)
+        return "empty file";
+    return {};
+}
+
+std::string MediaInput::fileUrl(const std::string& path) {
+    return "file:" + path;
+}
 
 std::string MediaInput::open(const std::string& path, AVIOInterruptCB interrupt) {
     input_.reset();
+    if (std::string refused = refusal(path); !refused.empty())
+        return refused;
+    if (AsfHeader::isDrmProtected(path))
+        return AsfHeader::kProtectedReason;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
         return "out of memory";
     raw->interrupt_callback = interrupt;
-    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    AVDictionary* options_raw = nullptr;
+    av_dict_set(&options_raw, "protocol_whitelist", "file", 0);
+    av_dict_set(&options_raw, "format_whitelist", kFormats, 0);
+    ffmpeg::DictionaryPtr options(options_raw);
+    AVDictionary* pass = options.release();
+    int rc = avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, &pass);
+    options.reset(pass);
     if (rc < 0)
         return ffmpeg::errorText(rc); // avformat_open_input freed the context
     input_.reset(raw);

@@ -15,8 +15,22 @@ public:
         ffmpeg::CodecPtr codec;
     };
 
-    // Opens path and reads its stream information; interrupt, when given, can cut any blocking
-    // call short. An empty string on success, otherwise why it failed.
+    // Self-contained containers only: playlist and concatenating demuxers could make a crafted
+    // file open other files, so they never get a chance.
+    static constexpr const char* kFormats =
+        "asf,avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,mpeg,mpegts,flv";
+
+    // Why path cannot be opened as a recording, checked before FFmpeg touches it: a FIFO or device
+    // would block the open itself, where no interrupt reaches. Empty when it may be opened.
+    static std::string refusal(const std::string& path);
+    // The name FFmpeg is given for a local file: a colon in the path (a recording named after
+    // its time of day) is never read as a protocol, so a name cannot make FFmpeg open something
+    // else.
+    static std::string fileUrl(const std::string& path);
+
+    // Opens path, a local file only and not DRM protected, and reads its stream information;
+    // interrupt, when given, can cut any blocking call short. An empty string on success, otherwise
+    // why it failed.
     std::string open(const std::string& path, AVIOInterruptCB interrupt = {nullptr, nullptr});
     AVFormatContext* context() const { return input_.get(); }
 

@@ -2,12 +2,10 @@
 
 #include "FfmpegError.h"
 #include "FfmpegPtr.h"
+#include "MediaInput.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -19,15 +17,6 @@ extern "C" {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Self-contained containers only: playlist and concatenating demuxers could make a crafted file
-// open other files, so they never get a chance.
-constexpr const char* kAllowedFormats =
-    "asf,avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,mpeg,mpegts,flv";
-
-struct DictFreer {
-    void operator()(AVDictionary* dict) const { av_dict_free(&dict); }
-};
 
 int InterruptWhenLate(void* opaque) {
     return Clock::now() >= *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
@@ -42,14 +31,8 @@ MediaProbe::Result Failure(std::string error) {
 } // namespace
 
 MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
-    // A FIFO or device would block the open itself, where no interrupt reaches.
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return Failure(std::string("cannot open: ") + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        return Failure("not a regular file");
-    if (info.st_size == 0)
-        return Failure("empty file");
+    if (std::string refusal = MediaInput::refusal(path); !refusal.empty())
+        return Failure(std::move(refusal));
 
     const Clock::time_point deadline = Clock::now() + limits_.deadline_ms;
     AVFormatContext* raw = avformat_alloc_context();
@@ -60,14 +43,13 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
 
     AVDictionary* options_raw = nullptr;
     av_dict_set(&options_raw, "protocol_whitelist", "file", 0);
-    av_dict_set(&options_raw, "format_whitelist", kAllowedFormats, 0);
+    av_dict_set(&options_raw, "format_whitelist", MediaInput::kFormats, 0);
     av_dict_set_int(&options_raw, "probesize", limits_.probe_size_bytes, 0);
     av_dict_set_int(&options_raw, "formatprobesize", limits_.probe_size_bytes, 0);
     av_dict_set_int(&options_raw, "analyzeduration", limits_.analyze_duration_us, 0);
-    std::unique_ptr<AVDictionary, DictFreer> options(options_raw);
+    ffmpeg::DictionaryPtr options(options_raw);
 
-    // The prefix keeps a colon in the path from being read as a protocol name.
-    const std::string url = "file:" + path;
+    const std::string url = MediaInput::fileUrl(path);
     AVDictionary* pass = options.release();
     int code = avformat_open_input(&raw, url.c_str(), nullptr, &pass);
     options.reset(pass);

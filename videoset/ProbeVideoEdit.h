@@ -12,13 +12,14 @@ public:
     explicit ProbeVideoEdit(const MediaProbe::Limits& limits) : probe_(limits) {}
 
     MediaProbe::Result MeasureFile(const std::string& path) override {
+        // Measured first: the probe refuses what is not a regular file before anything reads it.
+        MediaProbe::Result measured = probe_.Probe(path);
         // The headers read fine, but the pictures cannot be decoded without the licence key.
-        if (AsfHeader::isDrmProtected(path)) {
-            MediaProbe::Result refused;
-            refused.error = "the file is DRM protected";
-            return refused;
+        if (measured.ok && AsfHeader::isDrmProtected(path)) {
+            measured = {};
+            measured.error = AsfHeader::kProtectedReason;
         }
-        return probe_.Probe(path);
+        return measured;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "PlayerTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
 #include <chrono>
@@ -45,6 +46,10 @@ int expectedIndex(double position_s, double first_s) {
     return std::max(0, static_cast<int>(std::floor((position_s - first_s) * kFps + 1e-6)));
 }
 
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.elapsed()) / 1000.0;
+}
+
 // Where the first frame of a fixture lies, as the player reports it.
 double firstFrame_s(const QString& path) {
     TestPlayer t;
@@ -80,6 +85,25 @@ TEST(MediaPlayer, OpenWithoutAutoStartShowsFirstPictureAndWaits) {
     EXPECT_TRUE(t.player.hasAudio());
 }
 
+TEST(MediaPlayer, ARecordingNamedWithColonsOpensByItsRelativeName) {
+    // A camera's recordings are often named after the time of day; FFmpeg would read what comes
+    // before the first colon as a protocol.
+    const QString folder = QDir(scratchFolder()).filePath("colons");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = "cam1:10:30:00.wmv";
+    QFile::remove(QDir(folder).filePath(name));
+    ASSERT_TRUE(QFile::copy(twoSeconds(), QDir(folder).filePath(name)));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    TestPlayer t;
+    const bool opened = t.open(name);
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(t.player.errorString().toStdString(), "");
+    EXPECT_EQ(t.player.playState(), PlayState::Stopped);
+    EXPECT_NEAR(t.player.duration(), 2.0, 0.1);
+}
+
 TEST(MediaPlayer, NewPlayerStartsPlayingRightAfterOpeningWithSound) {
     RecordingSink sink;
     MediaPlayer player;
@@ -110,12 +134,16 @@ TEST(MediaPlayer, PlayPauseStopSequenceAndPositions) {
     ASSERT_GE(first_s, 0.0);
     TestPlayer t;
     ASSERT_TRUE(t.open(twoSeconds()));
+    // A busy machine may make the waits below longer, never shorter: the positions are bounded
+    // by the time that really passed.
+    QElapsedTimer since_play;
+    since_play.start();
     t.player.play();
     EXPECT_EQ(t.player.playState(), PlayState::Playing);
     spin(300);
     const double playing_s = t.player.currentPosition();
     EXPECT_GT(playing_s, 0.2);
-    EXPECT_LT(playing_s, 0.6);
+    EXPECT_LT(playing_s, seconds(since_play) + 0.1) << "the clock runs at real pace";
     spin(100);
     EXPECT_GT(t.player.currentPosition(), playing_s) << "the position advances while playing";
 
@@ -133,9 +161,12 @@ TEST(MediaPlayer, PlayPauseStopSequenceAndPositions) {
     t.player.stop();
     EXPECT_EQ(t.player.playState(), PlayState::Stopped);
     EXPECT_EQ(t.player.currentPosition(), 0.0);
+    QElapsedTimer since_restart;
+    since_restart.start();
     t.player.play();
     spin(100);
-    EXPECT_LT(t.player.currentPosition(), 0.3) << "after stop, play starts from the beginning";
+    EXPECT_LT(t.player.currentPosition(), seconds(since_restart) + 0.1)
+        << "after stop, play starts from the beginning";
     EXPECT_EQ(t.states, (std::vector{PlayState::Transitioning, PlayState::Stopped,
                                      PlayState::Playing, PlayState::Paused, PlayState::Playing,
                                      PlayState::Stopped, PlayState::Playing}));
@@ -252,6 +283,8 @@ TEST(MediaPlayer, PositionWriteWhilePlayingGoesOnFromThere) {
     t.player.play();
     spin(100);
     for (double target_s : {6.0, 1.0, 8.5}) {
+        QElapsedTimer since_seek;
+        since_seek.start();
         t.player.setCurrentPosition(target_s);
         EXPECT_EQ(t.player.playState(), PlayState::Playing);
         ASSERT_TRUE(waitFor([&] {
@@ -263,7 +296,7 @@ TEST(MediaPlayer, PositionWriteWhilePlayingGoesOnFromThere) {
         spin(300);
         const double position_s = t.player.currentPosition();
         EXPECT_GT(position_s, target_s + 0.2);
-        EXPECT_LT(position_s, target_s + 0.6);
+        EXPECT_LT(position_s, target_s + seconds(since_seek) + 0.1);
         EXPECT_NEAR(t.sink.frameIndex(), expectedIndex(position_s, first_s), 2)
             << "the picture keeps up with the position";
     }
