@@ -34,11 +34,17 @@ public:
     // While a state-change handler runs, the state that change reported (MediaEnded included,
     // although a player settles at Stopped right after it); otherwise the current state.
     virtual PlayState playState() const = 0;
+    // Whether the picture at the current position is on show, or none will come (the file has no
+    // picture there, or cannot be played): a player started then moves on from that picture at
+    // once rather than showing an older one while it decodes its way to the position.
+    virtual bool positionShown() const = 0;
     // Closes the media and releases the file.
     virtual void close() = 0;
     // Called after every change of playState, always later from the event loop, never from
     // inside a call made on the player.
     virtual void setPlayStateChangeHandler(std::function<void()> handler) = 0;
+    // Called when positionShown() may have turned true, likewise always later from the event loop.
+    virtual void setPositionShownHandler(std::function<void()> handler) = 0;
 };
 
 // Makes the player of one cell; its picture fills `panel`, which outlives the player.

@@ -13,6 +13,13 @@ MediaGridPlayer::MediaGridPlayer(QWidget& panel) : video_(new VideoWidget(&panel
     // Queued: the grid must never be re-entered from inside a call it makes on a player.
     connect(&player_, &MediaPlayer::playStateChanged, this, &MediaGridPlayer::onPlayStateChanged,
             Qt::QueuedConnection);
+    connect(
+        &player_, &MediaPlayer::positionShown, this,
+        [this] {
+            if (shown_handler_)
+                shown_handler_();
+        },
+        Qt::QueuedConnection);
 }
 
 MediaGridPlayer::~MediaGridPlayer() {
@@ -53,6 +60,10 @@ PlayState MediaGridPlayer::playState() const {
     return reported_ ? *reported_ : player_.playState();
 }
 
+bool MediaGridPlayer::positionShown() const {
+    return player_.isPositionShown();
+}
+
 void MediaGridPlayer::close() {
     player_.close();
     // The cell goes back to the pool: it must not show this channel's last picture when it is
@@ -63,6 +74,10 @@ void MediaGridPlayer::close() {
 
 void MediaGridPlayer::setPlayStateChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
+}
+
+void MediaGridPlayer::setPositionShownHandler(std::function<void()> handler) {
+    shown_handler_ = std::move(handler);
 }
 
 void MediaGridPlayer::onPlayStateChanged(PlayState state) {

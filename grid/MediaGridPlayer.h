@@ -26,8 +26,10 @@ public:
     void setCurrentPosition(double position_s) override;
     void setMute(bool mute) override;
     PlayState playState() const override;
+    bool positionShown() const override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;
+    void setPositionShownHandler(std::function<void()> handler) override;
 
     // For the grid's tests and benchmark: the engine player and the widget it paints into.
     MediaPlayer& mediaPlayer() { return player_; }
@@ -39,5 +41,6 @@ private:
     QPointer<VideoWidget> video_; // a child of the panel
     MediaPlayer player_;
     std::function<void()> handler_;
+    std::function<void()> shown_handler_;
     std::optional<PlayState> reported_; // the state whose change is being handled
 };

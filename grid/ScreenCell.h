@@ -16,4 +16,6 @@ struct ScreenCell {
     double ChannelDuration = 0.0; // duration of the cell's channel, seconds
     std::unique_ptr<GridTimer> WaitTimer; // only while the cell is held
     GridPlayer::Instant ResumeAt{};       // while held: the clock instant the hold ends
+    // Play started the cell, which waits for its picture at the start position before it runs.
+    bool StartPending = false;
 };

@@ -89,6 +89,7 @@ void ScreenGrid::CreateCells() {
         cell.Panel->setVisible(false);
         cell.Player = PlayerFactory(*cell.Panel);
         cell.Player->setPlayStateChangeHandler([this] { PlayerPlayStateChange(); });
+        cell.Player->setPositionShownHandler([this] { StartPendingCells(); });
         Spares.push_back(std::move(cell));
     }
 }
@@ -196,14 +197,16 @@ void ScreenGrid::Play() {
     UpdateMute();
     PlayFrom = MainIndex < Cells.size() ? Cells[MainIndex].Player->currentPosition() : 0.0;
     LogMessage("grid.Play from %0.2f", PlayFrom);
-    // One instant for all: the players run on one clock from the same moment.
-    const GridPlayer::Instant at = Timers->now();
     bool started_any = false;
     for (ScreenCell& cell : Cells) {
-        if (Started(cell)) {
-            cell.Player->play(at);
-            started_any = true;
-        }
+        if (!Started(cell))
+            continue;
+        started_any = true;
+        cell.StartPending = true;
+        // A stopped player would start from 0 and only then seek its way to its first picture:
+        // it is put on the start position first, like the others.
+        if (cell.Player->playState() == PlayState::Stopped)
+            cell.Player->setCurrentPosition(PlayFrom);
     }
     if (!started_any) {
         // Nothing would move (a start at the very end): end as at the natural end.
@@ -213,10 +216,48 @@ void ScreenGrid::Play() {
         return;
     }
     State = GridState::Starting;
+    StartPictureDeadline = Timers->now() + std::chrono::milliseconds(kStartPictureWaitMs);
+    StartingLate = false;
+    StartPendingCells();
+}
+
+bool ScreenGrid::StartPictureShown(const ScreenCell& cell) {
+    return cell.Player->positionShown() || Finished(cell);
+}
+
+void ScreenGrid::StartPendingCells() {
+    if (State != GridState::Starting)
+        return;
+    // A cell started while another still shows an older picture would move on while the other
+    // stands still: they start together, once all are there.
+    const bool all_shown = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+        return !c.StartPending || StartPictureShown(c);
+    });
+    const GridPlayer::Instant now = Timers->now();
+    if (!all_shown && now < StartPictureDeadline)
+        return;
+    // One instant for all: the players run on one clock from the same moment. A cell still
+    // without its picture when the wait is over starts when it has it, behind the others, and
+    // PlaySync holds the others for its lag.
+    const bool first_late_start = !all_shown && !StartingLate;
+    StartingLate = !all_shown;
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        ScreenCell& cell = Cells[i];
+        if (!cell.StartPending)
+            continue;
+        if (!StartPictureShown(cell)) {
+            if (first_late_start)
+                LogMessage("cell %d shows no picture yet and starts late", static_cast<int>(i));
+            continue;
+        }
+        cell.StartPending = false;
+        cell.Player->play(now);
+    }
 }
 
 void ScreenGrid::CheckTimerTimer() {
     RetiredTimers.clear();
+    StartPendingCells();
     if (State == GridState::Starting) {
         bool all_past = true;
         for (const ScreenCell& cell : Cells) {
@@ -305,6 +346,7 @@ void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
 }
 
 void ScreenGrid::CancelHold(ScreenCell& cell) {
+    cell.StartPending = false;
     if (!cell.WaitTimer)
         return;
     cell.WaitTimer->stop();

@@ -20,6 +20,9 @@ public:
     static constexpr int kCellCount = 32;
     // How often the grid checks on its players.
     static constexpr int kCheckIntervalMs = 50;
+    // How long a start waits for every cell to show its picture at the start position before the
+    // cells that do are started without the others.
+    static constexpr int kStartPictureWaitMs = 1000;
 
     // Cells play on the engine's players, timed by Qt timers.
     ScreenGrid();
@@ -81,11 +84,16 @@ private:
     void CheckTimerTimer();
     void WaitTimerTimer(GridTimer& sender);
     void PlayerPlayStateChange();
+    // Starts the cells Play started once every one of them shows its start picture (or has
+    // ended or failed), all at one instant; after kStartPictureWaitMs those that show it.
+    void StartPendingCells();
 
     // Cells that Play starts: their channels go on past PlayFrom.
     bool Started(const ScreenCell& cell) const { return cell.ChannelDuration > PlayFrom; }
     // A started cell whose player has ended or failed: it can no longer move.
     static bool Finished(const ScreenCell& cell);
+    // A cell ready to run: it shows its picture at the start position, or never will.
+    static bool StartPictureShown(const ScreenCell& cell);
     void CancelHolds();
     void CancelHold(ScreenCell& cell);
     void StopAll();
@@ -106,6 +114,9 @@ private:
     unsigned MainIndex = 0;
     double PlayFrom = 0.0;
     double MaxDuration = 0.0;
+    // After this instant the cells Play started no longer wait for each other's start pictures.
+    GridPlayer::Instant StartPictureDeadline{};
+    bool StartingLate = false; // the wait is over and some started cells still wait for theirs
     std::unique_ptr<GridTimer> CheckTimer;
     // Wait timers released from inside their own handler, freed once it has returned.
     std::vector<std::unique_ptr<GridTimer>> RetiredTimers;

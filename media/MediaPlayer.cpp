@@ -42,6 +42,9 @@ void MediaPlayer::setURL(const QString& path) {
     events.ended = [this, generation](int serial) {
         post(Report{Report::Kind::Ended, generation, {}, {}, serial});
     };
+    events.position_shown = [this, generation](int serial) {
+        post(Report{Report::Kind::PositionShown, generation, {}, {}, serial});
+    };
     timeline_ = std::make_shared<Timeline>();
     engine_ = std::make_unique<PlaybackEngine>(path.toStdString(), timeline_, AudioOutput::format(),
                                                !mute_, std::move(events));
@@ -80,6 +83,9 @@ void MediaPlayer::deliverReports() {
         case Report::Kind::Ended:
             onEnded(report.serial);
             break;
+        case Report::Kind::PositionShown:
+            onPositionShown(report.serial);
+            break;
         }
     }
 }
@@ -115,6 +121,7 @@ void MediaPlayer::onFailed(const QString& reason) {
     play_requested_ = false;
     pending_position_s_.reset();
     setState(PlayState::Stopped);
+    emit positionShown(); // none will come
 }
 
 void MediaPlayer::onEnded(int serial) {
@@ -127,6 +134,22 @@ void MediaPlayer::onEnded(int serial) {
     rewind_on_play_ = true;
     setState(PlayState::MediaEnded);
     setState(PlayState::Stopped);
+}
+
+void MediaPlayer::onPositionShown(int serial) {
+    // A newer serial than the last seek is the engine's own, decoding the same position again.
+    if (serial < seek_serial_ || serial <= shown_serial_)
+        return;
+    shown_serial_ = serial;
+    emit positionShown();
+}
+
+bool MediaPlayer::isPositionShown() const {
+    if (!engine_)
+        return true;
+    if (!opened_)
+        return false;
+    return info_.video_size.isEmpty() || shown_serial_ >= seek_serial_;
 }
 
 void MediaPlayer::seekEngine(double position_s) {
@@ -253,6 +276,7 @@ void MediaPlayer::close() {
     pending_position_s_.reset();
     rewind_on_play_ = false;
     seek_serial_ = 0;
+    shown_serial_ = -1;
     setState(PlayState::Undefined);
 }
 

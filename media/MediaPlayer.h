@@ -64,6 +64,11 @@ public:
 
     PlayState playState() const { return state_; }
 
+    // Whether the picture at the position last set (by opening or by a seek) is on show, or none
+    // will come (no file, no pictures, or input ended first). Players started together once each
+    // is true move on from the same picture at once.
+    bool isPositionShown() const;
+
     // Closes the media: threads joined, file released. The state becomes Undefined.
     void close();
 
@@ -81,11 +86,13 @@ public:
 signals:
     // Every change of playState(), delivered on the UI thread.
     void playStateChanged(PlayState state);
+    // isPositionShown() has turned true, delivered on the UI thread.
+    void positionShown();
 
 private:
     // What an engine thread reports, queued for the UI thread.
     struct Report {
-        enum class Kind { Opened, Failed, Ended };
+        enum class Kind { Opened, Failed, Ended, PositionShown };
         Kind kind = Kind::Opened;
         int generation = 0;
         MediaInfo info;
@@ -101,6 +108,7 @@ private:
     void onOpened(const MediaInfo& info);
     void onFailed(const QString& reason);
     void onEnded(int serial);
+    void onPositionShown(int serial);
     void startPlaying(MasterClock::TimePoint at);
     void seekEngine(double position_s);
     void updateAudioOutput();
@@ -123,6 +131,7 @@ private:
     std::optional<double> pending_position_s_; // a position written while opening
     bool rewind_on_play_ = false;              // stopped: the next play starts from 0
     int seek_serial_ = 0;                      // the engine's serial of the last seek
+    int shown_serial_ = -1;                    // the latest seek whose picture the engine has shown
 
     std::mutex reports_mutex_;
     std::vector<Report> reports_; // guarded by reports_mutex_; filled on engine threads

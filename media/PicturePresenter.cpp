@@ -118,12 +118,16 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
         shown_seek_picture_ = entry->immediate;
         shown_sink_version_ = entry->sink_version;
         publish(std::move(entry->picture), serial);
+        if (shown_seek_picture_)
+            reportPositionShown(serial);
     }
     // Drained first, then the queue: every picture of the seek was queued before it drained.
     if (controls_.videoDrainedFor(serial)) {
         const auto head = frames_.peek(0);
-        if (!head || head->serial != serial)
+        if (!head || head->serial != serial) {
             controls_.lastPictureShown(serial);
+            reportPositionShown(serial);
+        }
     }
     // A picture held on screen that was made for another sink or size is converted again: a
     // seek's picture from its frame, which the video thread keeps, any other decoded again.
@@ -138,6 +142,13 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
             requests_.decode_again(*shown_s_, serial);
     }
     return due;
+}
+
+void PicturePresenter::reportPositionShown(int serial) {
+    if (position_shown_serial_ == serial)
+        return;
+    position_shown_serial_ = serial;
+    requests_.position_shown(serial);
 }
 
 void PicturePresenter::publish(VideoPicturePtr picture, int serial) {

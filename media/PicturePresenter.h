@@ -34,6 +34,9 @@ public:
         std::function<void(double position_s, int serial)> decode_again;
         // The presenter thread is to make a pass soon.
         std::function<void()> wake;
+        // The picture of the seek with this serial is on show, or none will come (its input
+        // ended without one); once per seek.
+        std::function<void(int serial)> position_shown;
     };
 
     PicturePresenter(FrameQueue& frames, PlaybackControls& controls, const Timeline& timeline,
@@ -64,6 +67,7 @@ private:
     // Hands the picture to the sink unless a newer seek is pending.
     void publish(VideoPicturePtr picture, int serial);
     void takeReplacement(int serial);
+    void reportPositionShown(int serial);
 
     FrameQueue& frames_;
     PlaybackControls& controls_;
@@ -78,6 +82,7 @@ private:
     int shown_serial_ = -1;
     bool shown_seek_picture_ = false;
     std::uint64_t shown_sink_version_ = 0;
+    int position_shown_serial_ = -1; // the last seek reported through position_shown
 
     // Counts changes of the sink and of its size; a held picture made for an older version is
     // converted again.

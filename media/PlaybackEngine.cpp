@@ -36,7 +36,12 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
                                  },
                              .decode_again = [this](double position_s,
                                                     int serial) { startSeek(position_s, serial); },
-                             .wake = [this] { presenter_->wake(); }}) {
+                             .wake = [this] { presenter_->wake(); },
+                             .position_shown =
+                                 [this](int serial) {
+                                     if (events_.position_shown)
+                                         events_.position_shown(serial);
+                                 }}) {
     presenter_->add(this);
     read_thread_ = std::thread(&PlaybackEngine::readThread, this);
 }

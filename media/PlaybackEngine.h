@@ -52,6 +52,9 @@ public:
         // The media played to its end after the seek with this serial (the engine also seeks on
         // its own, to decode a held picture again for a new size).
         std::function<void(int serial)> ended;
+        // The picture of the seek with this serial (the first one: the file's start) is on
+        // show, or none will come; on the presenter thread.
+        std::function<void(int serial)> position_shown;
     };
 
     // Pictures decoded ahead of the one shown, and how low that stock runs before the video

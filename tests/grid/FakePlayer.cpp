@@ -49,6 +49,29 @@ void FakePlayer::setURL(const std::string& file_name) {
     now_playing_ = found->second;
     open_ = true;
     setState(PlayState::Stopped);
+    scheduleShown();
+}
+
+void FakePlayer::scheduleShown() {
+    shown_timer_.reset();
+    shown_ = false;
+    // Looked up afresh, so a test can slow down a player it has already opened.
+    const double delay_s = media_.at(url_).show_delay_s;
+    const auto report = [this] {
+        shown_ = true;
+        loop_.post([this, alive = alive_] {
+            if (*alive && shown_handler_)
+                shown_handler_();
+        });
+    };
+    if (delay_s == 0.0) {
+        report();
+        return;
+    }
+    if (delay_s < 0.0)
+        return;
+    shown_timer_ = loop_.createOneShot([report](GridTimer&) { report(); });
+    shown_timer_->start(static_cast<int>(std::lround(delay_s * 1000.0)));
 }
 
 double FakePlayer::positionAt(Instant at) const {
@@ -125,6 +148,7 @@ void FakePlayer::setCurrentPosition(double position_s) {
     if (state_ == PlayState::Stopped)
         setState(PlayState::Paused);
     scheduleEnd();
+    scheduleShown();
 }
 
 void FakePlayer::setMute(bool mute) {
@@ -135,6 +159,10 @@ PlayState FakePlayer::playState() const {
     return reported_ ? *reported_ : state_;
 }
 
+bool FakePlayer::positionShown() const {
+    return !open_ || shown_;
+}
+
 void FakePlayer::close() {
     if (!url_.empty())
         calls.push_back("close");
@@ -142,12 +170,17 @@ void FakePlayer::close() {
     running_ = false;
     anchor_pos_ = 0.0;
     end_timer_.reset();
+    shown_timer_.reset();
     url_.clear();
     setState(PlayState::Undefined);
 }
 
 void FakePlayer::setPlayStateChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
+}
+
+void FakePlayer::setPositionShownHandler(std::function<void()> handler) {
+    shown_handler_ = std::move(handler);
 }
 
 void FakePlayer::jumpTo(double pos) {
@@ -160,5 +193,6 @@ void FakePlayer::fail() {
     open_ = false;
     running_ = false;
     end_timer_.reset();
+    shown_timer_.reset();
     setState(PlayState::Stopped);
 }

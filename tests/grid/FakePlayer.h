@@ -1,6 +1,7 @@
 // A scripted stand-in for a cell's media player, on the clock of a ManualEventLoop: it opens at
-// once, plays from the instant it is given, ends on time, reports state changes queued, and
-// records every call the grid makes. Single-threaded (not thread-safe).
+// once, shows the picture at a new position after its media's delay, plays from the instant it
+// is given, ends on time, reports state changes queued, and records every call the grid makes.
+// Single-threaded (not thread-safe).
 #pragma once
 
 #include "GridPlayer.h"
@@ -19,6 +20,9 @@ struct FakeMedia {
     bool throws = false; // setURL throws
     // After play, the position stays put this long before it advances (a slow start).
     double start_delay_s = 0.0;
+    // After an open or a seek, the picture there is shown this long later (a slow decoder);
+    // negative: never.
+    double show_delay_s = 0.0;
 };
 
 class FakePlayer : public GridPlayer {
@@ -35,8 +39,10 @@ public:
     void setCurrentPosition(double position_s) override;
     void setMute(bool mute) override;
     PlayState playState() const override;
+    bool positionShown() const override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;
+    void setPositionShownHandler(std::function<void()> handler) override;
 
     // Scripting: the position is pos from now on (going on from there when playing).
     void jumpTo(double pos);
@@ -55,6 +61,8 @@ private:
     double positionAt(Instant at) const;
     void scheduleEnd();
     void reachEnd();
+    // The picture at the position just set comes after the media's show delay.
+    void scheduleShown();
 
     ManualEventLoop& loop_;
     const std::map<std::string, FakeMedia>& media_;
@@ -65,6 +73,9 @@ private:
     PlayState state_ = PlayState::Undefined;
     std::optional<PlayState> reported_;
     std::function<void()> handler_;
+    std::function<void()> shown_handler_;
+    bool shown_ = false;
+    std::unique_ptr<GridTimer> shown_timer_;
     // Position model: anchor_pos_ at anchor_time_, advancing from there while running.
     bool running_ = false;
     double anchor_pos_ = 0.0;

@@ -170,6 +170,14 @@ TEST_F(GridOnEngine, FourChannelsPlayAlignPauseSeekAndStopInStep) {
     EXPECT_EQ(grid_.GetState(), GridState::Starting);
     ASSERT_TRUE(WaitForState(GridState::Playing));
     EXPECT_LT(grid_.GetPlayPos(), 1.5);
+    // The cells started only once each showed its picture there: none still shows one from
+    // before the seek (the frame covering 1.0 s starts up to a frame earlier).
+    if (kRealTime) {
+        for (const double shown : Shown()) {
+            EXPECT_GE(shown, 1.0 - 0.04);
+            EXPECT_LT(shown, 1.5);
+        }
+    }
     ExpectTheSameFrameEverywhere(300);
 
     grid_.Stop();

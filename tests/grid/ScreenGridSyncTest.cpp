@@ -294,6 +294,156 @@ TEST_F(Sync, ACellReadingExactlyZeroTakesNoPartInChoosingTheMainPlayCell) {
     EXPECT_EQ(grid_->GetCells()[0].LastPos, 0.0);
 }
 
+// --- Starting together: no cell moves on while another still shows an older picture ---
+
+int PlayCalls(const FakePlayer& player) {
+    return static_cast<int>(std::count(player.calls.begin(), player.calls.end(), "play"));
+}
+
+// However the start comes (the first play, a seek while playing, a resume), the cells start at
+// one instant once the slowest has its picture at the start position, and then need no hold.
+TEST_F(Sync, TheCellsStartTogetherOnceEveryOneShowsItsStartPicture) {
+    enum class Start { First, SeekWhilePlaying, Resume };
+    for (const Start start : {Start::First, Start::SeekWhilePlaying, Start::Resume}) {
+        SCOPED_TRACE(static_cast<int>(start));
+        grid_->Clear();
+        media_.clear();
+        Load({10, 10, 10});
+        if (start != Start::First) {
+            PlayAndSync();
+            Advance(500);
+        }
+        media_["ch1.wmv"].show_delay_s = 0.3;
+        ClearCalls();
+        ClearLog();
+        switch (start) {
+        case Start::First:
+            grid_->Play();
+            break;
+        case Start::SeekWhilePlaying:
+            grid_->SetPlayPos(5.0);
+            break;
+        case Start::Resume:
+            grid_->Pause();
+            grid_->Play();
+            break;
+        }
+        const double from = grid_->GetPlayFrom();
+        Advance(290);
+        EXPECT_EQ(grid_->GetState(), GridState::Starting);
+        EXPECT_EQ(grid_->GetDisplayType(), 2);
+        EXPECT_EQ(Positions(), std::vector<double>(3, std::round(from * 1000.0) / 1000.0));
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(PlayCalls(P(i)), 0) << "cell " << i;
+        Advance(10 + ScreenGrid::kCheckIntervalMs);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(PlayCalls(P(i)), 1) << "cell " << i;
+        EXPECT_EQ(grid_->GetState(), GridState::Playing);
+        EXPECT_EQ(grid_->GetWaitCount(), 0);
+        EXPECT_EQ(Count("cell 1 does not need to wait (very close)"), 1);
+        EXPECT_EQ(Count("cell 2 does not need to wait (very close)"), 1);
+        const std::vector<double> positions = Positions();
+        EXPECT_EQ(positions, std::vector<double>(3, positions[0]));
+        EXPECT_GT(positions[0], from);
+    }
+}
+
+// A cell still without its picture after the wait starts when it has it, behind the others,
+// which are then held for its lag as for any cell behind; one that never gets it keeps the grid
+// Starting, as a cell that never moves does, until a pause takes the grid out of it.
+TEST_F(Sync, ACellWithoutItsPictureAfterTheWaitStartsLateAndTheOthersAreHeldForIt) {
+    Load({10, 10, 10});
+    PlayAndSync();
+    media_["ch2.wmv"].show_delay_s = 1.4;
+    ClearLog();
+    grid_->SetPlayPos(5.0);
+    ClearCalls();
+    Advance(ScreenGrid::kStartPictureWaitMs);
+    EXPECT_EQ(Count("cell 2 shows no picture yet and starts late"), 1);
+    EXPECT_EQ(PlayCalls(P(0)), 1);
+    EXPECT_EQ(PlayCalls(P(1)), 1);
+    EXPECT_EQ(PlayCalls(P(2)), 0);
+    EXPECT_EQ(grid_->GetState(), GridState::Starting);
+    Advance(450);
+    EXPECT_EQ(PlayCalls(P(2)), 1);
+    EXPECT_EQ(grid_->GetMainIndex(), 2u);
+    EXPECT_EQ(Count("cell 0 needs to wait 0.40 s"), 1);
+    EXPECT_EQ(Count("cell 1 needs to wait 0.40 s"), 1);
+    EXPECT_EQ(Count("cell 2 shows no picture yet and starts late"), 1);
+    Advance(400);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    const std::vector<double> positions = Positions();
+    EXPECT_EQ(positions, std::vector<double>(3, positions[0]));
+
+    media_["ch2.wmv"].show_delay_s = -1.0;
+    grid_->SetPlayPos(2.0);
+    ClearCalls();
+    Advance(5000);
+    EXPECT_EQ(grid_->GetState(), GridState::Starting);
+    EXPECT_EQ(PlayCalls(P(2)), 0);
+    grid_->Pause();
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
+}
+
+// Pause, stop and a seek end the wait for the start pictures: no cell starts on its own later,
+// nor with the next start when that start leaves it alone.
+TEST_F(Sync, PauseStopAndSeekEndTheWaitForTheStartPictures) {
+    enum class Then { Pause, Stop, SeekWhilePaused, SeekBeyondTheSecondChannelAndPlay };
+    for (const Then then : {Then::Pause, Then::Stop, Then::SeekWhilePaused,
+                            Then::SeekBeyondTheSecondChannelAndPlay}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        grid_->Clear();
+        media_.clear();
+        Load({10, 6});
+        PlayAndSync();
+        media_["ch1.wmv"].show_delay_s = 0.3;
+        grid_->SetPlayPos(5.0);
+        Advance(100);
+        ClearCalls();
+        GridState expected = GridState::Paused;
+        switch (then) {
+        case Then::Pause:
+            grid_->Pause();
+            break;
+        case Then::Stop:
+            grid_->Stop();
+            expected = GridState::Stopped;
+            break;
+        case Then::SeekWhilePaused:
+            grid_->Pause();
+            grid_->SetPlayPos(7.0);
+            break;
+        case Then::SeekBeyondTheSecondChannelAndPlay:
+            grid_->Pause();
+            grid_->SetPlayPos(8.0);
+            grid_->Play();
+            expected = GridState::Playing;
+            break;
+        }
+        Advance(2000);
+        EXPECT_EQ(PlayCalls(P(0)), then == Then::SeekBeyondTheSecondChannelAndPlay ? 1 : 0);
+        EXPECT_EQ(PlayCalls(P(1)), 0);
+        EXPECT_EQ(grid_->GetState(), expected);
+    }
+}
+
+// A cell waited for that fails instead of showing its picture does not hold up the others.
+TEST_F(Sync, ACellThatFailsBeforeShowingItsStartPictureDoesNotHoldUpTheOthers) {
+    Load({10, 10});
+    media_["ch0.wmv"].show_delay_s = -1.0;
+    grid_->SetPlayPos(3.0);
+    grid_->Play();
+    Advance(120);
+    EXPECT_EQ(PlayCalls(P(1)), 0);
+    P(0).fail();
+    Advance(ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(PlayCalls(P(1)), 1);
+    Advance(ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_EQ(grid_->GetMainIndex(), 1u);
+    EXPECT_EQ(Count("cell 0 has ended or failed and is not held"), 1);
+}
+
 // --- Where the grid has to cope with players that end, fail or stop early ---
 
 // A started cell that ends or fails before a tick sees it move does not keep the grid Starting,

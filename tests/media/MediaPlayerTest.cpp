@@ -257,6 +257,34 @@ TEST(MediaPlayer, PositionWriteWhilePausedShowsTheExactFrame) {
         << "nothing later overwrites the frame";
 }
 
+// A player counts its position as shown only once the picture there has reached the sink (a
+// seek far from a key frame takes a while), and says so once; a file that cannot be opened has
+// nothing to wait for.
+TEST(MediaPlayer, ThePositionCountsAsShownOnceItsPictureIsOnShow) {
+    const double first_s = firstFrame_s(longGop());
+    ASSERT_GE(first_s, 0.0);
+    TestPlayer t;
+    std::vector<int> shown_at_signal;
+    QObject::connect(&t.player, &MediaPlayer::positionShown,
+                     [&] { shown_at_signal.push_back(t.sink.frameIndex()); });
+    t.player.setURL(longGop());
+    EXPECT_FALSE(t.player.isPositionShown());
+    ASSERT_TRUE(waitFor([&] { return t.player.isPositionShown(); }));
+    EXPECT_EQ(shown_at_signal, std::vector<int>{0}) << "the first picture after opening";
+    for (double target_s : {9.96, 3.333, 0.0}) {
+        shown_at_signal.clear();
+        t.player.setCurrentPosition(target_s);
+        EXPECT_FALSE(t.player.isPositionShown());
+        ASSERT_TRUE(waitFor([&] { return t.player.isPositionShown(); })) << "target " << target_s;
+        spin(50);
+        EXPECT_EQ(shown_at_signal, std::vector<int>{expectedIndex(target_s, first_s)})
+            << "target " << target_s;
+    }
+    t.player.setURL(scratchFolder() + "/no-such-file.wmv");
+    ASSERT_TRUE(t.waitForState(PlayState::Stopped));
+    EXPECT_TRUE(t.player.isPositionShown());
+}
+
 TEST(MediaPlayer, SeekToAFrameStartShowsThatFrameAndJustBeforeItThePreviousOne) {
     const double first_s = firstFrame_s(longGop());
     ASSERT_GE(first_s, 0.0);

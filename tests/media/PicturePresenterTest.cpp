@@ -19,16 +19,14 @@ VideoPicturePtr pictureAt(double position_s) {
     return picture;
 }
 
+FrameQueue::Entry entryAt(double position_s, int serial, bool immediate);
+
 // A presenter over a queue of pictures of seek 0, every frame time from 0, on a timeline that
 // runs from 0 at the clock's start.
 struct Presenting {
     explicit Presenting(int pictures) {
-        for (int i = 0; i < pictures; ++i) {
-            FrameQueue::Entry entry;
-            entry.picture = pictureAt(i * kFrameSeconds);
-            entry.position_s = i * kFrameSeconds;
-            frames.push(std::move(entry));
-        }
+        for (int i = 0; i < pictures; ++i)
+            frames.push(entryAt(i * kFrameSeconds, 0, false));
         presenter.setVideoSink(&sink);
         timeline.run(start);
     }
@@ -43,15 +41,28 @@ struct Presenting {
     Timeline timeline;
     PlaybackCounters counters;
     RecordingSink sink;
-    PicturePresenter presenter{frames,
-                               controls,
-                               timeline,
-                               clock,
-                               counters,
-                               PicturePresenter::Requests{.convert_again = [](int, double) {},
-                                                          .decode_again = [](double, int) {},
-                                                          .wake = [] {}}};
+    PicturePresenter presenter{
+        frames,
+        controls,
+        timeline,
+        clock,
+        counters,
+        PicturePresenter::Requests{
+            .convert_again = [](int, double) {},
+            .decode_again = [](double, int) {},
+            .wake = [] {},
+            .position_shown = [this](int serial) { shown_serials.push_back(serial); }}};
+    std::vector<int> shown_serials; // as reported through position_shown
 };
+
+FrameQueue::Entry entryAt(double position_s, int serial, bool immediate) {
+    FrameQueue::Entry entry;
+    entry.picture = pictureAt(position_s);
+    entry.position_s = position_s;
+    entry.serial = serial;
+    entry.immediate = immediate;
+    return entry;
+}
 
 } // namespace
 
@@ -89,4 +100,26 @@ TEST(PicturePresenter, LastPictureOfASeekIsReportedOnceShown) {
     p.presenter.presentDue(p.at(0.081));
     EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.08);
     EXPECT_TRUE(p.controls.readerView().last_picture_shown);
+}
+
+TEST(PicturePresenter, ASeeksPictureIsReportedShownOnceItHasReachedTheSink) {
+    Presenting p(0);
+    const int serial = *p.controls.startSeek(1.0, std::nullopt);
+    p.frames.push(entryAt(1.0, serial, true));
+    p.frames.push(entryAt(1.04, serial, false));
+    EXPECT_TRUE(p.shown_serials.empty());
+    p.presenter.presentDue(p.at(0.01));
+    EXPECT_DOUBLE_EQ(p.sink.position_s(), 1.0);
+    EXPECT_EQ(p.shown_serials, std::vector<int>{serial});
+    p.presenter.presentDue(p.at(1.05));
+    EXPECT_DOUBLE_EQ(p.sink.position_s(), 1.04);
+    EXPECT_EQ(p.shown_serials, std::vector<int>{serial}) << "once per seek";
+
+    // A seek whose input ends without a picture: nothing will come, which is reported too.
+    const int empty = *p.controls.startSeek(99.0, std::nullopt);
+    p.presenter.presentDue(p.at(1.1));
+    EXPECT_EQ(p.shown_serials, std::vector<int>{serial});
+    p.controls.videoDrained(empty);
+    p.presenter.presentDue(p.at(1.2));
+    EXPECT_EQ(p.shown_serials, (std::vector<int>{serial, empty}));
 }
