@@ -151,6 +151,7 @@ VideoPicturePtr PictureConverter::convert(const AVFrame& frame, double position_
     picture->image = QImage(buffer->pixels.get(), size.width(), size.height(),
                             buffer->bytes_per_line, QImage::Format_RGB32);
     picture->position_s = position_s;
+    picture->fitted_to = display_size;
     return std::unique_ptr<const VideoPicture, PictureReturner>(picture.release(),
                                                                 PictureReturner{*it});
 }

@@ -56,10 +56,12 @@ void VideoWidget::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
-    // Until the engine delivers a picture of a new size, the old one is scaled to fit.
+    // A picture the engine fitted to this size is shown pixel for pixel, though it may fall a
+    // pixel or two short of both sides (its shape and an even height kept): stretching it to
+    // touch one would cost a scaled blit of every picture. Until the engine delivers a picture
+    // for a new size, the old one is scaled to fit.
     QSize size = shown->image.size();
-    if (size.width() > width() || size.height() > height() ||
-        (size.width() != width() && size.height() != height()))
+    if (shown->fitted_to != this->size())
         size.scale(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     // The bars around the picture, as plain rectangles: this runs for every cell and picture.

@@ -47,6 +47,7 @@ TEST(PictureConverterTest, ColoursAgreeWhetherShrunkEnlargedOrAtFullSize) {
             const std::string what = std::string(colour.name) + ", " + size.name;
             ASSERT_TRUE(picture) << what;
             ASSERT_EQ(picture->image.size(), size.picture) << what;
+            EXPECT_EQ(picture->fitted_to, size.display) << what;
             int worst = 0;
             for (int y = 0; y < picture->image.height(); ++y)
                 for (int x = 0; x < picture->image.width(); ++x) {

@@ -16,10 +16,11 @@ namespace {
 
 using testsupport::waitFor;
 
-VideoPicturePtr solidPicture(QSize size, QRgb colour) {
+VideoPicturePtr solidPicture(QSize size, QRgb colour, QSize fitted_to = QSize()) {
     auto picture = std::make_shared<VideoPicture>();
     picture->image = QImage(size, QImage::Format_RGB32);
     picture->image.fill(colour);
+    picture->fitted_to = fitted_to;
     return picture;
 }
 
@@ -46,16 +47,22 @@ TEST(VideoWidget, PaintsThePictureCentredBetweenBlackBars) {
     struct Case {
         QSize widget;
         QSize picture;
+        QSize fitted_to;
         QRect expected_picture;
     };
-    for (const Case& c : {Case{{200, 100}, {100, 100}, {50, 0, 100, 100}},
-                          Case{{100, 200}, {100, 50}, {0, 75, 100, 50}},
-                          Case{{120, 90}, {120, 90}, {0, 0, 120, 90}},
-                          // An old picture of another size is scaled to fit until a new one comes.
-                          Case{{200, 100}, {50, 50}, {50, 0, 100, 100}}}) {
+    for (const Case& c :
+         {Case{{200, 100}, {100, 100}, {200, 100}, {50, 0, 100, 100}},
+          Case{{100, 200}, {100, 50}, {100, 200}, {0, 75, 100, 50}},
+          Case{{120, 90}, {120, 90}, {120, 90}, {0, 0, 120, 90}},
+          // Fitted to this size but a pixel short of both sides (its shape and an even height
+          // kept): shown pixel for pixel, not stretched.
+          Case{{96, 82}, {95, 78}, {96, 82}, {0, 2, 95, 78}},
+          // An old picture made for another size is scaled to fit until a new one comes.
+          Case{{200, 100}, {50, 50}, {50, 50}, {50, 0, 100, 100}},
+          Case{{200, 100}, {200, 200}, {400, 200}, {50, 0, 100, 100}}}) {
         VideoWidget widget;
         widget.resize(c.widget);
-        widget.presentPicture(solidPicture(c.picture, qRgb(255, 255, 255)));
+        widget.presentPicture(solidPicture(c.picture, qRgb(255, 255, 255), c.fitted_to));
         const QImage shot = widget.grab().toImage();
         ASSERT_EQ(shot.size(), c.widget);
         for (int y = 0; y < shot.height(); y += 5)
