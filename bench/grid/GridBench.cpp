@@ -20,6 +20,10 @@
 #include "VideoSet.h"
 #include "VideoWidget.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -142,6 +146,8 @@ Figures measure(const QString& file, double file_s, int channels, int seconds, i
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The real recording has damaged frames its decoder conceals, noting each one.
+    av_log_set_level(AV_LOG_ERROR);
     int seconds = 0; // the mode's own default unless given
     int seeks = 20;
     int pauses = 5;
