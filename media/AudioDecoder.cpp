@@ -50,7 +50,13 @@ bool AudioDecoder::waitForRoom() {
             return false;
         if (!controls_.audioDevicePresent())
             ring_.discardBefore(timeline_.position_s(clock_.now()) - AudioRing::kToleranceSeconds);
-        const double queued_s = ring_.queued_s();
+        // Sound queued from before the clock's position is skipped, not heard: it is no lead.
+        // (Switched on, the sound is decoded from a little before the picture; counting that
+        // part, the decoder slept while the device ran dry.)
+        const std::optional<double> head_s = ring_.headPosition_s();
+        const double queued_s =
+            ring_.queued_s() -
+            (head_s ? std::max(0.0, timeline_.position_s(clock_.now()) - *head_s) : 0.0);
         if (queued_s < kAudioAheadSeconds)
             return true;
         // The ring drains with the clock, so it reaches the refill mark this much later.

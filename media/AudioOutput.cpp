@@ -27,21 +27,26 @@ AudioOutput::AudioOutput(std::shared_ptr<AudioRing> ring) : ring_(std::move(ring
     if (device().isNull())
         return;
     sink_ = std::make_unique<QAudioSink>(device(), ring_->format());
+    // The sound taken but not yet played decides when the next sound is heard. How much the
+    // device holds is not a fixed figure: it is filled in blocks of its own choosing, and its
+    // buffer size counted as the delay put the sound up to a block and more ahead of its
+    // pictures.
+    ring_->setPlayedSource(
+        [sink = sink_.get()] { return static_cast<double>(sink->processedUSecs()) / 1e6; });
     sink_->start(ring_.get());
     if (sink_->error() != QAudio::NoError) {
         LogMessage("Audio output could not start (error %d): playing silently",
                    static_cast<int>(sink_->error()));
+        ring_->setPlayedSource({});
         sink_.reset();
-        return;
     }
-    const int bytes_per_second = ring_->format().bytesForDuration(1000000);
-    if (bytes_per_second > 0)
-        ring_->setLatency(static_cast<double>(sink_->bufferSize()) / bytes_per_second);
 }
 
 AudioOutput::~AudioOutput() {
-    if (sink_)
-        sink_->stop();
+    if (!sink_)
+        return;
+    sink_->stop();
+    ring_->setPlayedSource({});
 }
 
 bool AudioOutput::started() const {

@@ -38,6 +38,7 @@ void AudioRing::clear(int serial) {
     serial_ = serial;
     chunks_.clear();
     queued_bytes_ = 0;
+    flowing_ = false;
 }
 
 void AudioRing::discardBefore(double position_s) {
@@ -50,6 +51,12 @@ void AudioRing::discardBefore(double position_s) {
         queued_bytes_ -= head.data.size() - head.offset;
         chunks_.pop_front();
     }
+}
+
+void AudioRing::setPlayedSource(std::function<double()> played_s) {
+    std::lock_guard lock(mutex_);
+    played_s_ = std::move(played_s);
+    drained_bytes_ = 0;
 }
 
 qint64 AudioRing::bytesAvailable() const {
@@ -66,42 +73,78 @@ qint64 AudioRing::drain(char* out, qint64 max_bytes) {
     if (max_bytes <= 0)
         return 0;
     const auto now = clock_->now();
+    std::function<double()> played_s;
+    qint64 drained_bytes = 0;
+    MasterClock::TimePoint first_drained_at;
+    {
+        std::lock_guard lock(mutex_);
+        if (drained_bytes_ == 0)
+            first_drained_at_ = now;
+        played_s = played_s_;
+        drained_bytes = drained_bytes_;
+        first_drained_at = first_drained_at_;
+        drained_bytes_ += max_bytes;
+    }
+    // What the device took before and has not played yet is heard first. Asked outside the lock:
+    // the device answers under its own. It cannot have played more than the time since it took
+    // its first sound; some devices (PulseAudio's through Qt) tell more at first, guessing on from
+    // stale timing, which would start the sound late.
+    const double latency_s =
+        played_s ? std::max(0.0, static_cast<double>(drained_bytes) / bytes_per_second_ -
+                                     std::min(played_s(),
+                                              MasterClock::secondsBetween(first_drained_at, now)))
+                 : 0.0;
+    // When the first of these bytes is heard; the timeline may start or stop before then.
+    const auto heard_at = MasterClock::after(now, latency_s);
     const auto silence = [out](qint64 at, qint64 bytes) {
         std::memset(out + at, 0, static_cast<std::size_t>(bytes));
     };
-    if (!timeline_->running()) {
-        silence(0, max_bytes);
-        return max_bytes;
-    }
-    const double heard_s = timeline_->position_s(now) + latency_s_.load(std::memory_order_relaxed);
     const auto frames = [this](double seconds) {
         return static_cast<qint64>(std::llround(seconds * bytes_per_second_ / bytes_per_frame_)) *
                bytes_per_frame_;
     };
 
     std::lock_guard lock(mutex_);
+    // A device just started first plays a little silence: until it runs, what it tells of its
+    // progress is a guess, and sound started on the guess would stay that far off.
+    if (!timeline_->running() ||
+        (played_s && MasterClock::secondsBetween(first_drained_at, now) < kWarmUpSeconds)) {
+        silence(0, max_bytes);
+        flowing_ = false;
+        return max_bytes;
+    }
     qint64 written = 0;
     while (written < max_bytes) {
         if (chunks_.empty()) {
             silence(written, max_bytes - written);
-            written = max_bytes;
+            flowing_ = false;
             break;
         }
         Chunk& head = chunks_.front();
         const double head_s =
             head.position_s + static_cast<double>(head.offset) / bytes_per_second_;
-        const double wanted_s = heard_s + static_cast<double>(written) / bytes_per_second_;
+        const auto cursor =
+            MasterClock::after(heard_at, static_cast<double>(written) / bytes_per_second_);
+        const double wanted_s = timeline_->position_s(cursor);
+        // Sound that flows on may stray from the clock a little before it is put right, so that
+        // it is not cut up for every small unevenness; sound that starts (after silence, a seek
+        // or a pause) starts right on the clock.
+        const double tolerance_s = flowing_ ? kToleranceSeconds : 1.0 / format_.sampleRate();
         const qint64 left = head.data.size() - head.offset;
-        if (head_s < wanted_s - kToleranceSeconds) {
+        // How long before the clock reaches the sound, however long it is held before that.
+        const std::optional<MasterClock::TimePoint> due = timeline_->dueTime(head_s);
+        const double early_s = due ? MasterClock::secondsBetween(cursor, *due) : head_s - wanted_s;
+        if (head_s < wanted_s - tolerance_s) {
             const qint64 skip =
                 std::clamp(frames(wanted_s - head_s), qint64{bytes_per_frame_}, left);
             head.offset += skip;
             queued_bytes_ -= skip;
-        } else if (head_s > wanted_s + kToleranceSeconds) {
-            const qint64 gap = std::clamp(frames(head_s - wanted_s), qint64{bytes_per_frame_},
-                                          max_bytes - written);
+        } else if (early_s > tolerance_s) {
+            const qint64 gap =
+                std::clamp(frames(early_s), qint64{bytes_per_frame_}, max_bytes - written);
             silence(written, gap);
             written += gap;
+            flowing_ = false;
         } else {
             const qint64 take = std::min(left, max_bytes - written);
             std::memcpy(out + written, head.data.constData() + head.offset,
@@ -109,9 +152,10 @@ qint64 AudioRing::drain(char* out, qint64 max_bytes) {
             head.offset += take;
             queued_bytes_ -= take;
             written += take;
+            flowing_ = true;
         }
         if (head.offset >= head.data.size())
             chunks_.pop_front();
     }
-    return written;
+    return max_bytes;
 }

@@ -10,8 +10,8 @@
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QIODevice>
-#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,8 +19,10 @@
 class AudioRing : public QIODevice {
     Q_OBJECT
 public:
-    // How far sound may be from the picture before it is skipped or padded.
+    // How far sound that flows on may stray from the picture before it is skipped or padded.
     static constexpr double kToleranceSeconds = 0.04;
+    // How long a device that has just started plays silence before sound.
+    static constexpr double kWarmUpSeconds = 0.1;
 
     // clock: where the time is read that the timeline is asked about.
     AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline> timeline,
@@ -35,8 +37,11 @@ public:
     void push(QByteArray data, double position_s, int serial);
     // Empties the ring; from now on only audio of this seek serial is taken.
     void clear(int serial);
-    // Time between handing bytes to the device and hearing them; set by the device's owner.
-    void setLatency(double latency_s) { latency_s_.store(latency_s, std::memory_order_relaxed); }
+    // How much of the sound drained from now on the device has played, in seconds: what it has
+    // taken but not yet played is heard before the next sound drained. Set by the device's owner
+    // before the device starts reading, cleared before it goes; called while draining, on the
+    // thread that drains.
+    void setPlayedSource(std::function<double()> played_s);
     // Fills out with what is due now, padded with silence; returns the bytes written.
     qint64 drain(char* out, qint64 max_bytes);
     // Drops whole chunks that end before position_s: how audio is consumed with no device.
@@ -61,9 +66,12 @@ private:
     const std::shared_ptr<const MasterClock::Source> clock_;
     const int bytes_per_frame_;
     const double bytes_per_second_;
-    std::atomic<double> latency_s_{0.0};
     mutable std::mutex mutex_;
-    std::deque<Chunk> chunks_; // guarded by mutex_
-    qint64 queued_bytes_ = 0;  // guarded by mutex_
-    int serial_ = 0;           // guarded by mutex_
+    std::deque<Chunk> chunks_;                // guarded by mutex_
+    qint64 queued_bytes_ = 0;                 // guarded by mutex_
+    std::function<double()> played_s_;        // guarded by mutex_
+    qint64 drained_bytes_ = 0;                // guarded by mutex_; since played_s_ was set
+    MasterClock::TimePoint first_drained_at_; // guarded by mutex_; since played_s_ was set
+    int serial_ = 0;                          // guarded by mutex_
+    bool flowing_ = false; // guarded by mutex_; the last bytes drained were sound, not silence
 };

@@ -1,7 +1,10 @@
-// The audio ring keeps sound within a small window of the player's timeline: late audio is
-// skipped, early audio waits behind silence, held playback gives silence.
+// The audio ring keeps sound on the player's timeline: sound that starts starts right on it, sound
+// that flows on may stray within a small window before late audio is skipped and early audio waits
+// behind silence; what the device has taken but not played yet is heard first; held playback gives
+// silence.
 #include "AudioRing.h"
 
+#include "ManualClock.h"
 #include "MasterClock.h"
 
 #include <QByteArray>
@@ -59,11 +62,11 @@ TEST(AudioRing, KeepsSoundWithinTheWindowOfTheTimeline) {
         int expect_tone;   // samples of the tone in the first 100 ms drained
         int expect_silence;
     };
-    for (const Case& c :
-         {Case{"on time", 0.0, 100, 0}, Case{"slightly late, played", -0.02, 100, 0},
-          Case{"late, skipped to the position", -0.3, 100, 0},
-          Case{"slightly early, played", 0.02, 100, 0},
-          Case{"early, silence first", 0.06, 40, 60}}) {
+    for (const Case& c : {Case{"on time", 0.0, 100, 0},
+                          Case{"slightly late, starts at the position", -0.02, 100, 0},
+                          Case{"late, skipped to the position", -0.3, 100, 0},
+                          Case{"slightly early, silence first", 0.02, 80, 20},
+                          Case{"early, silence first", 0.06, 40, 60}}) {
         auto timeline = std::make_shared<Timeline>();
         const auto now = MasterClock::now();
         timeline->moveTo(10.0, now);
@@ -78,6 +81,81 @@ TEST(AudioRing, KeepsSoundWithinTheWindowOfTheTimeline) {
                 << c.name << ": the late part is gone";
         }
     }
+}
+
+TEST(AudioRing, SoundTheDeviceHasTakenButNotPlayedIsHeardFirst) {
+    struct Case {
+        const char* name;
+        double played_s; // of the 200 ms of silence the device took while the timeline was held
+        qint16 first;    // the first 100 ms heard: 50 ms of this chunk...
+        qint16 second;   // ...then 50 ms of this one
+    };
+    for (const Case& c :
+         {Case{"all played: heard at once", 0.2, 1, 1}, Case{"50 ms to go", 0.15, 1, 2},
+          Case{"100 ms to go", 0.1, 2, 2}, Case{"nothing played yet", 0.0, 3, 3},
+          Case{"more played than the time since it began", 5.0, 1, 1}}) {
+        auto clock = std::make_shared<ManualClock>();
+        auto timeline = std::make_shared<Timeline>();
+        AudioRing ring(monoFormat(), timeline, clock);
+        ring.setPlayedSource([&] { return c.played_s; });
+        drainSamples(ring, 200);
+        clock->advance(0.2);
+        timeline->moveTo(10.0, clock->now());
+        timeline->run(clock->now());
+        for (int k = 0; k < 5; ++k)
+            ring.push(tone(100, static_cast<qint16>(k + 1)), 10.0 + 0.1 * k, 0);
+        const auto samples = drainSamples(ring, 100);
+        EXPECT_EQ(countOf(samples, c.first), c.first == c.second ? 100 : 50) << c.name;
+        EXPECT_EQ(countOf(samples, c.second), c.first == c.second ? 100 : 50) << c.name;
+    }
+}
+
+TEST(AudioRing, ADeviceJustStartedPlaysALittleSilenceFirst) {
+    auto clock = std::make_shared<ManualClock>();
+    auto timeline = std::make_shared<Timeline>();
+    timeline->moveTo(10.0, clock->now());
+    timeline->run(clock->now());
+    AudioRing ring(monoFormat(), timeline, clock);
+    double played_s = 0.0;
+    ring.setPlayedSource([&] { return played_s; });
+    ring.push(tone(400, 1), 10.0, 0);
+    EXPECT_EQ(countOf(drainSamples(ring, 50), 0), 50);
+    clock->advance(AudioRing::kWarmUpSeconds);
+    played_s = 0.05;
+    const auto samples = drainSamples(ring, 100);
+    EXPECT_EQ(countOf(samples, 1), 100) << "then the sound, on the clock";
+}
+
+TEST(AudioRing, SoundThatFlowsOnStraysALittleBeforeItIsPutRight) {
+    auto clock = std::make_shared<ManualClock>();
+    auto timeline = std::make_shared<Timeline>();
+    AudioRing ring(monoFormat(), timeline, clock);
+    // The device plays nothing from now on: each drain is heard after the one before.
+    ring.setPlayedSource([] { return 0.0; });
+    drainSamples(ring, 100);
+    clock->advance(AudioRing::kWarmUpSeconds);
+    timeline->moveTo(10.0, clock->now());
+    timeline->run(clock->now());
+    ring.push(tone(100, 1), 10.1, 0);
+    ring.push(tone(100, 2), 10.22, 0); // 20 ms after the first ends
+    ring.push(tone(100, 3), 10.36, 0); // 40 ms after the second ends, 60 ms ahead of the clock
+    EXPECT_EQ(countOf(drainSamples(ring, 100), 1), 100);
+    EXPECT_EQ(countOf(drainSamples(ring, 100), 2), 100) << "a small stray is played on";
+    const auto third = drainSamples(ring, 100);
+    EXPECT_EQ(countOf(third, 0), 60) << "a large one is put right";
+    EXPECT_EQ(countOf(third, 3), 40);
+}
+
+TEST(AudioRing, SoundWaitsForATimelineThatStartsLater) {
+    auto clock = std::make_shared<ManualClock>();
+    auto timeline = std::make_shared<Timeline>();
+    timeline->moveTo(10.0, clock->now());
+    timeline->run(MasterClock::after(clock->now(), 0.05));
+    AudioRing ring(monoFormat(), timeline, clock);
+    ring.push(tone(200, 1), 10.0, 0);
+    const auto samples = drainSamples(ring, 100);
+    EXPECT_EQ(countOf(samples, 0), 50);
+    EXPECT_EQ(countOf(samples, 1), 50);
 }
 
 TEST(AudioRing, SoundOfAnOlderSeekIsNotTaken) {

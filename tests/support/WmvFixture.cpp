@@ -71,6 +71,14 @@ std::string encode(AVFormatContext* fmt, AVCodecContext* codec, AVStream* stream
     return {};
 }
 
+// Sample n of the sound: a quiet tone, beating when asked to.
+float toneAt(const WmvSpec& spec, std::int64_t n) {
+    const double t_s = static_cast<double>(n) / spec.audio_rate_hz;
+    if (spec.tone_beat_s > 0.0 && std::fmod(t_s, spec.tone_beat_s) >= spec.tone_beat_s / 2)
+        return 0.0f;
+    return 0.1f * static_cast<float>(std::sin(2.0 * M_PI * spec.tone_hz * t_s));
+}
+
 } // namespace
 
 std::string writeWmv(const std::string& path, const WmvSpec& spec) {
@@ -156,16 +164,14 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
         if (auto err = encode(fmt.get(), venc.get(), vstream, vframe.get(), pkt.get());
             !err.empty())
             return err;
-        // Audio up to the end of this video frame: a quiet 440 Hz tone.
+        // Audio up to the end of this video frame.
         while (aenc && audio_samples * spec.fps < (i + 1) * spec.audio_rate_hz) {
             if ((rc = av_frame_make_writable(aframe.get())) < 0)
                 return avError("audio frame writable", rc);
             for (int ch = 0; ch < spec.audio_channels; ++ch) {
                 auto* out = reinterpret_cast<float*>(aframe->data[ch]);
                 for (int s = 0; s < aframe->nb_samples; ++s)
-                    out[s] = 0.1f * static_cast<float>(
-                                        std::sin(2.0 * M_PI * 440.0 * double(audio_samples + s) /
-                                                 spec.audio_rate_hz));
+                    out[s] = toneAt(spec, audio_samples + s);
             }
             aframe->pts = audio_samples;
             audio_samples += aframe->nb_samples;

@@ -1,5 +1,6 @@
 // Writes small WMV test files (WMV2 video, optional WMA2 audio, ASF container) with FFmpeg's
-// encoders; every frame shows its own index as a 4 x 4 grid of black and white blocks.
+// encoders; every frame shows its own index as a 4 x 4 grid of black and white blocks, and the
+// sound is a tone, steady or beating.
 // Thread-safe: calls share no state.
 #pragma once
 
@@ -17,6 +18,10 @@ struct WmvSpec {
     bool audio = true;
     int audio_rate_hz = 44100;
     int audio_channels = 2;
+    double tone_hz = 440.0; // the sound is a quiet sine tone of this pitch
+    // When non-zero, the tone sounds only in the first half of every beat of this many seconds of
+    // media time, so that where it starts and stops in a recording tells which moment is heard.
+    double tone_beat_s = 0.0;
     int quantizer = 4; // fixed quality; lower is better, 2..31
 };
 

@@ -1,0 +1,258 @@
+// What the grid sounds like through a real sound server of the test's own: each channel carries
+// its own tone, beating with media time; only the main play cell's tone is heard, in step with its
+// clock (and so with its pictures), also after a hand-over and after a seek that moves the main
+// play cell.
+#include "Logger.h"
+#include "SinkRecorder.h"
+#include "SoundServer.h"
+#include "ToneGrid.h"
+
+#include <QApplication>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+SoundServer* server = nullptr; // started in main, before Qt looks for sound devices
+
+// Under ThreadSanitizer the engine decodes slower than real time and sound is skipped and padded
+// to keep up: which tone is heard is still checked, not when.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRealTime = false;
+#else
+constexpr bool kRealTime = true;
+#endif
+
+static_assert(SinkRecorder::kRateHz == ToneGrid::kRateHz);
+// How far sound may be from its picture.
+constexpr double kInStepS = 0.040;
+// How far the sound of a main play cell that took over may be from its picture. The engine keeps
+// sound that plays on within kInStepS; sound switched on (a new stream on the device) starts up to
+// some 70 ms late on a PulseAudio server, as the device's account of what it has played is off
+// by that much at first.
+constexpr double kSwitchedOnInStepS = 0.1;
+// 10 ms windows hold a whole number of cycles of every tone, so each is measured on its own;
+// they are 1 ms apart.
+constexpr int kWindow = ToneGrid::kRateHz / 100;
+constexpr int kHop = ToneGrid::kRateHz / 1000;
+// Sound switched on (a start, a hand-over, a seek) is judged from this long after, and sound cut
+// off (a seek, the end) until this long before.
+constexpr double kSettleS = 0.15;
+
+// What a recording says about the main play cell's tone.
+struct Verdict {
+    // Where the main play cell's tone started or ended, on its clock.
+    struct Edge {
+        unsigned main = 0;
+        bool on = false;
+        double at_s = 0.0;    // the clock's position when it was heard
+        double error_s = 0.0; // how much later than the clock says (negative: earlier)
+    };
+    int on_windows = 0;  // windows well inside the main play cell's tone
+    int off_windows = 0; // windows well inside its pauses
+    int missing = 0;     // windows inside its tone without it
+    int misplaced = 0;   // windows inside its pauses with it
+    int mixed = 0;       // windows with another cell's tone
+    std::vector<Edge> edges;
+    std::vector<unsigned> mains; // the main play cells heard, in order
+    std::vector<std::string> faults;
+
+    // How far the edges of this main play cell's tone typically were from its clock, and the
+    // share of them further off than allowed_s.
+    double median_s(unsigned main) const {
+        std::vector<double> off_s;
+        for (const Edge& edge : edges)
+            if (edge.main == main)
+                off_s.push_back(std::abs(edge.error_s));
+        if (off_s.empty())
+            return 1.0;
+        std::nth_element(off_s.begin(), off_s.begin() + off_s.size() / 2, off_s.end());
+        return off_s[off_s.size() / 2];
+    }
+    double shareOff(unsigned main, double allowed_s) const {
+        int all = 0;
+        int off = 0;
+        for (const Edge& edge : edges)
+            if (edge.main == main) {
+                ++all;
+                off += std::abs(edge.error_s) > allowed_s;
+            }
+        return all ? static_cast<double>(off) / all : 1.0;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
+    out << verdict.on_windows << " windows in tones, " << verdict.off_windows
+        << " in pauses; tone edges:";
+    for (const Verdict::Edge& edge : verdict.edges)
+        out << " " << std::lround(edge.error_s * 1000) << " ms (cell " << edge.main << ", "
+            << (edge.on ? "on" : "off") << " at " << edge.at_s << " s)";
+    out << "; main play cells heard:";
+    for (unsigned m : verdict.mains)
+        out << " " << m;
+    for (const std::string& f : verdict.faults)
+        out << "\n  " << f;
+    return out;
+}
+
+// Window by window, compares the recording with the main play cell's clock: in the middle of its
+// tone only its tone sounds, in the middle of its pauses nothing does, and where its tone crosses
+// half its level the clock stands on a tone's start or end.
+// The first main play cell's sound is held to kInStepS, the others' to kSwitchedOnInStepS.
+Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
+              const std::vector<double>& durations_s, const std::vector<double>& lags_s) {
+    Verdict verdict;
+    std::optional<ToneGrid::Heard> last;
+    double last_level = 0.0;
+    const double half = ToneGrid::kToneLevel / 2;
+    for (std::size_t at = 0; at + kWindow <= recording.samples.size(); at += kHop) {
+        const std::optional<ToneGrid::Heard> heard =
+            grid.MainAt(recording.timeOf(at + kWindow / 2));
+        // The end of a channel is no edge of its tone.
+        if (!heard || heard->steady_s < kSettleS || heard->ahead_s < kSettleS ||
+            heard->position_s > durations_s.at(heard->main) - 0.05) {
+            last.reset();
+            continue;
+        }
+        if (verdict.mains.empty() || verdict.mains.back() != heard->main)
+            verdict.mains.push_back(heard->main);
+        std::vector<double> levels;
+        for (std::size_t k = 0; k < durations_s.size(); ++k)
+            levels.push_back(
+                ToneGrid::LevelAt(recording.samples.data() + at, kWindow, ToneGrid::toneHz(k)));
+        const double level = levels[heard->main];
+        const auto fault = [&](int& count, const std::string& what) {
+            ++count;
+            if (verdict.faults.size() < 10)
+                verdict.faults.push_back("at " + std::to_string(heard->position_s) + " s of cell " +
+                                         std::to_string(heard->main) + ": " + what);
+        };
+        // Well inside: further from an edge than the sound may be off, and half a window.
+        const double margin_s =
+            (heard->main == verdict.mains.front() ? kInStepS : kSwitchedOnInStepS) + 0.015;
+        const double half_beat_s = ToneGrid::kBeatS / 2;
+        // Where the decoded tone stands (it sounds that much later than the file says).
+        const double phase_s = std::fmod(
+            heard->position_s - lags_s.at(heard->main) + ToneGrid::kBeatS, ToneGrid::kBeatS);
+        if (phase_s > margin_s && phase_s < half_beat_s - margin_s) {
+            ++verdict.on_windows;
+            if (level < half)
+                fault(verdict.missing, "its tone is missing (level " + std::to_string(level) + ")");
+            for (std::size_t k = 0; k < levels.size(); ++k)
+                if (k != heard->main && levels[k] > ToneGrid::kToneLevel / 10)
+                    fault(verdict.mixed, "cell " + std::to_string(k) +
+                                             "'s tone sounds too (level " +
+                                             std::to_string(levels[k]) + ")");
+        } else if (phase_s > half_beat_s + margin_s && phase_s < ToneGrid::kBeatS - margin_s) {
+            ++verdict.off_windows;
+            for (std::size_t k = 0; k < levels.size(); ++k)
+                if (levels[k] > ToneGrid::kToneLevel / 10)
+                    fault(k == heard->main ? verdict.misplaced : verdict.mixed,
+                          "cell " + std::to_string(k) + "'s tone sounds in a pause (level " +
+                              std::to_string(levels[k]) + ")");
+        }
+        if (last && last->main == heard->main && (last_level < half) != (level < half)) {
+            const double crossed_s = last->position_s + (half - last_level) / (level - last_level) *
+                                                            (heard->position_s - last->position_s);
+            verdict.edges.push_back({heard->main, level > last_level, crossed_s,
+                                     crossed_s - lags_s.at(heard->main) -
+                                         std::round(crossed_s / half_beat_s) * half_beat_s});
+        }
+        last = heard;
+        last_level = level;
+    }
+    return verdict;
+}
+
+class GridSound : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!server->running())
+            GTEST_SKIP() << server->error();
+        AppLog.SetLogFile("", 0);
+        recorder_ = std::make_unique<SinkRecorder>(server->address(),
+                                                   std::string(SoundServer::kSink) + ".monitor");
+        ASSERT_TRUE(recorder_->connected()) << recorder_->error();
+    }
+
+    // Shows the channels and starts recording; playing starts only once the recording runs.
+    void LoadAndRecord(const std::vector<double>& durations_s) {
+        durations_s_ = durations_s;
+        ASSERT_TRUE(grid_.Load(durations_s));
+        for (std::size_t k = 0; k < durations_s.size(); ++k) {
+            const std::optional<double> lag_s = grid_.DecodedLag_s(k);
+            ASSERT_TRUE(lag_s) << "channel " << k << "'s tone cannot be read back";
+            lags_s_.push_back(*lag_s);
+        }
+        ASSERT_TRUE(recorder_->start()) << recorder_->error();
+    }
+
+    // What was heard: these main play cells' tones, each alone, in step with its clock.
+    void ExpectHeard(const std::vector<unsigned>& mains) {
+        const SinkRecorder::Recording recording = recorder_->stop();
+        ASSERT_TRUE(recorder_->error().empty()) << recorder_->error();
+        const Verdict verdict = Judge(recording, grid_, durations_s_, lags_s_);
+        SCOPED_TRACE(testing::PrintToString(verdict));
+        EXPECT_EQ(verdict.mains, mains);
+        EXPECT_EQ(verdict.mixed, 0) << "another cell was heard";
+        EXPECT_GT(verdict.on_windows, 50);
+        EXPECT_GT(verdict.off_windows, 50);
+        // A busy machine may hold the device up for a moment: a few windows may miss.
+        EXPECT_LE(verdict.missing, verdict.on_windows / 10);
+        EXPECT_LE(verdict.misplaced, verdict.off_windows / 10);
+        if (kRealTime) {
+            for (std::size_t i = 0; i < mains.size(); ++i) {
+                const double allowed_s = i == 0 ? kInStepS : kSwitchedOnInStepS;
+                EXPECT_LE(verdict.median_s(mains[i]), allowed_s) << "cell " << mains[i];
+                EXPECT_LE(verdict.shareOff(mains[i], allowed_s), 0.25) << "cell " << mains[i];
+            }
+        }
+    }
+
+    ToneGrid grid_;
+    std::unique_ptr<SinkRecorder> recorder_;
+    std::vector<double> durations_s_;
+    std::vector<double> lags_s_; // how late each channel's tone sounds once decoded
+};
+
+TEST_F(GridSound, OnlyTheMainPlayCellIsHeardAndTheNextTakesOverAtItsEnd) {
+    LoadAndRecord({1.6, 3.5, 3.5});
+    ScreenGrid& grid = grid_.grid();
+    grid.Play();
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetMainIndex() == 1u; }, 10000));
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 3.3; }, 10000));
+    ExpectHeard({0, 1});
+}
+
+TEST_F(GridSound, ASeekThatMovesTheMainPlayCellMovesTheSound) {
+    LoadAndRecord({1.6, 3.5, 3.5});
+    ScreenGrid& grid = grid_.grid();
+    grid.Play();
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 1.2; }, 10000));
+    grid.SetPlayPos(1.8); // beyond cell 0's end: cell 1 becomes the main play cell
+    ASSERT_EQ(grid.GetMainIndex(), 1u);
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 3.3; }, 10000));
+    ExpectHeard({0, 1});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Listing the tests needs no server.
+    std::optional<SoundServer> sound_server;
+    if (!GTEST_FLAG_GET(list_tests)) {
+        sound_server.emplace();
+        server = &*sound_server;
+        // The players find the server as they would find a desktop's.
+        if (sound_server->running())
+            qputenv("PULSE_SERVER", QByteArray::fromStdString(sound_server->address()));
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,33 @@
+// A PulseAudio server of the test program's own: started headless in a temporary folder with one
+// null sink, whose monitor a SinkRecorder records, and stopped with this object (or with the test
+// program, should it die). Used on one thread (not thread-safe).
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <string>
+
+class SoundServer {
+public:
+    static constexpr const char* kSink = "tessarline_null";
+
+    // Starts the server and waits until it takes clients; running() tells whether it does.
+    SoundServer();
+    ~SoundServer();
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
+
+    bool running() const { return running_; }
+    // Why it is not running.
+    const std::string& error() const { return error_; }
+    // Where clients find it, as PULSE_SERVER names it.
+    std::string address() const;
+
+private:
+    std::string serverLog() const;
+
+    QTemporaryDir folder_;
+    QProcess server_;
+    bool running_ = false;
+    std::string error_;
+};
