@@ -7,9 +7,11 @@ bool FrameQueue::full() const {
            (entries_.size() >= limits_.min_entries && bytes_ >= limits_.budget_bytes);
 }
 
-FrameQueue::Room FrameQueue::waitForRoom() {
+FrameQueue::Room FrameQueue::waitForRoom(std::size_t at_most) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return aborted_ || woken_ || (!full() && refilling_); });
+    room_.wait(lock, [&] {
+        return aborted_ || woken_ || (!full() && refilling_ && entries_.size() < at_most);
+    });
     if (aborted_)
         return Room::Aborted;
     if (woken_) {

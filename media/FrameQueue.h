@@ -44,7 +44,9 @@ public:
     enum class Room { Free, Woken, Aborted };
     // Producer: blocks while the queue is full, until it is drained to the refill mark or cleared
     // (Free), wakeProducer() was called since the last wait (Woken), or the queue was aborted.
-    Room waitForRoom();
+    // With at_most, it also waits while the queue holds that many entries (it is not woken when
+    // they are taken, only by wakeProducer, a clear or an abort).
+    Room waitForRoom(std::size_t at_most = SIZE_MAX);
     // Any thread: makes the producer's current or next wait return Woken, so it can see to other
     // work while the queue is full.
     void wakeProducer();

@@ -77,6 +77,8 @@ std::optional<int> PlaybackEngine::startSeek(double position_s,
 
 void PlaybackEngine::timelineChanged() {
     controls_.notifyAll();
+    // A video thread waiting with a held timeline's few pictures ahead fills a burst once it runs.
+    frames_.wakeProducer();
     presenter_->wake();
 }
 

@@ -62,6 +62,10 @@ public:
     // within a memory budget that the pictures of large cells reach sooner.
     static constexpr FrameQueue::Limits kPicturesAhead{
         .max_entries = 25, .min_entries = 6, .budget_bytes = std::size_t{4} << 20, .refill_at = 1};
+    // While the timeline holds (paused, or waiting for the other cells of a grid to show their
+    // start pictures) the video thread decodes only this many ahead: enough to start from without
+    // a gap, while the processor goes to the players of a grid that are still seeking.
+    static constexpr std::size_t kHeldPicturesAhead = kPicturesAhead.min_entries;
     // Pictures the video thread decodes in one go when its queue is small enough to fill at once.
     static constexpr std::size_t kBurstPictures =
         kPicturesAhead.max_entries - kPicturesAhead.refill_at;

@@ -5,6 +5,8 @@
 #include "PlaybackEngine.h"
 #include "TimingRules.h"
 
+#include <cstdint>
+
 VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
                            FrameQueue& frames, PlaybackControls& controls, const Timeline& timeline,
                            const MasterClock::Source& clock, PicturePresenter& presenter,
@@ -46,7 +48,8 @@ void VideoDecoder::run() {
     PacketQueue::Item item;
     for (;;) {
         serveConvertAgain();
-        const FrameQueue::Room room = frames_.waitForRoom();
+        const FrameQueue::Room room = frames_.waitForRoom(
+            timeline_.running() ? SIZE_MAX : PlaybackEngine::kHeldPicturesAhead);
         if (room == FrameQueue::Room::Aborted)
             return;
         if (room == FrameQueue::Room::Woken)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -28,9 +29,9 @@ FrameQueue::Limits countOnly(std::size_t max_entries, std::size_t refill_at) {
 // Runs a producer that waits for room once; tells whether it got through.
 class Producer {
 public:
-    explicit Producer(FrameQueue& queue)
-        : thread_([this, &queue] {
-              result_ = queue.waitForRoom() == FrameQueue::Room::Free ? 1 : 0;
+    explicit Producer(FrameQueue& queue, std::size_t at_most = SIZE_MAX)
+        : thread_([this, &queue, at_most] {
+              result_ = queue.waitForRoom(at_most) == FrameQueue::Room::Free ? 1 : 0;
               done_ = true;
           }) {}
     ~Producer() { thread_.join(); }
@@ -84,6 +85,24 @@ TEST(FrameQueue, ClearAndAbortWakeAWaitingProducer) {
         EXPECT_EQ(producer.gotRoom(), !c.abort) << c.name;
         EXPECT_EQ(queue.peek(0).has_value(), c.abort) << c.name << ": entries dropped";
     }
+}
+
+// A producer told to keep only a few entries (a held timeline) waits there, though the queue
+// has room, until it is woken to fill the rest.
+TEST(FrameQueue, AProducerKeptToAFewEntriesWaitsThereUntilWoken) {
+    FrameQueue queue(countOnly(10, 1));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(queue.waitForRoom(3), FrameQueue::Room::Free) << "room for entry " << i;
+        queue.push(entryAt(i * 0.04));
+    }
+    {
+        Producer producer(queue, 3);
+        EXPECT_FALSE(producer.doneWithin(50)) << "three entries are enough";
+        queue.wakeProducer();
+        EXPECT_TRUE(producer.doneWithin(2000));
+        EXPECT_FALSE(producer.gotRoom()) << "woken, to look again";
+    }
+    EXPECT_EQ(queue.waitForRoom(), FrameQueue::Room::Free) << "without the limit there is room";
 }
 
 TEST(FrameQueue, TakesOnlyTheEntryThatWasLookedAt) {

@@ -1,5 +1,6 @@
 // States, positions, accurate seeks, mute and sync of MediaPlayer on generated fixtures.
 #include "MasterClock.h"
+#include "PlaybackEngine.h"
 #include "PlayerTestSupport.h"
 
 #include <QDir>
@@ -283,6 +284,24 @@ TEST(MediaPlayer, ThePositionCountsAsShownOnceItsPictureIsOnShow) {
     t.player.setURL(scratchFolder() + "/no-such-file.wmv");
     ASSERT_TRUE(t.waitForState(PlayState::Stopped));
     EXPECT_TRUE(t.player.isPositionShown());
+}
+
+// While paused a player decodes only the few pictures it needs to start from; playing, it
+// decodes ahead in bursts again.
+TEST(MediaPlayer, APausedPlayerDecodesOnlyAFewPicturesAhead) {
+    TestPlayer t;
+    ASSERT_TRUE(t.open(longGop()));
+    t.player.setCurrentPosition(6.0);
+    ASSERT_TRUE(waitFor([&] { return t.player.isPositionShown(); }));
+    const std::int64_t landed = t.player.statistics().video_frames_decoded;
+    spin(300);
+    const std::int64_t ahead = t.player.statistics().video_frames_decoded - landed;
+    EXPECT_LE(ahead, static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead) + 1);
+    t.player.play();
+    EXPECT_TRUE(waitFor([&] {
+        return t.player.statistics().video_frames_decoded - landed >=
+               static_cast<std::int64_t>(PlaybackEngine::kBurstPictures);
+    })) << "decoding goes on while playing";
 }
 
 TEST(MediaPlayer, SeekToAFrameStartShowsThatFrameAndJustBeforeItThePreviousOne) {
