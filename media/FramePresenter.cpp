@@ -67,6 +67,8 @@ void FramePresenter::run() {
             for (Client* client : clients_)
                 if (const auto due = client->presentDue(now))
                     next = next ? std::min(*next, *due) : *due;
+            for (Client* client : clients_)
+                client->publishChosen();
         }
         std::unique_lock lock(wake_mutex_);
         const auto changed = [&] { return stopping_ || wakes_ != seen; };

@@ -22,6 +22,10 @@ public:
         // Presenter thread: shows every picture due by `now` and tells when the next one falls
         // due (none: nothing to do until wake() is called).
         virtual std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) = 0;
+        // Presenter thread, after presentDue has run for every client of the pass: hands the
+        // pictures it chose to the sinks, so the cells of a grid change pictures as one rather
+        // than a repaint catching them halfway through the pass.
+        virtual void publishChosen() = 0;
 
     protected:
         ~Client() = default;

@@ -80,7 +80,7 @@ void PicturePresenter::takeReplacement(int serial) {
         shown_s_ != replacement->position_s)
         return;
     shown_sink_version_ = replacement->version;
-    publish(std::move(replacement->picture), serial);
+    choose(std::move(replacement->picture), serial);
 }
 
 std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::TimePoint now) {
@@ -117,16 +117,16 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
         shown_serial_ = serial;
         shown_seek_picture_ = entry->immediate;
         shown_sink_version_ = entry->sink_version;
-        publish(std::move(entry->picture), serial);
+        choose(std::move(entry->picture), serial);
         if (shown_seek_picture_)
-            reportPositionShown(serial);
+            chosen_shows_seek_ = serial;
     }
     // Drained first, then the queue: every picture of the seek was queued before it drained.
     if (controls_.videoDrainedFor(serial)) {
         const auto head = frames_.peek(0);
         if (!head || head->serial != serial) {
             controls_.lastPictureShown(serial);
-            reportPositionShown(serial);
+            chosen_shows_seek_ = serial;
         }
     }
     // A picture held on screen that was made for another sink or size is converted again: a
@@ -144,11 +144,22 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
     return due;
 }
 
-void PicturePresenter::reportPositionShown(int serial) {
-    if (position_shown_serial_ == serial)
+void PicturePresenter::choose(VideoPicturePtr picture, int serial) {
+    if (!picture)
         return;
-    position_shown_serial_ = serial;
-    requests_.position_shown(serial);
+    chosen_ = std::move(picture);
+    chosen_serial_ = serial;
+}
+
+void PicturePresenter::publishChosen() {
+    if (chosen_)
+        publish(std::move(chosen_), chosen_serial_);
+    chosen_.reset();
+    if (chosen_shows_seek_ && *chosen_shows_seek_ != position_shown_serial_) {
+        position_shown_serial_ = *chosen_shows_seek_;
+        requests_.position_shown(position_shown_serial_);
+    }
+    chosen_shows_seek_.reset();
 }
 
 void PicturePresenter::publish(VideoPicturePtr picture, int serial) {

@@ -2,9 +2,9 @@
 // and hands them to its sink, skipping pictures that came too late to be seen; keeps the picture
 // on show at the sink's size (asking the video thread to convert it again, or to decode it again,
 // when the sink changes while the timeline holds); and tells the read thread when the last
-// picture of a seek has been shown. Thread-safe: presentDue runs on the shared presenter thread,
-// the video thread asks for the sink's size and replaces the picture on show, the controlling
-// thread sets the sink.
+// picture of a seek has been shown. Thread-safe: presentDue and publishChosen run on the shared
+// presenter thread, the video thread asks for the sink's size and replaces the picture on show,
+// the controlling thread sets the sink.
 #pragma once
 
 #include "FrameQueue.h"
@@ -46,9 +46,12 @@ public:
     PicturePresenter(const PicturePresenter&) = delete;
     PicturePresenter& operator=(const PicturePresenter&) = delete;
 
-    // Presenter thread: shows every picture due by `now`; when the next one falls due (none:
-    // nothing to do until woken).
+    // Presenter thread: chooses the picture to show of those due by `now`; when the next one
+    // falls due (none: nothing to do until woken).
     std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now);
+    // Presenter thread: hands the chosen picture to the sink; the players of one pass do this
+    // together once each has chosen.
+    void publishChosen();
 
     // Controlling thread; a new sink gets the picture on show.
     void setVideoSink(VideoSink* sink);
@@ -64,10 +67,11 @@ public:
 private:
     timing::HeadDue dueOf(const FrameQueue::Head& head, MasterClock::TimePoint now,
                           MasterClock::TimePoint soon) const;
+    // The picture publishChosen hands to the sink; a later one chosen in the same pass wins.
+    void choose(VideoPicturePtr picture, int serial);
     // Hands the picture to the sink unless a newer seek is pending.
     void publish(VideoPicturePtr picture, int serial);
     void takeReplacement(int serial);
-    void reportPositionShown(int serial);
 
     FrameQueue& frames_;
     PlaybackControls& controls_;
@@ -83,6 +87,11 @@ private:
     bool shown_seek_picture_ = false;
     std::uint64_t shown_sink_version_ = 0;
     int position_shown_serial_ = -1; // the last seek reported through position_shown
+    // Chosen by presentDue, published by publishChosen: the picture and its seek, and the seek
+    // whose picture is then on show (or will never come).
+    VideoPicturePtr chosen_;
+    int chosen_serial_ = -1;
+    std::optional<int> chosen_shows_seek_;
 
     // Counts changes of the sink and of its size; a held picture made for an older version is
     // converted again.

@@ -105,6 +105,10 @@ std::optional<MasterClock::TimePoint> PlaybackEngine::presentDue(MasterClock::Ti
     return picture_presenter_.presentDue(clock_ == MasterClock::steady() ? now : clock_->now());
 }
 
+void PlaybackEngine::publishChosen() {
+    picture_presenter_.publishChosen();
+}
+
 void PlaybackEngine::readThread() {
     ThreadName::setCurrent("tl-read");
     demuxer_ = std::make_unique<Demuxer>(path_, video_packets_, audio_packets_, *audio_ring_,

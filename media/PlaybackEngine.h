@@ -97,6 +97,7 @@ private:
     std::optional<int> startSeek(double position_s, std::optional<int> only_from_serial);
     // FramePresenter::Client, on the presenter thread.
     std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) override;
+    void publishChosen() override;
     // The read thread: opens the file, starts the video thread and reads.
     void readThread();
 
