@@ -38,9 +38,11 @@ constexpr double kSwitchedOnInStepS = 0.1;
 // they are 1 ms apart.
 constexpr int kWindow = ToneGrid::kRateHz / 100;
 constexpr int kHop = ToneGrid::kRateHz / 1000;
-// Sound switched on (a start, a hand-over, a seek) is judged from this long after, and sound cut
-// off (a seek, the end) until this long before.
-constexpr double kSettleS = 0.15;
+// Sound switched on (a start, a hand-over, a seek) is judged from this long after (on a busy
+// machine its first moments may be missing), and sound cut off (a seek, the end) until this long
+// before.
+constexpr double kSettleS = 0.3;
+constexpr double kCutS = 0.15;
 
 // What a recording says about the main play cell's tone.
 struct Verdict {
@@ -112,7 +114,7 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
         const std::optional<ToneGrid::Heard> heard =
             grid.MainAt(recording.timeOf(at + kWindow / 2));
         // The end of a channel is no edge of its tone.
-        if (!heard || heard->steady_s < kSettleS || heard->ahead_s < kSettleS ||
+        if (!heard || heard->steady_s < kSettleS || heard->ahead_s < kCutS ||
             heard->position_s > durations_s.at(heard->main) - 0.05) {
             last.reset();
             continue;

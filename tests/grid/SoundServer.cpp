@@ -6,8 +6,16 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 SoundServer::SoundServer() {
     const QString program = QStandardPaths::findExecutable("pulseaudio");
@@ -19,35 +27,54 @@ SoundServer::SoundServer() {
         error_ = "no temporary folder for the sound server";
         return;
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const std::string folder = folder_.path().toStdString();
+    const std::vector<std::string> arguments = {
+        program.toStdString(), "-n", "--daemonize=no", "--use-pid-file=no", "--system=no",
+        "--disable-shm=yes", "--realtime=no", "--high-priority=no",
+        // Should even the signal below be lost, the server leaves once its clients are gone.
+        "--exit-idle-time=30", "--log-target=stderr",
+        "--load=module-null-sink sink_name=" + std::string(kSink) +
+            " rate=" + std::to_string(SinkRecorder::kRateHz) + " channels=2",
+        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + folder + "/native"};
     // Everything the server keeps (cookie, state, runtime files) goes into the folder.
-    for (const char* name :
-         {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        environment.insert(name, folder_.path());
-    environment.remove("PULSE_SERVER");
-    server_.setProcessEnvironment(environment);
-    server_.setWorkingDirectory(folder_.path());
-    server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.setStandardOutputFile(folder_.filePath("server.log"));
-    // A test program that dies takes its server with it.
-    server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server_.start(program,
-                  {"-n", "--daemonize=no", "--use-pid-file=no", "--system=no", "--disable-shm=yes",
-                   "--realtime=no", "--high-priority=no",
-                   // Should even the signal be lost, the server leaves once its clients are gone.
-                   "--exit-idle-time=30", "--log-target=stderr",
-                   QString("--load=module-null-sink sink_name=%1 rate=%2 channels=2")
-                       .arg(kSink)
-                       .arg(SinkRecorder::kRateHz),
-                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
-                       folder_.filePath("native")});
-    if (!server_.waitForStarted(5000)) {
-        error_ = "pulseaudio did not start: " + server_.errorString().toStdString();
+    const std::vector<std::string> own = {"HOME=",           "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=",
+                                          "XDG_STATE_HOME=", "XDG_CACHE_HOME=",  "PULSE_SERVER="};
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::none_of(own.begin(), own.end(), [&](const std::string& name) {
+                return std::string_view(*variable).starts_with(name);
+            }))
+            environment.emplace_back(*variable);
+    for (std::size_t k = 0; k + 1 < own.size(); ++k)
+        environment.push_back(own[k] + folder);
+    // Everything the child needs is made before it is forked.
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    const std::string log = folder + "/server.log";
+    server_ = ::fork();
+    if (server_ == 0) {
+        // A test program that dies takes its server with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0 ||
+            ::chdir(folder.c_str()) < 0)
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (server_ < 0) {
+        error_ = std::string("pulseaudio did not start: ") + std::strerror(errno);
         return;
     }
     // The socket is made after the sink: once a recorder connects, the server is ready.
     QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
+    while (!deadline.hasExpired() && serverAlive()) {
         if (QFile::exists(folder_.filePath("native")) &&
             SinkRecorder(address(), std::string(kSink) + ".monitor").connected()) {
             running_ = true;
@@ -59,13 +86,25 @@ SoundServer::SoundServer() {
 }
 
 SoundServer::~SoundServer() {
-    if (server_.state() == QProcess::NotRunning)
+    if (!serverAlive())
         return;
-    server_.terminate();
-    if (!server_.waitForFinished(5000)) {
-        server_.kill();
-        server_.waitForFinished(5000);
+    ::kill(server_, SIGTERM);
+    QDeadlineTimer deadline(5000);
+    while (serverAlive() && !deadline.hasExpired())
+        QThread::msleep(10);
+    if (serverAlive()) {
+        ::kill(server_, SIGKILL);
+        ::waitpid(server_, nullptr, 0);
     }
+}
+
+bool SoundServer::serverAlive() {
+    if (server_ <= 0)
+        return false;
+    if (::waitpid(server_, nullptr, WNOHANG) == 0)
+        return true;
+    server_ = -1;
+    return false;
 }
 
 std::string SoundServer::address() const {

@@ -1,11 +1,12 @@
 // A PulseAudio server of the test program's own: started headless in a temporary folder with one
 // null sink, whose monitor a SinkRecorder records, and stopped with this object (or with the test
-// program, should it die). Used on one thread (not thread-safe).
+// program, should it die). Made before the program starts any thread (it forks); used on one
+// thread (not thread-safe).
 #pragma once
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <string>
+#include <sys/types.h>
 
 class SoundServer {
 public:
@@ -25,9 +26,10 @@ public:
 
 private:
     std::string serverLog() const;
+    bool serverAlive();
 
     QTemporaryDir folder_;
-    QProcess server_;
+    pid_t server_ = -1;
     bool running_ = false;
     std::string error_;
 };

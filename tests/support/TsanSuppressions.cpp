@@ -1,12 +1,14 @@
 // ThreadSanitizer cannot see the locking inside libraries not built with it: memory that Qt
 // allocates on an engine thread and frees on the UI thread, when it queues a call across threads,
 // or hands between its own helper threads (as it does when a dialog is shown),
-// or that PulseAudio's client threads or GLib's (under Qt's own threads) share, looks like a race.
+// or that PulseAudio's client threads or GLib's (under Qt's own threads) share, or that Qt
+// Multimedia's sound engine makes on its PulseAudio thread and frees at exit, looks like a race.
 // Our code's own sharing stays fully checked.
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Multimedia.so.6\n"
            "called_from_lib:libpulse.so\n"
            "called_from_lib:libpulsecommon\n"
            "called_from_lib:libglib-2.0.so\n";
