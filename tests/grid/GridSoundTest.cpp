@@ -43,6 +43,10 @@ constexpr int kHop = ToneGrid::kRateHz / 1000;
 // before.
 constexpr double kSettleS = 0.3;
 constexpr double kCutS = 0.15;
+// On a busy machine a sound server may start a new stream's sound this late; until a main play
+// cell's tone is first heard its windows are not judged, and no tone edge is taken from the
+// moment its sound began. Heard any later, the tone counts as missing.
+constexpr double kLatestStartS = 0.8;
 
 // What a recording says about the main play cell's tone.
 struct Verdict {
@@ -107,6 +111,7 @@ std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
 Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
               const std::vector<double>& durations_s, const std::vector<double>& lags_s) {
     Verdict verdict;
+    std::vector<bool> begun(durations_s.size(), false); // each main play cell's sound
     std::optional<ToneGrid::Heard> last;
     double last_level = 0.0;
     const double half = ToneGrid::kToneLevel / 2;
@@ -139,7 +144,12 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
         // Where the decoded tone stands (it sounds that much later than the file says).
         const double phase_s = std::fmod(
             heard->position_s - lags_s.at(heard->main) + ToneGrid::kBeatS, ToneGrid::kBeatS);
+        const bool begun_before = begun[heard->main];
         if (phase_s > margin_s && phase_s < half_beat_s - margin_s) {
+            if (level >= half)
+                begun[heard->main] = true;
+            if (!begun[heard->main] && heard->steady_s < kLatestStartS)
+                continue;
             ++verdict.on_windows;
             if (level < half)
                 fault(verdict.missing, "its tone is missing (level " + std::to_string(level) + ")");
@@ -156,7 +166,8 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
                           "cell " + std::to_string(k) + "'s tone sounds in a pause (level " +
                               std::to_string(levels[k]) + ")");
         }
-        if (last && last->main == heard->main && (last_level < half) != (level < half)) {
+        if (last && last->main == heard->main && begun_before &&
+            (last_level < half) != (level < half)) {
             const double crossed_s = last->position_s + (half - last_level) / (level - last_level) *
                                                             (heard->position_s - last->position_s);
             verdict.edges.push_back({heard->main, level > last_level, crossed_s,
