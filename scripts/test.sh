@@ -3,7 +3,7 @@
 # TESSARLINE_SANITIZE=address|thread builds and tests with sanitizers in a separate build folder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" "$root/scripts/packages-test.txt"
 sanitize=${TESSARLINE_SANITIZE:-}
 build="$root/build/test${sanitize:+-$sanitize}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
