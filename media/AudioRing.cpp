@@ -9,7 +9,12 @@ AudioRing::AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline>
     : format_(format), timeline_(std::move(timeline)), clock_(std::move(clock)),
       bytes_per_frame_(std::max(1, format.bytesPerFrame())),
       bytes_per_second_(static_cast<double>(bytes_per_frame_) * std::max(1, format.sampleRate())) {
-    open(QIODevice::ReadOnly);
+    // Unbuffered: a buffered QIODevice reads ahead in blocks of 16 KiB (85 ms of 48 kHz stereo)
+    // and keeps what the device has not asked for yet. Those bytes pass drain() before they reach
+    // the device, so its latency was counted short by them, and a device started after another
+    // (sound switched off and on) first played what was left over from before: the sound of a
+    // player unmuted again came up to 85 ms late, and stayed so.
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 double AudioRing::queued_s() const {

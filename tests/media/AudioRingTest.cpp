@@ -126,6 +126,34 @@ TEST(AudioRing, ADeviceJustStartedPlaysALittleSilenceFirst) {
     EXPECT_EQ(countOf(samples, 1), 100) << "then the sound, on the clock";
 }
 
+TEST(AudioRing, ADeviceThatTakesOverHearsTheSoundDueNotWhatTheOneBeforeLeft) {
+    auto clock = std::make_shared<ManualClock>();
+    auto timeline = std::make_shared<Timeline>();
+    timeline->moveTo(10.0, clock->now());
+    timeline->run(clock->now());
+    AudioRing ring(monoFormat(), timeline, clock);
+    for (int k = 0; k < 10; ++k)
+        ring.push(tone(100, static_cast<qint16>(k + 1)), 10.0 + 0.1 * k, 0);
+    // Devices read through the QIODevice in small blocks, as sound devices do.
+    const auto read = [&](int ms) {
+        QByteArray out(ms * 2, '\x7f');
+        EXPECT_EQ(ring.read(out.data(), out.size()), out.size());
+        const auto* samples = reinterpret_cast<const qint16*>(out.constData());
+        return std::vector<qint16>(samples, samples + ms);
+    };
+    ring.setPlayedSource([] { return 0.0; });
+    read(20);
+    ring.setPlayedSource({});
+    // Sound switched off and on again: the next device starts 0.3 s later.
+    clock->advance(0.3);
+    double played_s = 0.0;
+    ring.setPlayedSource([&] { return played_s; });
+    read(20);
+    clock->advance(AudioRing::kWarmUpSeconds);
+    played_s = 0.02;
+    EXPECT_EQ(countOf(read(20), 5), 20) << "the sound due at 10.4 s, on the clock";
+}
+
 TEST(AudioRing, SoundThatFlowsOnStraysALittleBeforeItIsPutRight) {
     auto clock = std::make_shared<ManualClock>();
     auto timeline = std::make_shared<Timeline>();
