@@ -62,6 +62,8 @@ void AudioRing::setPlayedSource(std::function<double()> played_s) {
     std::lock_guard lock(mutex_);
     played_s_ = std::move(played_s);
     drained_bytes_ = 0;
+    account_running_ = false;
+    last_read_.reset();
 }
 
 qint64 AudioRing::bytesAvailable() const {
@@ -90,15 +92,16 @@ qint64 AudioRing::drain(char* out, qint64 max_bytes) {
         first_drained_at = first_drained_at_;
         drained_bytes_ += max_bytes;
     }
-    // What the device took before and has not played yet is heard first. Asked outside the lock:
-    // the device answers under its own. It cannot have played more than the time since it took
-    // its first sound; some devices (PulseAudio's through Qt) tell more at first, guessing on from
-    // stale timing, which would start the sound late.
+    // Asked outside the lock: the device answers under its own.
+    const std::optional<double> played = played_s ? std::optional(played_s()) : std::nullopt;
+    const double since_first_s = MasterClock::secondsBetween(first_drained_at, now);
+    // What the device took before and has not played yet is heard first. It cannot have played
+    // more than the time since it took its first sound; some devices (PulseAudio's through Qt)
+    // tell more at first, guessing on from stale timing, which would start the sound late.
     const double latency_s =
-        played_s ? std::max(0.0, static_cast<double>(drained_bytes) / bytes_per_second_ -
-                                     std::min(played_s(),
-                                              MasterClock::secondsBetween(first_drained_at, now)))
-                 : 0.0;
+        played ? std::max(0.0, static_cast<double>(drained_bytes) / bytes_per_second_ -
+                                   std::min(*played, since_first_s))
+               : 0.0;
     // When the first of these bytes is heard; the timeline may start or stop before then.
     const auto heard_at = MasterClock::after(now, latency_s);
     const auto silence = [out](qint64 at, qint64 bytes) {
@@ -110,10 +113,24 @@ qint64 AudioRing::drain(char* out, qint64 max_bytes) {
     };
 
     std::lock_guard lock(mutex_);
+    if (played && !account_running_) {
+        // The device's account of what it has played is believed once it is seen moving on with
+        // time between two reads: PulseAudio's through Qt stands still for a while after a stream
+        // (re)starts, at what it was handed at first, and sound started on it came up to some
+        // 40 ms late. A device whose account never moves is believed after a while all the same.
+        if (last_read_) {
+            const double between_s = MasterClock::secondsBetween(last_read_->at, now);
+            account_running_ = between_s >= kAccountCheckSeconds &&
+                               *played - last_read_->played_s >= between_s / 2;
+        }
+        last_read_ = PlayedRead{now, *played};
+    }
     // A device just started first plays a little silence: until it runs, what it tells of its
     // progress is a guess, and sound started on the guess would stay that far off.
-    if (!timeline_->running() ||
-        (played_s && MasterClock::secondsBetween(first_drained_at, now) < kWarmUpSeconds)) {
+    const bool warming_up =
+        played && (since_first_s < kWarmUpSeconds ||
+                   (!account_running_ && since_first_s < kLongestWarmUpSeconds));
+    if (!timeline_->running() || warming_up) {
         silence(0, max_bytes);
         flowing_ = false;
         return max_bytes;

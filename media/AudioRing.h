@@ -19,10 +19,16 @@
 class AudioRing : public QIODevice {
     Q_OBJECT
 public:
-    // How far sound that flows on may stray from the picture before it is skipped or padded.
-    static constexpr double kToleranceSeconds = 0.04;
-    // How long a device that has just started plays silence before sound.
+    // How far sound that flows on may stray from the picture before it is skipped or padded: a
+    // little unevenness in the device's account is not worth a cut, but sound started on an
+    // account that was off is put right once the account is right.
+    static constexpr double kToleranceSeconds = 0.02;
+    // How long a device that has just started plays silence before sound, at least; and at most,
+    // while its account of what it has played is not yet seen moving on.
     static constexpr double kWarmUpSeconds = 0.1;
+    static constexpr double kLongestWarmUpSeconds = 0.4;
+    // Two reads of the device's account at least this far apart tell whether it moves on.
+    static constexpr double kAccountCheckSeconds = 0.01;
 
     // clock: where the time is read that the timeline is asked about.
     AudioRing(const QAudioFormat& format, std::shared_ptr<const Timeline> timeline,
@@ -72,6 +78,12 @@ private:
     std::function<double()> played_s_;        // guarded by mutex_
     qint64 drained_bytes_ = 0;                // guarded by mutex_; since played_s_ was set
     MasterClock::TimePoint first_drained_at_; // guarded by mutex_; since played_s_ was set
-    int serial_ = 0;                          // guarded by mutex_
+    struct PlayedRead {
+        MasterClock::TimePoint at;
+        double played_s = 0.0;
+    };
+    std::optional<PlayedRead> last_read_; // guarded by mutex_; the device's account, read last
+    bool account_running_ = false;        // guarded by mutex_; that account was seen moving on
+    int serial_ = 0;                      // guarded by mutex_
     bool flowing_ = false; // guarded by mutex_; the last bytes drained were sound, not silence
 };

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -90,16 +91,18 @@ TEST(AudioRing, SoundTheDeviceHasTakenButNotPlayedIsHeardFirst) {
         qint16 first;    // the first 100 ms heard: 50 ms of this chunk...
         qint16 second;   // ...then 50 ms of this one
     };
-    for (const Case& c :
-         {Case{"all played: heard at once", 0.2, 1, 1}, Case{"50 ms to go", 0.15, 1, 2},
-          Case{"100 ms to go", 0.1, 2, 2}, Case{"nothing played yet", 0.0, 3, 3},
-          Case{"more played than the time since it began", 5.0, 1, 1}}) {
+    for (const Case& c : {Case{"all played: heard at once", 0.2, 1, 1},
+                          Case{"50 ms to go", 0.15, 1, 2}, Case{"100 ms to go", 0.1, 2, 2},
+                          Case{"more played than the time since it began", 5.0, 1, 1},
+                          Case{"nothing played yet: not believed yet, silence", 0.0, 0, 0}}) {
         auto clock = std::make_shared<ManualClock>();
         auto timeline = std::make_shared<Timeline>();
         AudioRing ring(monoFormat(), timeline, clock);
-        ring.setPlayedSource([&] { return c.played_s; });
+        double played_s = 0.0;
+        ring.setPlayedSource([&] { return played_s; });
         drainSamples(ring, 200);
         clock->advance(0.2);
+        played_s = c.played_s;
         timeline->moveTo(10.0, clock->now());
         timeline->run(clock->now());
         for (int k = 0; k < 5; ++k)
@@ -126,6 +129,38 @@ TEST(AudioRing, ADeviceJustStartedPlaysALittleSilenceFirst) {
     EXPECT_EQ(countOf(samples, 1), 100) << "then the sound, on the clock";
 }
 
+TEST(AudioRing, SoundStartsOnceTheDevicesAccountOfWhatItPlayedMovesOn) {
+    struct Case {
+        const char* name;
+        double moves_from_s;  // until then the account stands at the first read's 20 ms
+        double first_sound_s; // since the device first read
+    };
+    for (const Case& c :
+         {Case{"moving at once: after the shortest warm-up", 0.0, AudioRing::kWarmUpSeconds},
+          Case{"standing still for a while: once seen moving", 0.2, 0.22},
+          Case{"never moving: after the longest warm-up", 10.0,
+               AudioRing::kLongestWarmUpSeconds}}) {
+        auto clock = std::make_shared<ManualClock>();
+        auto timeline = std::make_shared<Timeline>();
+        timeline->moveTo(10.0, clock->now());
+        timeline->run(clock->now());
+        AudioRing ring(monoFormat(), timeline, clock);
+        ring.push(tone(1000, 1), 10.0, 0);
+        double played_s = 0.0;
+        ring.setPlayedSource([&] { return played_s; });
+        std::optional<double> first_sound_s;
+        for (int k = 0; k < 30 && !first_sound_s; ++k) {
+            const double at_s = 0.02 * k;
+            played_s = 0.02 + std::max(0.0, at_s - c.moves_from_s);
+            if (countOf(drainSamples(ring, 20), 1) == 20)
+                first_sound_s = at_s;
+            clock->advance(0.02);
+        }
+        ASSERT_TRUE(first_sound_s) << c.name;
+        EXPECT_NEAR(*first_sound_s, c.first_sound_s, 1e-6) << c.name;
+    }
+}
+
 TEST(AudioRing, ADeviceThatTakesOverHearsTheSoundDueNotWhatTheOneBeforeLeft) {
     auto clock = std::make_shared<ManualClock>();
     auto timeline = std::make_shared<Timeline>();
@@ -144,13 +179,16 @@ TEST(AudioRing, ADeviceThatTakesOverHearsTheSoundDueNotWhatTheOneBeforeLeft) {
     ring.setPlayedSource([] { return 0.0; });
     read(20);
     ring.setPlayedSource({});
-    // Sound switched off and on again: the next device starts 0.3 s later.
+    // Sound switched off and on again: the next device starts 0.3 s later, and plays what it
+    // takes as it goes.
     clock->advance(0.3);
     double played_s = 0.0;
     ring.setPlayedSource([&] { return played_s; });
-    read(20);
-    clock->advance(AudioRing::kWarmUpSeconds);
-    played_s = 0.02;
+    for (int k = 0; k < 5; ++k) {
+        read(20);
+        clock->advance(0.02);
+        played_s += 0.02;
+    }
     EXPECT_EQ(countOf(read(20), 5), 20) << "the sound due at 10.4 s, on the clock";
 }
 
@@ -158,20 +196,21 @@ TEST(AudioRing, SoundThatFlowsOnStraysALittleBeforeItIsPutRight) {
     auto clock = std::make_shared<ManualClock>();
     auto timeline = std::make_shared<Timeline>();
     AudioRing ring(monoFormat(), timeline, clock);
-    // The device plays nothing from now on: each drain is heard after the one before.
+    // The device plays nothing from now on: each drain is heard after the one before. (Its
+    // account never moves, so it is believed only after the longest warm-up.)
     ring.setPlayedSource([] { return 0.0; });
     drainSamples(ring, 100);
-    clock->advance(AudioRing::kWarmUpSeconds);
+    clock->advance(AudioRing::kLongestWarmUpSeconds);
     timeline->moveTo(10.0, clock->now());
     timeline->run(clock->now());
     ring.push(tone(100, 1), 10.1, 0);
-    ring.push(tone(100, 2), 10.22, 0); // 20 ms after the first ends
-    ring.push(tone(100, 3), 10.36, 0); // 40 ms after the second ends, 60 ms ahead of the clock
+    ring.push(tone(100, 2), 10.21, 0); // 10 ms after the first ends
+    ring.push(tone(100, 3), 10.34, 0); // 30 ms after the second ends, 40 ms ahead of the clock
     EXPECT_EQ(countOf(drainSamples(ring, 100), 1), 100);
     EXPECT_EQ(countOf(drainSamples(ring, 100), 2), 100) << "a small stray is played on";
     const auto third = drainSamples(ring, 100);
-    EXPECT_EQ(countOf(third, 0), 60) << "a large one is put right";
-    EXPECT_EQ(countOf(third, 3), 40);
+    EXPECT_EQ(countOf(third, 0), 40) << "a large one is put right";
+    EXPECT_EQ(countOf(third, 3), 60);
 }
 
 TEST(AudioRing, SoundWaitsForATimelineThatStartsLater) {
