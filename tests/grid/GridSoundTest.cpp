@@ -1,7 +1,10 @@
 // What the grid sounds like through a real sound server of the test's own: each channel carries
 // its own tone, beating with media time; only the main play cell's tone is heard, in step with its
 // clock (and so with its pictures), also after a hand-over and after a seek that moves the main
-// play cell.
+// play cell, and while the UI thread is held up.
+#include "AudioOutput.h"
+#include "AudioRing.h"
+#include "EventLoopWait.h"
 #include "Logger.h"
 #include "SinkRecorder.h"
 #include "SoundServer.h"
@@ -13,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -27,13 +31,9 @@ constexpr bool kRealTime = true;
 #endif
 
 static_assert(SinkRecorder::kRateHz == ToneGrid::kRateHz);
-// How far sound may be from its picture.
+// How far sound may be from its picture: the first main play cell's, and that of a main play cell
+// whose sound was switched on while the grid played (a hand-over, a seek).
 constexpr double kInStepS = 0.040;
-// How far the sound of a main play cell that took over may be from its picture. The engine keeps
-// sound that plays on within kInStepS; sound switched on (a new stream on the device) starts up to
-// some 70 ms late on a PulseAudio server, as the device's account of what it has played is off
-// by that much at first.
-constexpr double kSwitchedOnInStepS = 0.1;
 // 10 ms windows hold a whole number of cycles of every tone, so each is measured on its own;
 // they are 1 ms apart.
 constexpr int kWindow = ToneGrid::kRateHz / 100;
@@ -62,6 +62,7 @@ struct Verdict {
     int missing = 0;     // windows inside its tone without it
     int misplaced = 0;   // windows inside its pauses with it
     int mixed = 0;       // windows with another cell's tone
+    int glitches = 0;    // crossings of a dropout or a stray sound, not judged as edges
     std::vector<Edge> edges;
     std::vector<unsigned> mains; // the main play cells heard, in order
     std::vector<std::string> faults;
@@ -91,8 +92,8 @@ struct Verdict {
 };
 
 std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
-    out << verdict.on_windows << " windows in tones, " << verdict.off_windows
-        << " in pauses; tone edges:";
+    out << verdict.on_windows << " windows in tones, " << verdict.off_windows << " in pauses, "
+        << verdict.glitches << " crossings of dropouts; tone edges:";
     for (const Verdict::Edge& edge : verdict.edges)
         out << " " << std::lround(edge.error_s * 1000) << " ms (cell " << edge.main << ", "
             << (edge.on ? "on" : "off") << " at " << edge.at_s << " s)";
@@ -107,7 +108,6 @@ std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
 // Window by window, compares the recording with the main play cell's clock: in the middle of its
 // tone only its tone sounds, in the middle of its pauses nothing does, and where its tone crosses
 // half its level the clock stands on a tone's start or end.
-// The first main play cell's sound is held to kInStepS, the others' to kSwitchedOnInStepS.
 Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
               const std::vector<double>& durations_s, const std::vector<double>& lags_s) {
     Verdict verdict;
@@ -138,8 +138,7 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
                                          std::to_string(heard->main) + ": " + what);
         };
         // Well inside: further from an edge than the sound may be off, and half a window.
-        const double margin_s =
-            (heard->main == verdict.mains.front() ? kInStepS : kSwitchedOnInStepS) + 0.015;
+        const double margin_s = kInStepS + 0.015;
         const double half_beat_s = ToneGrid::kBeatS / 2;
         // Where the decoded tone stands (it sounds that much later than the file says).
         const double phase_s = std::fmod(
@@ -177,6 +176,23 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
         last = heard;
         last_level = level;
     }
+    // A gap in a tone or a blip in a pause, shorter than half of either, is a dropout or a stray
+    // sound (counted as missing or misplaced windows above) rather than a tone's start or end:
+    // its crossings are not judged as edges.
+    std::vector<Verdict::Edge> edges;
+    for (std::size_t i = 0; i < verdict.edges.size(); ++i) {
+        const auto near = [&](std::size_t other) {
+            return other < verdict.edges.size() &&
+                   verdict.edges[other].main == verdict.edges[i].main &&
+                   std::abs(verdict.edges[other].at_s - verdict.edges[i].at_s) <
+                       ToneGrid::kBeatS / 4;
+        };
+        if (near(i - 1) || near(i + 1))
+            ++verdict.glitches;
+        else
+            edges.push_back(verdict.edges[i]);
+    }
+    verdict.edges = std::move(edges);
     return verdict;
 }
 
@@ -217,10 +233,9 @@ protected:
         EXPECT_LE(verdict.missing, verdict.on_windows / 10);
         EXPECT_LE(verdict.misplaced, verdict.off_windows / 10);
         if (kRealTime) {
-            for (std::size_t i = 0; i < mains.size(); ++i) {
-                const double allowed_s = i == 0 ? kInStepS : kSwitchedOnInStepS;
-                EXPECT_LE(verdict.median_s(mains[i]), allowed_s) << "cell " << mains[i];
-                EXPECT_LE(verdict.shareOff(mains[i], allowed_s), 0.25) << "cell " << mains[i];
+            for (unsigned main : mains) {
+                EXPECT_LE(verdict.median_s(main), kInStepS) << "cell " << main;
+                EXPECT_LE(verdict.shareOff(main, kInStepS), 0.25) << "cell " << main;
             }
         }
     }
@@ -241,14 +256,60 @@ TEST_F(GridSound, OnlyTheMainPlayCellIsHeardAndTheNextTakesOverAtItsEnd) {
 }
 
 TEST_F(GridSound, ASeekThatMovesTheMainPlayCellMovesTheSound) {
-    LoadAndRecord({1.6, 3.5, 3.5});
+    LoadAndRecord({2.1, 4.0, 4.0});
     ScreenGrid& grid = grid_.grid();
     grid.Play();
-    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 1.2; }, 10000));
-    grid.SetPlayPos(1.8); // beyond cell 0's end: cell 1 becomes the main play cell
+    // Cell 0 plays long enough for a few of its tone's edges to be judged.
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 1.9; }, 10000));
+    grid.SetPlayPos(2.3); // beyond cell 0's end: cell 1 becomes the main play cell
     ASSERT_EQ(grid.GetMainIndex(), 1u);
-    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 3.3; }, 10000));
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 3.8; }, 10000));
     ExpectHeard({0, 1});
+}
+
+TEST_F(GridSound, APlayersSoundPlaysOnWhileTheUiThreadIsHeldUp) {
+    // A steady tone straight from a player's ring, from 10 s on its timeline.
+    QAudioFormat format;
+    format.setSampleRate(ToneGrid::kRateHz);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    auto timeline = std::make_shared<Timeline>();
+    auto ring = std::make_shared<AudioRing>(format, timeline);
+    const double hz = ToneGrid::toneHz(0);
+    QByteArray tone(3 * ToneGrid::kRateHz * 2, Qt::Uninitialized);
+    auto* samples = reinterpret_cast<qint16*>(tone.data());
+    for (int i = 0; i < 3 * ToneGrid::kRateHz; ++i)
+        samples[i] = static_cast<qint16>(std::lround(
+            ToneGrid::kToneLevel * 32767 * std::sin(2 * M_PI * hz * i / ToneGrid::kRateHz)));
+    ring->push(tone, 10.0, 0);
+    ASSERT_TRUE(recorder_->start()) << recorder_->error();
+    const auto started = SinkRecorder::Clock::now();
+    timeline->moveTo(10.0, started);
+    timeline->run(started);
+    AudioOutput output(ring);
+    ASSERT_TRUE(output.started());
+    testsupport::spin(700);
+    // Painting many cells, or a busy machine, may hold the UI thread up for a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testsupport::spin(700);
+    const SinkRecorder::Recording recording = recorder_->stop();
+    // From once the sound runs (the device's first moments are silence) to the end, the tone
+    // sounds throughout.
+    int windows = 0;
+    int missing = 0;
+    for (std::size_t at = 0; at + kWindow <= recording.samples.size(); at += kHop) {
+        const double since_s =
+            std::chrono::duration<double>(recording.timeOf(at) - started).count();
+        if (since_s < kSettleS || since_s > 1.6)
+            continue;
+        ++windows;
+        missing += ToneGrid::LevelAt(recording.samples.data() + at, kWindow, hz) <
+                   ToneGrid::kToneLevel / 2;
+    }
+    EXPECT_GT(windows, 1000);
+    if (kRealTime) {
+        EXPECT_LE(missing, windows / 20) << "of " << windows << " windows";
+    }
 }
 
 } // namespace

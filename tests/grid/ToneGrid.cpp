@@ -75,9 +75,10 @@ bool ToneGrid::Watch(const std::function<bool()>& done, int timeout_ms) {
 
 bool ToneGrid::Steady(const Moment& from, const Moment& to) {
     const double between_s = std::chrono::duration<double>(to.at - from.at).count();
-    // Moments lie a few milliseconds apart unless the thread was held up; in between nothing may
-    // have moved the clock but time.
-    return from.playing && to.playing && from.main == to.main && between_s < 0.05 &&
+    // Moments lie a few milliseconds apart unless the thread was held up (on a busy machine, for
+    // tens of milliseconds at times); in between nothing may have moved the clock but time: a
+    // start, a seek, a pause or a hold in between would show in its position.
+    return from.playing && to.playing && from.main == to.main && between_s < kBeatS / 2 &&
            std::abs(to.position_s - from.position_s - between_s) < 0.002;
 }
 
