@@ -4,8 +4,8 @@
 #include "ThreadName.h"
 
 #include <QAudioSink>
+#include <QEventLoop>
 #include <QMediaDevices>
-#include <QMetaObject>
 
 QAudioDevice AudioOutput::device() {
     // Asked once: every player uses the same device, and asking is not free.
@@ -28,50 +28,55 @@ QAudioFormat AudioOutput::format() {
 AudioOutput::AudioOutput(std::shared_ptr<AudioRing> ring) : ring_(std::move(ring)) {
     if (device().isNull())
         return;
-    thread_.start();
-    context_.moveToThread(&thread_);
-    onThread([this] {
-        ThreadName::setCurrent("audio output");
-        sink_ = std::make_unique<QAudioSink>(device(), ring_->format());
-        // The sound taken but not yet played decides when the next sound is heard. How much the
-        // device holds is not a fixed figure: it is filled in blocks of its own choosing, and its
-        // buffer size counted as the delay put the sound up to a block and more ahead of its
-        // pictures.
-        ring_->setPlayedSource(
-            [sink = sink_.get()] { return static_cast<double>(sink->processedUSecs()) / 1e6; });
-        sink_->start(ring_.get());
-        if (sink_->error() != QAudio::NoError) {
-            LogMessage("Audio output could not start (error %d): playing silently",
-                       static_cast<int>(sink_->error()));
-            ring_->setPlayedSource({});
-            sink_.reset();
-            return;
-        }
-        started_ = true;
-    });
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->start();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return state_ != State::Starting; });
+    started_ = state_ == State::Playing;
 }
 
 AudioOutput::~AudioOutput() {
-    if (!thread_.isRunning())
+    if (!thread_)
         return;
-    onThread([this] {
-        if (!sink_)
-            return;
-        sink_->stop();
+    thread_->quit();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return state_ == State::Finished; });
+    }
+    thread_->wait();
+}
+
+void AudioOutput::setState(State state) {
+    // Told under the lock: once the owner sees the state, nothing here touches the object any more.
+    std::lock_guard lock(mutex_);
+    state_ = state;
+    changed_.notify_all();
+}
+
+void AudioOutput::run() {
+    ThreadName::setCurrent("audio output");
+    auto sink = std::make_unique<QAudioSink>(device(), ring_->format());
+    // The sound taken but not yet played decides when the next sound is heard. How much the
+    // device holds is not a fixed figure: it is filled in blocks of its own choosing, and its
+    // buffer size counted as the delay put the sound up to a block and more ahead of its
+    // pictures.
+    ring_->setPlayedSource(
+        [sink = sink.get()] { return static_cast<double>(sink->processedUSecs()) / 1e6; });
+    sink->start(ring_.get());
+    if (sink->error() != QAudio::NoError) {
+        LogMessage("Audio output could not start (error %d): playing silently",
+                   static_cast<int>(sink->error()));
         ring_->setPlayedSource({});
-        sink_.reset();
-    });
-    // The context comes back to this thread, where it is destroyed, before its own one ends.
-    QThread* const owner = QThread::currentThread();
-    onThread([this, owner] { context_.moveToThread(owner); });
-    thread_.quit();
-    thread_.wait();
-}
-
-bool AudioOutput::started() const {
-    return started_;
-}
-
-void AudioOutput::onThread(const std::function<void()>& work) {
-    QMetaObject::invokeMethod(&context_, work, Qt::BlockingQueuedConnection);
+        sink.reset();
+        setState(State::Failed);
+    } else {
+        setState(State::Playing);
+        // Until the owner quits the thread (also when it did so already).
+        QEventLoop loop;
+        loop.exec();
+        sink->stop();
+        ring_->setPlayedSource({});
+        sink.reset();
+    }
+    setState(State::Finished);
 }

@@ -7,12 +7,10 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QObject>
 #include <QThread>
-#include <functional>
+#include <condition_variable>
 #include <memory>
-
-class QAudioSink;
+#include <mutex>
 
 class AudioOutput {
 public:
@@ -27,15 +25,18 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // False when the device refused to start; the player then goes on silently.
-    bool started() const;
+    bool started() const { return started_; }
 
 private:
-    // Runs on the output thread and waits until it has run.
-    void onThread(const std::function<void()>& work);
+    enum class State { Starting, Playing, Failed, Finished };
+    // The output thread: opens the device, feeds it until told to quit, closes it.
+    void run();
+    void setState(State state);
 
-    std::shared_ptr<AudioRing> ring_;
-    QThread thread_;
-    QObject context_;                  // lives on thread_: what work is queued to
-    std::unique_ptr<QAudioSink> sink_; // made, used and destroyed on thread_
-    bool started_ = false;             // written on thread_ while the owner waits
+    const std::shared_ptr<AudioRing> ring_;
+    std::unique_ptr<QThread> thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_ = State::Starting; // guarded by mutex_
+    bool started_ = false;          // the owner's own
 };
