@@ -5,11 +5,23 @@
 #include "ThreadName.h"
 #include "VideoDecoder.h"
 
+#include <atomic>
+
 namespace {
 
 // The reader is woken to refill only when a queue runs this low, so that it reads in bursts
 // rather than waking for every packet.
 constexpr int kRefillPackets = 8;
+
+// Players take their refill marks in turn: players started together then refill at different
+// moments rather than all at once.
+FrameQueue::Limits staggeredLimits() {
+    static std::atomic<unsigned> players{0};
+    FrameQueue::Limits limits = PlaybackEngine::kPicturesAhead;
+    limits.refill_at +=
+        players.fetch_add(1, std::memory_order_relaxed) % PlaybackEngine::kRefillMarks;
+    return limits;
+}
 
 } // namespace
 
@@ -27,7 +39,7 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
           if (left <= kRefillPackets)
               controls_.notifyReader();
       }),
-      frames_(kPicturesAhead), presenter_(FramePresenter::shared()),
+      frames_(staggeredLimits()), presenter_(FramePresenter::shared()),
       picture_presenter_(frames_, controls_, *timeline_, *clock_, counters_,
                          PicturePresenter::Requests{
                              .convert_again =
