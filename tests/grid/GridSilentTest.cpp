@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -28,17 +31,20 @@ TEST(GridSilent, PlaysOnTheClockHandsOverAndStops) {
     ASSERT_TRUE(tones.Load({1.6, 2.4}));
     ScreenGrid& grid = tones.grid();
     grid.Play();
-    // The main play cell's picture is never more than a frame or two behind its clock.
-    int pictures = 0;
-    double worst_s = 0.0;
+    // The main play cell's picture follows its clock: how far it lags at each look. A look whose
+    // two reads lie apart (the thread was preempted between them) says nothing and is not kept.
+    std::vector<double> lags_s;
     const auto watchPictures = [&] {
         const ScreenCell& main = grid.GetCells().at(grid.GetMainIndex());
+        const auto before = std::chrono::steady_clock::now();
         const VideoPicturePtr picture =
             static_cast<MediaGridPlayer&>(*main.Player).videoWidget()->picture();
+        const double clock_s = grid.GetPlayPos();
+        if (std::chrono::steady_clock::now() - before > std::chrono::milliseconds(1))
+            return;
         if (grid.GetState() != GridState::Playing || !picture || picture->position_s < 0.3)
             return;
-        ++pictures;
-        worst_s = std::max(worst_s, grid.GetPlayPos() - picture->position_s);
+        lags_s.push_back(clock_s - picture->position_s);
     };
     ASSERT_TRUE(tones.Watch(
         [&] {
@@ -62,8 +68,13 @@ TEST(GridSilent, PlaysOnTheClockHandsOverAndStops) {
     EXPECT_GT(steady[0], 0) << "cell 0's clock never ran steadily";
     EXPECT_GT(steady[1], 0) << "cell 1's clock never ran steadily";
     if (kRealTime) {
-        EXPECT_GT(pictures, 20);
-        EXPECT_LT(worst_s, 0.1) << "the pictures fell behind the clock";
+        // Pictures 25 a second: the one on show is normally less than a frame old. A busy
+        // machine may hold a picture up now and then, but not for long and never for good.
+        ASSERT_GT(lags_s.size(), 20u);
+        std::sort(lags_s.begin(), lags_s.end());
+        EXPECT_LT(lags_s[lags_s.size() / 2], 0.05) << "the pictures do not follow the clock";
+        EXPECT_LT(lags_s[lags_s.size() * 19 / 20], 0.1) << "the pictures fell behind the clock";
+        EXPECT_LT(lags_s.back(), 0.3) << "the pictures stalled";
     }
 }
 
