@@ -34,8 +34,10 @@ bool FrameQueue::push(Entry entry) {
     const bool was_empty = entries_.empty();
     bytes_ += entry.bytes;
     entries_.push_back(std::move(entry));
-    if (full())
+    if (full()) {
         refilling_ = false;
+        full_at_ = entries_.size();
+    }
     return was_empty;
 }
 
@@ -60,7 +62,7 @@ std::optional<FrameQueue::Entry> FrameQueue::popIf(const Head& expected) {
         taken = std::move(entries_.front());
         entries_.pop_front();
         bytes_ -= taken->bytes;
-        if (!refilling_ && entries_.size() <= limits_.refill_at) {
+        if (!refilling_ && entries_.size() * limits_.max_entries <= limits_.refill_at * full_at_) {
             refilling_ = true;
             wake = true;
         }

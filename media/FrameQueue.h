@@ -37,7 +37,10 @@ public:
         std::size_t max_entries = 1;
         std::size_t min_entries = 1; // taken in even when they hold more than budget_bytes
         std::size_t budget_bytes = 0;
-        std::size_t refill_at = 0; // entries left when the producer is woken again
+        // Entries left when the producer is woken again, for a queue full by count; a queue that
+        // its budget filled at fewer entries is woken at the same share of what it held, so its
+        // producer still decodes in bursts rather than once per picture taken.
+        std::size_t refill_at = 0;
     };
     explicit FrameQueue(Limits limits);
 
@@ -75,6 +78,7 @@ private:
     std::deque<Entry> entries_; // guarded by mutex_
     std::size_t bytes_ = 0;     // guarded by mutex_: what entries_ hold
     bool refilling_ = true;     // guarded by mutex_: false from full until the refill mark
+    std::size_t full_at_ = 0;   // guarded by mutex_: the entries it held when last full
     bool aborted_ = false;      // guarded by mutex_
     bool woken_ = false;        // guarded by mutex_
 };

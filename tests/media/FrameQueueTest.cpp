@@ -155,6 +155,31 @@ TEST(FrameQueue, FullByCountOrByMemoryButNeverBelowTheMinimum) {
     }
 }
 
+TEST(FrameQueue, AQueueItsBudgetFilledEarlyIsRefilledAtTheSameShare) {
+    struct Case {
+        const char* name;
+        std::size_t entry_bytes;
+        std::size_t full_at;
+        std::size_t refill_at;
+    };
+    const FrameQueue::Limits limits{
+        .max_entries = 20, .min_entries = 2, .budget_bytes = 1000, .refill_at = 10};
+    for (const Case& c : {Case{"full by count", 10, 20, 10}, Case{"full by memory", 100, 10, 5}}) {
+        FrameQueue queue(limits);
+        for (std::size_t i = 0; i < c.full_at; ++i) {
+            ASSERT_EQ(queue.waitForRoom(), FrameQueue::Room::Free) << c.name << ", entry " << i;
+            queue.push(entryAt(static_cast<double>(i) * 0.04, 1, c.entry_bytes));
+        }
+        Producer producer(queue);
+        for (std::size_t left = c.full_at - 1; left > c.refill_at; --left) {
+            ASSERT_TRUE(queue.popIf(*queue.peek(0)));
+            EXPECT_FALSE(producer.doneWithin(20)) << c.name << ": woken with " << left << " left";
+        }
+        ASSERT_TRUE(queue.popIf(*queue.peek(0)));
+        EXPECT_TRUE(producer.doneWithin(2000)) << c.name << ": not woken at " << c.refill_at;
+    }
+}
+
 TEST(FrameQueue, ClearKeepsThePicturesOfTheSeekItIsFor) {
     // The seek's first picture can be decoded and queued before the thread that asked for the
     // seek gets round to clearing out the old ones.
