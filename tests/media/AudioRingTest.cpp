@@ -33,6 +33,14 @@ QByteArray tone(int ms, qint16 value) {
     return data;
 }
 
+// A timeline running from 10 s since the clock's present.
+std::shared_ptr<Timeline> runningFrom10s(const ManualClock& clock) {
+    auto timeline = std::make_shared<Timeline>();
+    timeline->moveTo(10.0, clock.now());
+    timeline->run(clock.now());
+    return timeline;
+}
+
 std::vector<qint16> drainSamples(AudioRing& ring, int ms) {
     QByteArray out(ms * 2, '\x7f');
     const qint64 got = ring.drain(out.data(), out.size());
@@ -115,9 +123,7 @@ TEST(AudioRing, SoundTheDeviceHasTakenButNotPlayedIsHeardFirst) {
 
 TEST(AudioRing, ADeviceJustStartedPlaysALittleSilenceFirst) {
     auto clock = std::make_shared<ManualClock>();
-    auto timeline = std::make_shared<Timeline>();
-    timeline->moveTo(10.0, clock->now());
-    timeline->run(clock->now());
+    auto timeline = runningFrom10s(*clock);
     AudioRing ring(monoFormat(), timeline, clock);
     double played_s = 0.0;
     ring.setPlayedSource([&] { return played_s; });
@@ -141,9 +147,7 @@ TEST(AudioRing, SoundStartsOnceTheDevicesAccountOfWhatItPlayedMovesOn) {
           Case{"never moving: after the longest warm-up", 10.0,
                AudioRing::kLongestWarmUpSeconds}}) {
         auto clock = std::make_shared<ManualClock>();
-        auto timeline = std::make_shared<Timeline>();
-        timeline->moveTo(10.0, clock->now());
-        timeline->run(clock->now());
+        auto timeline = runningFrom10s(*clock);
         AudioRing ring(monoFormat(), timeline, clock);
         ring.push(tone(1000, 1), 10.0, 0);
         double played_s = 0.0;
@@ -163,9 +167,7 @@ TEST(AudioRing, SoundStartsOnceTheDevicesAccountOfWhatItPlayedMovesOn) {
 
 TEST(AudioRing, ADeviceThatTakesOverHearsTheSoundDueNotWhatTheOneBeforeLeft) {
     auto clock = std::make_shared<ManualClock>();
-    auto timeline = std::make_shared<Timeline>();
-    timeline->moveTo(10.0, clock->now());
-    timeline->run(clock->now());
+    auto timeline = runningFrom10s(*clock);
     AudioRing ring(monoFormat(), timeline, clock);
     for (int k = 0; k < 10; ++k)
         ring.push(tone(100, static_cast<qint16>(k + 1)), 10.0 + 0.1 * k, 0);
