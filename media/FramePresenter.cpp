@@ -1,5 +1,6 @@
 #include "FramePresenter.h"
 
+#include "PresentationPass.h"
 #include "ThreadName.h"
 
 #include <algorithm>
@@ -67,8 +68,10 @@ void FramePresenter::run() {
             for (Client* client : clients_)
                 if (const auto due = client->presentDue(now))
                     next = next ? std::min(*next, *due) : *due;
+            const std::uint64_t pass = PresentationPass::begin();
             for (Client* client : clients_)
                 client->publishChosen();
+            PresentationPass::release(pass);
         }
         std::unique_lock lock(wake_mutex_);
         const auto changed = [&] { return stopping_ || wakes_ != seen; };

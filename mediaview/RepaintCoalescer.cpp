@@ -1,5 +1,7 @@
 #include "RepaintCoalescer.h"
 
+#include "PresentationPass.h"
+
 #include <QWidget>
 #include <algorithm>
 
@@ -24,12 +26,16 @@ RepaintCoalescer::RepaintCoalescer() {
     last_flush_.start();
 }
 
-void RepaintCoalescer::requestRepaint(QWidget* widget) {
+void RepaintCoalescer::requestRepaint(QWidget* widget, std::uint64_t pass) {
     bool arm_now = false;
     {
         std::lock_guard lock(mutex_);
-        if (std::find(pending_.begin(), pending_.end(), widget) == pending_.end())
-            pending_.push_back(widget);
+        const auto request = std::find_if(pending_.begin(), pending_.end(),
+                                          [&](const auto& entry) { return entry.first == widget; });
+        if (request == pending_.end())
+            pending_.emplace_back(widget, pass);
+        else
+            request->second = std::max(request->second, pass);
         arm_now = !armed_;
         armed_ = true;
     }
@@ -39,7 +45,7 @@ void RepaintCoalescer::requestRepaint(QWidget* widget) {
 
 void RepaintCoalescer::forget(QWidget* widget) {
     std::lock_guard lock(mutex_);
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), widget), pending_.end());
+    std::erase_if(pending_, [&](const auto& entry) { return entry.first == widget; });
 }
 
 void RepaintCoalescer::arm() {
@@ -48,13 +54,25 @@ void RepaintCoalescer::arm() {
 }
 
 void RepaintCoalescer::flush() {
+    painted_pass_ = PresentationPass::released();
     std::vector<QWidget*> widgets;
+    bool more = false;
     {
         std::lock_guard lock(mutex_);
-        widgets.swap(pending_);
-        armed_ = false;
+        // A widget whose picture came in a pass not yet released waits for the next flush, soon:
+        // the presenter is handing out the rest of that pass.
+        std::erase_if(pending_, [&](const auto& entry) {
+            if (entry.second > painted_pass_)
+                return false;
+            widgets.push_back(entry.first);
+            return true;
+        });
+        more = !pending_.empty();
+        armed_ = more;
     }
     last_flush_.restart();
     for (QWidget* widget : widgets)
         widget->update();
+    if (more)
+        timer_.start(kGatherMs);
 }

@@ -1,5 +1,6 @@
 #include "VideoWidget.h"
 
+#include "PresentationPass.h"
 #include "RepaintCoalescer.h"
 
 #include <QPaintEvent>
@@ -22,24 +23,30 @@ QSize VideoWidget::displaySize() const {
 }
 
 void VideoWidget::presentPicture(VideoPicturePtr picture) {
+    const std::uint64_t pass = PresentationPass::underway();
     {
         std::lock_guard lock(mutex_);
-        picture_ = std::move(picture);
+        if (newest_picture_ && newest_pass_ <= PresentationPass::released())
+            released_picture_ = std::move(newest_picture_);
+        newest_picture_ = std::move(picture);
+        newest_pass_ = pass;
     }
-    RepaintCoalescer::instance().requestRepaint(this);
+    RepaintCoalescer::instance().requestRepaint(this, pass);
 }
 
 void VideoWidget::clearPicture() {
     {
         std::lock_guard lock(mutex_);
-        picture_.reset();
+        released_picture_.reset();
+        newest_picture_.reset();
     }
     update();
 }
 
 VideoPicturePtr VideoWidget::picture() const {
+    const std::uint64_t painted = RepaintCoalescer::instance().paintedPass();
     std::lock_guard lock(mutex_);
-    return picture_;
+    return newest_picture_ && newest_pass_ <= painted ? newest_picture_ : released_picture_;
 }
 
 void VideoWidget::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 class VideoWidget : public QWidget, public VideoSink {
@@ -21,7 +22,8 @@ public:
 
     // Drops the picture shown; the widget turns black.
     void clearPicture();
-    // The picture being shown; null when there is none.
+    // The picture being shown: the latest of a presenter pass the last repaint pass began with;
+    // null when there is none.
     VideoPicturePtr picture() const;
 
 protected:
@@ -32,5 +34,9 @@ private:
     std::atomic<int> display_width_{0};  // written on the UI thread, read by the engine
     std::atomic<int> display_height_{0}; // likewise
     mutable std::mutex mutex_;
-    VideoPicturePtr picture_; // guarded by mutex_
+    // Guarded by mutex_: the latest picture of a released presenter pass, and the one after it
+    // with the pass that brought it.
+    VideoPicturePtr released_picture_;
+    VideoPicturePtr newest_picture_;
+    std::uint64_t newest_pass_ = 0;
 };

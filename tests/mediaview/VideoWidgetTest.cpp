@@ -4,6 +4,7 @@
 
 #include "EventLoopWait.h"
 #include "MediaPlayer.h"
+#include "PresentationPass.h"
 #include "WmvFixture.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using testsupport::spin;
 using testsupport::waitFor;
 
 VideoPicturePtr solidPicture(QSize size, QRgb colour, QSize fitted_to = QSize()) {
@@ -127,6 +129,34 @@ TEST(VideoWidget, AGridOfCellsRepaintsInFewPasses) {
     waitFor([] { return false; }, 100);
     EXPECT_EQ(counter.paints, 32) << "each cell paints once";
     EXPECT_LE(counter.passes, 2) << "in one or two passes over the window";
+}
+
+TEST(VideoWidget, NoCellShowsAPictureOfAPassStillBeingHandedOut) {
+    QWidget window;
+    window.resize(200, 100);
+    VideoWidget first(&window);
+    VideoWidget second(&window);
+    first.setGeometry(0, 0, 100, 100);
+    second.setGeometry(100, 0, 100, 100);
+    window.show();
+    const QRgb old_colour = qRgb(40, 40, 40);
+    const QRgb new_colour = qRgb(220, 220, 220);
+    first.presentPicture(solidPicture({100, 100}, old_colour));
+    second.presentPicture(solidPicture({100, 100}, old_colour));
+    ASSERT_TRUE(waitFor([&] { return first.picture() && second.picture(); }));
+    const auto shownColours = [&] {
+        const QImage shot = window.grab().toImage();
+        return std::pair(shot.pixel(50, 50), shot.pixel(150, 50));
+    };
+
+    // The presenter hands the first cell its new picture, then is held up before the second.
+    const std::uint64_t pass = PresentationPass::begin();
+    first.presentPicture(solidPicture({100, 100}, new_colour));
+    spin(60);
+    EXPECT_EQ(shownColours(), std::pair(old_colour, old_colour)) << "half a pass on screen";
+    second.presentPicture(solidPicture({100, 100}, new_colour));
+    PresentationPass::release(pass);
+    EXPECT_TRUE(waitFor([&] { return shownColours() == std::pair(new_colour, new_colour); }, 500));
 }
 
 TEST(VideoWidget, ShowsAPlayersPictures) {
