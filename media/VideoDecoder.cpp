@@ -1,11 +1,18 @@
 #include "VideoDecoder.h"
 
+#include "DecodeAheadTurns.h"
 #include "FfmpegError.h"
 #include "MediaTime.h"
 #include "PlaybackEngine.h"
 #include "TimingRules.h"
 
 #include <cstdint>
+
+namespace {
+// How long a video thread waits for a turn before it looks round for other work (a seek, a
+// picture to convert again, the end) and asks again.
+constexpr std::chrono::milliseconds kTurnWait{2};
+} // namespace
 
 VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
                            FrameQueue& frames, PlaybackControls& controls, const Timeline& timeline,
@@ -48,11 +55,16 @@ void VideoDecoder::run() {
     PacketQueue::Item item;
     for (;;) {
         serveConvertAgain();
-        const FrameQueue::Room room = frames_.waitForRoom(
-            timeline_.running() ? SIZE_MAX : PlaybackEngine::kHeldPicturesAhead);
+        const bool running = timeline_.running();
+        const FrameQueue::Room room =
+            frames_.waitForRoom(running ? SIZE_MAX : PlaybackEngine::kHeldPicturesAhead);
         if (room == FrameQueue::Room::Aborted)
             return;
         if (room == FrameQueue::Room::Woken)
+            continue;
+        DecodeAheadTurns::Turn turn;
+        const bool ahead = decodingAhead(running);
+        if (ahead && !turn.take(kTurnWait))
             continue;
         const int rc = avcodec_receive_frame(codec, frame.get());
         if (rc == 0) {
@@ -65,13 +77,27 @@ void VideoDecoder::run() {
             PlaybackCounters::count(counters_.decode_failures);
             failures_.note("a video frame cannot be decoded: " + ffmpeg::errorText(rc));
         }
-        // The decoder wants input.
+        // The decoder wants input. No turn is held while waiting for it; the decoding that the
+        // packet sets off takes one again.
+        turn.give();
         const PacketQueue::Taken taken = packets_.take(item);
         if (taken == PacketQueue::Taken::Aborted)
             return;
-        if (taken == PacketQueue::Taken::Item)
-            onPacket(item);
+        if (taken != PacketQueue::Taken::Item)
+            continue;
+        // A packet of a newer seek (or one left over, to be dropped) does not wait.
+        while (item.serial == serial_ && decodingAhead(running) && !turn.take(kTurnWait)) {
+        }
+        onPacket(item);
     }
+}
+
+bool VideoDecoder::decodingAhead(bool running) const {
+    // A seek's picture still to come, or a newer seek to start, is never kept waiting; nor is a
+    // running player with few pictures left.
+    if (seeking_ || serial_ != controls_.currentSerial())
+        return false;
+    return !running || frames_.peek(PlaybackEngine::kPicturesNeededSoon - 1).has_value();
 }
 
 void VideoDecoder::onPacket(PacketQueue::Item& item) {

@@ -1,10 +1,13 @@
 // The engine on its own, on a clock the test steps: sound switched on while playing starts at the
-// picture, checked on the decoded samples with no audio device.
+// picture, checked on the decoded samples with no audio device; and decoding ahead waits for a
+// turn while a seek's picture and a player running low do not.
 #include "PlaybackEngine.h"
 
+#include "DecodeAheadTurns.h"
 #include "EventLoopWait.h"
 #include "ManualClock.h"
 #include "PlayerTestSupport.h"
+#include "RecordingSink.h"
 
 #include <QAudioFormat>
 #include <atomic>
@@ -91,4 +94,68 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     EXPECT_GE(*head_s, picture_s - AudioRing::kToleranceSeconds - 0.2);
     // The fixture's tone is there at the picture's position, not silence padding ahead of it.
     EXPECT_GT(loudestSampleHeard(*ring, 0.1), 1000);
+}
+
+TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerRunningLowDoNot) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = 6.0;
+    spec.keyframe_interval_frames = 12;
+    spec.audio = false;
+    const QString path = playertest::fixturePath("engine_turns", spec);
+    ASSERT_FALSE(path.isEmpty());
+
+    // Other players hold every turn.
+    const auto takeEveryTurn = [] {
+        std::vector<DecodeAheadTurns::Turn> turns(
+            static_cast<std::size_t>(DecodeAheadTurns::turns()));
+        for (DecodeAheadTurns::Turn& turn : turns)
+            EXPECT_TRUE(turn.take(std::chrono::seconds(1)));
+        return turns;
+    };
+    std::vector<DecodeAheadTurns::Turn> others = takeEveryTurn();
+
+    auto clock = std::make_shared<ManualClock>();
+    auto timeline = std::make_shared<Timeline>();
+    std::atomic<bool> opened{false};
+    std::atomic<int> shown_serial{-1};
+    PlaybackEngine::Events events;
+    events.opened = [&opened](const MediaInfo&) { opened = true; };
+    events.failed = [](const std::string&) {};
+    events.ended = [](int) {};
+    events.position_shown = [&shown_serial](int serial) { shown_serial = serial; };
+    PlaybackEngine engine(path.toStdString(), timeline, stereo16(), false, events, clock);
+    RecordingSink sink(QSize(176, 144));
+    engine.setVideoSink(&sink);
+    ASSERT_TRUE(waitFor([&] { return opened.load(); }));
+    const auto decoded = [&] { return engine.statistics().video_frames_decoded; };
+
+    // Held: the seek's picture comes without a turn, and nothing is decoded ahead of it until
+    // the turns are given back.
+    timeline->moveTo(2.0, clock->now());
+    const int serial = engine.seek(2.0);
+    ASSERT_TRUE(waitFor([&] { return shown_serial.load() == serial; }));
+    EXPECT_NEAR(sink.position_s(), 2.0, 0.001);
+    spin(200);
+    const std::int64_t decoded_held = decoded();
+    spin(100);
+    EXPECT_EQ(decoded(), decoded_held);
+    others.clear();
+    EXPECT_TRUE(waitFor([&] {
+        return decoded() >=
+               decoded_held + static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead) - 1;
+    })) << "the held player's stock waited for a turn";
+
+    // Running, it decodes what it needs soon without one: the pictures keep up with the clock.
+    others = takeEveryTurn();
+    timeline->run(clock->now());
+    engine.timelineChanged();
+    for (int step = 0; step < 25; ++step) {
+        clock->advance(0.04);
+        engine.timelineChanged();
+        ASSERT_TRUE(waitFor([&] { return sink.position_s() >= 2.0 + 0.04 * step - 0.001; }, 2000))
+            << "at step " << step;
+    }
+    engine.setVideoSink(nullptr);
 }
