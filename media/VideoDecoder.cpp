@@ -11,7 +11,7 @@
 namespace {
 // How long a video thread waits for a turn before it looks round for other work (a seek, a
 // picture to convert again, the end) and asks again.
-constexpr std::chrono::milliseconds kTurnWait{2};
+constexpr std::chrono::milliseconds kTurnWait{5};
 } // namespace
 
 VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
