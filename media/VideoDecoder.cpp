@@ -63,8 +63,7 @@ void VideoDecoder::run() {
         if (room == FrameQueue::Room::Woken)
             continue;
         DecodeAheadTurns::Turn turn;
-        const bool ahead = decodingAhead(running);
-        if (ahead && !turn.take(kTurnWait))
+        if (decodingAhead() && !turn.take(kTurnWait))
             continue;
         const int rc = avcodec_receive_frame(codec, frame.get());
         if (rc == 0) {
@@ -86,18 +85,20 @@ void VideoDecoder::run() {
         if (taken != PacketQueue::Taken::Item)
             continue;
         // A packet of a newer seek (or one left over, to be dropped) does not wait.
-        while (item.serial == serial_ && decodingAhead(running) && !turn.take(kTurnWait)) {
+        while (item.serial == serial_ && decodingAhead() && !turn.take(kTurnWait)) {
         }
         onPacket(item);
     }
 }
 
-bool VideoDecoder::decodingAhead(bool running) const {
+bool VideoDecoder::decodingAhead() const {
     // A seek's picture still to come, or a newer seek to start, is never kept waiting; nor is a
-    // running player with few pictures left.
+    // running player with few pictures left. The timeline is read afresh: a grid may have started
+    // while this thread waited for room or input.
     if (seeking_ || serial_ != controls_.currentSerial())
         return false;
-    return !running || frames_.peek(PlaybackEngine::kPicturesNeededSoon - 1).has_value();
+    return !timeline_.running() ||
+           frames_.peek(PlaybackEngine::kPicturesNeededSoon - 1).has_value();
 }
 
 void VideoDecoder::onPacket(PacketQueue::Item& item) {

@@ -46,7 +46,7 @@ private:
     void serveConvertAgain();
     void onFrame(ffmpeg::FramePtr& frame);
     // Whether the next decoding only adds to a stock that lasts a while: it takes a turn.
-    bool decodingAhead(bool running) const;
+    bool decodingAhead() const;
     void onPacket(PacketQueue::Item& item);
     void onDrained();
     // Queues the seek's picture and keeps its frame (taken from `frame`, which is left empty).
