@@ -225,18 +225,38 @@ void Demuxer::performSeek(double target_s, int serial) {
                        ffmpeg::errorText(rc).c_str());
             return;
         }
+        // The index may land a key frame or more before the one nearest the target (an ASF
+        // index has one entry a second): reading on to the target finds the last key frame at or
+        // before it, and decoding starts there rather than at the landing point. Only where
+        // the stream marks key frames sparingly, though: some (screen codecs) mark every frame
+        // as one, and there only the landing point is sure to decode.
         std::optional<double> key_s;
+        bool delta_since_key = false;
         for (int i = 0; i < kMaxSeekProbePackets && !controls_.aborted(); ++i) {
             auto packet = ffmpeg::makePacket();
             if (av_read_frame(context, packet.get()) < 0)
                 break;
             const std::int64_t packet_ts = ffmpeg::timestampOf(*packet);
-            const bool key = packet->stream_index == index && (packet->flags & AV_PKT_FLAG_KEY) &&
-                             packet_ts != AV_NOPTS_VALUE;
-            if (key)
-                key_s = secondsOf(packet_ts, time_base);
+            if (packet->stream_index != index || packet_ts == AV_NOPTS_VALUE) {
+                probe.push_back(std::move(packet));
+                continue;
+            }
+            const double packet_s = secondsOf(packet_ts, time_base);
+            const bool at_or_before = timing::atOrBefore(packet_s, target_s);
+            if (!(packet->flags & AV_PKT_FLAG_KEY)) {
+                delta_since_key = true;
+            } else if (at_or_before && (!key_s || delta_since_key)) {
+                // Only this stream's packets before it are of no use; the other stream's are
+                // left for its decoder to sort out.
+                std::erase_if(probe, [&](const ffmpeg::PacketPtr& earlier) {
+                    return earlier->stream_index == index;
+                });
+                key_s = packet_s;
+                delta_since_key = false;
+            }
             probe.push_back(std::move(packet));
-            if (key)
+            // Past the target, or a first key frame past it (landed too late): done.
+            if (!at_or_before)
                 break;
         }
         // No key frame after the landing point counts as landing too late, too.

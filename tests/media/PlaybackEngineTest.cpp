@@ -11,6 +11,7 @@
 
 #include <QAudioFormat>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,49 @@ int loudestSampleHeard(AudioRing& ring, double seconds) {
         loudest = std::max(loudest, std::abs(int(sample)));
     }
     return loudest;
+}
+
+// An engine on a clock the test steps, held unless the test runs its timeline, showing its
+// pictures in a recording sink.
+struct SteppedEngine {
+    explicit SteppedEngine(const QString& path)
+        : engine(path.toStdString(), timeline, stereo16(), false, events(), clock) {
+        engine.setVideoSink(&sink);
+    }
+    ~SteppedEngine() { engine.setVideoSink(nullptr); }
+    SteppedEngine(const SteppedEngine&) = delete;
+    SteppedEngine& operator=(const SteppedEngine&) = delete;
+
+    PlaybackEngine::Events events() {
+        PlaybackEngine::Events result;
+        result.opened = [this](const MediaInfo&) { opened = true; };
+        result.failed = [](const std::string&) {};
+        result.ended = [](int) {};
+        result.position_shown = [this](int serial) { shown_serial = serial; };
+        return result;
+    }
+    // Moves there and waits for the seek's picture.
+    bool seek(double position_s) {
+        timeline->moveTo(position_s, clock->now());
+        const int serial = engine.seek(position_s);
+        return waitFor([&] { return shown_serial.load() == serial; });
+    }
+    std::int64_t decoded() const { return engine.statistics().video_frames_decoded; }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
+    std::atomic<bool> opened{false};
+    std::atomic<int> shown_serial{-1};
+    RecordingSink sink{QSize(176, 144)};
+    PlaybackEngine engine;
+};
+
+// Other players hold every turn: nothing is decoded ahead.
+std::vector<DecodeAheadTurns::Turn> takeEveryTurn() {
+    std::vector<DecodeAheadTurns::Turn> turns(static_cast<std::size_t>(DecodeAheadTurns::turns()));
+    for (DecodeAheadTurns::Turn& turn : turns)
+        EXPECT_TRUE(turn.take(std::chrono::seconds(1)));
+    return turns;
 }
 
 } // namespace
@@ -106,56 +150,61 @@ TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerRunningLowDoNot
     const QString path = playertest::fixturePath("engine_turns", spec);
     ASSERT_FALSE(path.isEmpty());
 
-    // Other players hold every turn.
-    const auto takeEveryTurn = [] {
-        std::vector<DecodeAheadTurns::Turn> turns(
-            static_cast<std::size_t>(DecodeAheadTurns::turns()));
-        for (DecodeAheadTurns::Turn& turn : turns)
-            EXPECT_TRUE(turn.take(std::chrono::seconds(1)));
-        return turns;
-    };
     std::vector<DecodeAheadTurns::Turn> others = takeEveryTurn();
-
-    auto clock = std::make_shared<ManualClock>();
-    auto timeline = std::make_shared<Timeline>();
-    std::atomic<bool> opened{false};
-    std::atomic<int> shown_serial{-1};
-    PlaybackEngine::Events events;
-    events.opened = [&opened](const MediaInfo&) { opened = true; };
-    events.failed = [](const std::string&) {};
-    events.ended = [](int) {};
-    events.position_shown = [&shown_serial](int serial) { shown_serial = serial; };
-    PlaybackEngine engine(path.toStdString(), timeline, stereo16(), false, events, clock);
-    RecordingSink sink(QSize(176, 144));
-    engine.setVideoSink(&sink);
-    ASSERT_TRUE(waitFor([&] { return opened.load(); }));
-    const auto decoded = [&] { return engine.statistics().video_frames_decoded; };
+    SteppedEngine t(path);
+    ASSERT_TRUE(waitFor([&] { return t.opened.load(); }));
 
     // Held: the seek's picture comes without a turn, and nothing is decoded ahead of it until
     // the turns are given back.
-    timeline->moveTo(2.0, clock->now());
-    const int serial = engine.seek(2.0);
-    ASSERT_TRUE(waitFor([&] { return shown_serial.load() == serial; }));
-    EXPECT_NEAR(sink.position_s(), 2.0, 0.001);
+    ASSERT_TRUE(t.seek(2.0));
+    EXPECT_NEAR(t.sink.position_s(), 2.0, 0.001);
     spin(200);
-    const std::int64_t decoded_held = decoded();
+    const std::int64_t decoded_held = t.decoded();
     spin(100);
-    EXPECT_EQ(decoded(), decoded_held);
+    EXPECT_EQ(t.decoded(), decoded_held);
     others.clear();
     EXPECT_TRUE(waitFor([&] {
-        return decoded() >=
+        return t.decoded() >=
                decoded_held + static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead) - 1;
     })) << "the held player's stock waited for a turn";
 
     // Running, it decodes what it needs soon without one: the pictures keep up with the clock.
     others = takeEveryTurn();
-    timeline->run(clock->now());
-    engine.timelineChanged();
+    t.timeline->run(t.clock->now());
+    t.engine.timelineChanged();
     for (int step = 0; step < 25; ++step) {
-        clock->advance(0.04);
-        engine.timelineChanged();
-        ASSERT_TRUE(waitFor([&] { return sink.position_s() >= 2.0 + 0.04 * step - 0.001; }, 2000))
+        t.clock->advance(0.04);
+        t.engine.timelineChanged();
+        ASSERT_TRUE(waitFor([&] { return t.sink.position_s() >= 2.0 + 0.04 * step - 0.001; }, 2000))
             << "at step " << step;
     }
-    engine.setVideoSink(nullptr);
+}
+
+// The file's index lands a seek up to a second before its target (an entry a second), often a
+// key frame or more before the one nearest it: the pictures from there to the target would all
+// be decoded before the seek's picture. Decoding starts at the last key frame at or before it.
+TEST(PlaybackEngine, ASeekDecodesFromTheLastKeyFrameBeforeItsTarget) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = 8.0;
+    spec.keyframe_interval_frames = 12;
+    spec.audio = false; // the pictures then start at 0
+    const QString path = playertest::fixturePath("engine_key_frames", spec);
+    ASSERT_FALSE(path.isEmpty());
+    const std::vector<DecodeAheadTurns::Turn> others = takeEveryTurn();
+    SteppedEngine t(path);
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+    spin(100);
+    for (const double target_s : {3.0, 4.8, 5.0, 6.96, 1.52}) {
+        const int frame = static_cast<int>(std::lround(target_s * spec.fps));
+        const int from_key = frame % spec.keyframe_interval_frames;
+        const std::int64_t before = t.decoded();
+        ASSERT_TRUE(t.seek(target_s)) << target_s;
+        spin(100);
+        // The frames from the key frame to the target's, and the one after it that tells the
+        // target's frame is the last one at or before it.
+        EXPECT_LE(t.decoded() - before, from_key + 2) << target_s;
+        EXPECT_NEAR(t.sink.position_s(), frame / static_cast<double>(spec.fps), 0.021) << target_s;
+    }
 }
