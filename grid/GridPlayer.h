@@ -38,6 +38,9 @@ public:
     // picture there, or cannot be played): a player started then moves on from that picture at
     // once rather than showing an older one while it decodes its way to the position.
     virtual bool positionShown() const = 0;
+    // While frozen, the cell goes on showing the picture it shows; once it thaws, it shows the
+    // newest picture that came meanwhile.
+    virtual void freezePicture(bool frozen) = 0;
     // Closes the media and releases the file.
     virtual void close() = 0;
     // Called after every change of playState, always later from the event loop, never from

@@ -64,6 +64,11 @@ bool MediaGridPlayer::positionShown() const {
     return player_.isPositionShown();
 }
 
+void MediaGridPlayer::freezePicture(bool frozen) {
+    if (video_)
+        video_->setFrozen(frozen);
+}
+
 void MediaGridPlayer::close() {
     player_.close();
     // The cell goes back to the pool: it must not show this channel's last picture when it is

@@ -89,7 +89,10 @@ void ScreenGrid::CreateCells() {
         cell.Panel->setVisible(false);
         cell.Player = PlayerFactory(*cell.Panel);
         cell.Player->setPlayStateChangeHandler([this] { PlayerPlayStateChange(); });
-        cell.Player->setPositionShownHandler([this] { StartPendingCells(); });
+        cell.Player->setPositionShownHandler([this] {
+            ThawPicturesWhenShown();
+            StartPendingCells();
+        });
         Spares.push_back(std::move(cell));
     }
 }
@@ -141,6 +144,7 @@ void ScreenGrid::Render() {
 }
 
 void ScreenGrid::Clear() {
+    ThawPictures();
     for (ScreenCell& cell : Cells) {
         CancelHold(cell);
         cell.Player->close();
@@ -197,15 +201,20 @@ void ScreenGrid::Play() {
     UpdateMute();
     PlayFrom = MainIndex < Cells.size() ? Cells[MainIndex].Player->currentPosition() : 0.0;
     LogMessage("grid.Play from %0.2f", PlayFrom);
+    // A stopped player would start from 0 and only then seek its way to its first picture: it is
+    // put on the start position first, like the others.
+    const auto moved = [this](const ScreenCell& cell) {
+        return Started(cell) && cell.Player->playState() == PlayState::Stopped;
+    };
+    if (std::any_of(Cells.begin(), Cells.end(), moved))
+        FreezePictures();
     bool started_any = false;
     for (ScreenCell& cell : Cells) {
         if (!Started(cell))
             continue;
         started_any = true;
         cell.StartPending = true;
-        // A stopped player would start from 0 and only then seek its way to its first picture:
-        // it is put on the start position first, like the others.
-        if (cell.Player->playState() == PlayState::Stopped)
+        if (moved(cell))
             cell.Player->setCurrentPosition(PlayFrom);
     }
     if (!started_any) {
@@ -257,6 +266,7 @@ void ScreenGrid::StartPendingCells() {
 
 void ScreenGrid::CheckTimerTimer() {
     RetiredTimers.clear();
+    ThawPicturesWhenShown();
     StartPendingCells();
     if (State == GridState::Starting) {
         bool all_past = true;
@@ -353,6 +363,33 @@ void ScreenGrid::CancelHold(ScreenCell& cell) {
     cell.WaitTimer.reset();
 }
 
+void ScreenGrid::FreezePictures() {
+    // While frozen already (a seek after a seek), the first seek's deadline stands: a grid sought
+    // again and again still changes its pictures every kThawWaitMs.
+    if (PicturesFrozen)
+        return;
+    PicturesFrozen = true;
+    ThawDeadline = Timers->now() + std::chrono::milliseconds(kThawWaitMs);
+    for (ScreenCell& cell : Cells)
+        cell.Player->freezePicture(true);
+}
+
+void ScreenGrid::ThawPicturesWhenShown() {
+    if (!PicturesFrozen)
+        return;
+    const bool all_shown = std::all_of(Cells.begin(), Cells.end(), StartPictureShown);
+    if (all_shown || Timers->now() >= ThawDeadline)
+        ThawPictures();
+}
+
+void ScreenGrid::ThawPictures() {
+    if (!PicturesFrozen)
+        return;
+    PicturesFrozen = false;
+    for (ScreenCell& cell : Cells)
+        cell.Player->freezePicture(false);
+}
+
 void ScreenGrid::CancelHolds() {
     for (ScreenCell& cell : Cells)
         CancelHold(cell);
@@ -360,6 +397,7 @@ void ScreenGrid::CancelHolds() {
 }
 
 void ScreenGrid::StopAll() {
+    ThawPictures();
     for (ScreenCell& cell : Cells) {
         cell.Player->stop();
         CancelHold(cell);
@@ -408,6 +446,7 @@ void ScreenGrid::SetPlayPos(double pos) {
     const GridPlayer::Instant at = Timers->now();
     for (ScreenCell& cell : Cells)
         cell.Player->pause(at);
+    FreezePictures();
     bool first = true;
     for (std::size_t i = 0; i < Cells.size(); ++i) {
         ScreenCell& cell = Cells[i];

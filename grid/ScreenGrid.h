@@ -23,6 +23,9 @@ public:
     // How long a start waits for every cell to show its picture at the start position before the
     // cells that do are started without the others.
     static constexpr int kStartPictureWaitMs = 1000;
+    // How long cells that are sought keep showing their old pictures while waiting for each other
+    // to have their new ones, before those that have them show them.
+    static constexpr int kThawWaitMs = 250;
 
     // Cells play on the engine's players, timed by Qt timers.
     ScreenGrid();
@@ -94,6 +97,11 @@ private:
     static bool Finished(const ScreenCell& cell);
     // A cell ready to run: it shows its picture at the start position, or never will.
     static bool StartPictureShown(const ScreenCell& cell);
+    // The cells keep their pictures from a seek until every one shows its picture of the new
+    // position (or has ended or failed), so that all change at once; at most kThawWaitMs.
+    void FreezePictures();
+    void ThawPicturesWhenShown();
+    void ThawPictures();
     void CancelHolds();
     void CancelHold(ScreenCell& cell);
     void StopAll();
@@ -117,6 +125,8 @@ private:
     // After this instant the cells Play started no longer wait for each other's start pictures.
     GridPlayer::Instant StartPictureDeadline{};
     bool StartingLate = false; // the wait is over and some started cells still wait for theirs
+    bool PicturesFrozen = false;
+    GridPlayer::Instant ThawDeadline{}; // when frozen pictures thaw at the latest
     std::unique_ptr<GridTimer> CheckTimer;
     // Wait timers released from inside their own handler, freed once it has returned.
     std::vector<std::unique_ptr<GridTimer>> RetiredTimers;

@@ -24,14 +24,17 @@ QSize VideoWidget::displaySize() const {
 
 void VideoWidget::presentPicture(VideoPicturePtr picture) {
     const std::uint64_t pass = PresentationPass::underway();
+    bool frozen = false;
     {
         std::lock_guard lock(mutex_);
         if (newest_picture_ && newest_pass_ <= PresentationPass::released())
             released_picture_ = std::move(newest_picture_);
         newest_picture_ = std::move(picture);
         newest_pass_ = pass;
+        frozen = frozen_;
     }
-    RepaintCoalescer::instance().requestRepaint(this, pass);
+    if (!frozen)
+        RepaintCoalescer::instance().requestRepaint(this, pass);
 }
 
 void VideoWidget::clearPicture() {
@@ -39,6 +42,7 @@ void VideoWidget::clearPicture() {
         std::lock_guard lock(mutex_);
         released_picture_.reset();
         newest_picture_.reset();
+        frozen_picture_.reset();
     }
     update();
 }
@@ -46,7 +50,37 @@ void VideoWidget::clearPicture() {
 VideoPicturePtr VideoWidget::picture() const {
     const std::uint64_t painted = RepaintCoalescer::instance().paintedPass();
     std::lock_guard lock(mutex_);
-    return newest_picture_ && newest_pass_ <= painted ? newest_picture_ : released_picture_;
+    return shownLocked(painted);
+}
+
+VideoPicturePtr VideoWidget::shownLocked(std::uint64_t painted_pass) const {
+    if (frozen_)
+        return frozen_picture_;
+    return newest_picture_ && newest_pass_ <= painted_pass ? newest_picture_ : released_picture_;
+}
+
+void VideoWidget::setFrozen(bool frozen) {
+    const std::uint64_t painted = RepaintCoalescer::instance().paintedPass();
+    std::uint64_t pending_pass = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (frozen_ == frozen)
+            return;
+        frozen_picture_ = frozen ? shownLocked(painted) : nullptr;
+        frozen_ = frozen;
+        if (frozen)
+            return;
+        // The widgets thawed together repaint in the same update pass, right away: their
+        // pictures came in passes long released (unless the presenter is handing out the next).
+        if (newest_picture_ && newest_pass_ <= PresentationPass::released())
+            released_picture_ = std::move(newest_picture_);
+        else if (newest_picture_)
+            pending_pass = newest_pass_;
+    }
+    if (pending_pass)
+        RepaintCoalescer::instance().requestRepaint(this, pending_pass);
+    else
+        update();
 }
 
 void VideoWidget::resizeEvent(QResizeEvent* event) {

@@ -22,15 +22,22 @@ public:
 
     // Drops the picture shown; the widget turns black.
     void clearPicture();
-    // The picture being shown: the latest of a presenter pass the last repaint pass began with;
-    // null when there is none.
+    // The picture being shown: the latest of a presenter pass the last repaint pass began with,
+    // or while frozen the one shown when it froze; null when there is none.
     VideoPicturePtr picture() const;
+    // While frozen, the widget goes on showing the picture it shows; the pictures presented
+    // meanwhile are kept, and the newest appears once it thaws. Widgets seeking together are
+    // frozen until each has its picture of the new position, so that all change at once.
+    void setFrozen(bool frozen);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The picture to show once the repaint passes have reached presenter pass `painted_pass`.
+    VideoPicturePtr shownLocked(std::uint64_t painted_pass) const;
+
     std::atomic<int> display_width_{0};  // written on the UI thread, read by the engine
     std::atomic<int> display_height_{0}; // likewise
     mutable std::mutex mutex_;
@@ -39,4 +46,6 @@ private:
     VideoPicturePtr released_picture_;
     VideoPicturePtr newest_picture_;
     std::uint64_t newest_pass_ = 0;
+    bool frozen_ = false;
+    VideoPicturePtr frozen_picture_; // shown while frozen_
 };

@@ -163,6 +163,10 @@ bool FakePlayer::positionShown() const {
     return !open_ || shown_;
 }
 
+void FakePlayer::freezePicture(bool frozen) {
+    picture_frozen_ = frozen;
+}
+
 void FakePlayer::close() {
     if (!url_.empty())
         calls.push_back("close");

@@ -40,6 +40,7 @@ public:
     void setMute(bool mute) override;
     PlayState playState() const override;
     bool positionShown() const override;
+    void freezePicture(bool frozen) override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;
     void setPositionShownHandler(std::function<void()> handler) override;
@@ -51,6 +52,7 @@ public:
 
     const std::string& url() const { return url_; }
     bool muted() const { return muted_; }
+    bool pictureFrozen() const { return picture_frozen_; }
     // The calls made, as "play", "pause", "stop", "seek 4.25", "open <url>", "close".
     std::vector<std::string> calls;
     // Set when the player is destroyed (the test keeps the flag).
@@ -70,6 +72,7 @@ private:
     FakeMedia now_playing_;
     bool open_ = false;
     bool muted_ = false;
+    bool picture_frozen_ = false;
     PlayState state_ = PlayState::Undefined;
     std::optional<PlayState> reported_;
     std::function<void()> handler_;

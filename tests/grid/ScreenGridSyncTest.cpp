@@ -427,6 +427,58 @@ TEST_F(Sync, PauseStopAndSeekEndTheWaitForTheStartPictures) {
     }
 }
 
+// Cells that are sought keep their old pictures until every one has its new picture, so that all
+// change at once; one that ends before the new position does not hold the others, and one that
+// never gets its picture holds them only for kThawWaitMs, however often the grid is sought again.
+TEST_F(Sync, CellsSoughtTogetherChangeTheirPicturesTogether) {
+    struct Case {
+        const char* name;
+        bool playing;        // sought while playing, else while paused
+        double slow_delay_s; // the show delay of cell 1; negative: it never shows its picture
+        double thawed_at_ms; // when the cells thaw, from the seek (to within a check tick)
+    };
+    const Case cases[] = {
+        {"paused, one cell slow", false, 0.2, 200},
+        {"playing, one cell slow", true, 0.2, 200},
+        {"one cell never shows", false, -1.0, ScreenGrid::kThawWaitMs},
+    };
+    const auto frozen = [&] {
+        std::vector<bool> result;
+        for (std::size_t i = 0; i < grid_->GetCells().size(); ++i)
+            result.push_back(P(i).pictureFrozen());
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_->Clear();
+        media_.clear();
+        Load({10, 10, 10, 3});
+        PlayAndSync();
+        if (!c.playing)
+            grid_->Pause();
+        media_["ch1.wmv"].show_delay_s = c.slow_delay_s;
+        grid_->SetPlayPos(5.0);
+        EXPECT_EQ(frozen(), std::vector<bool>(4, true));
+        // Sought again meanwhile: the first seek's deadline stands.
+        Advance(c.thawed_at_ms / 2);
+        grid_->SetPlayPos(6.0);
+        Advance(c.thawed_at_ms / 2 - 5);
+        EXPECT_EQ(frozen(), std::vector<bool>(4, true));
+        Advance(5 + ScreenGrid::kCheckIntervalMs);
+        EXPECT_EQ(frozen(), std::vector<bool>(4, false));
+    }
+    // A stop, and a start from stopped cells, which are put on the start position first.
+    media_["ch1.wmv"].show_delay_s = 0.2;
+    grid_->SetPlayPos(2.0);
+    grid_->Stop();
+    EXPECT_EQ(frozen(), std::vector<bool>(4, false));
+    grid_->Play();
+    EXPECT_EQ(frozen(), std::vector<bool>(4, true));
+    Advance(200 + ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(frozen(), std::vector<bool>(4, false));
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+}
+
 // A cell waited for that fails instead of showing its picture does not hold up the others.
 TEST_F(Sync, ACellThatFailsBeforeShowingItsStartPictureDoesNotHoldUpTheOthers) {
     Load({10, 10});

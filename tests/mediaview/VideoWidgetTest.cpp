@@ -159,6 +159,31 @@ TEST(VideoWidget, NoCellShowsAPictureOfAPassStillBeingHandedOut) {
     EXPECT_TRUE(waitFor([&] { return shownColours() == std::pair(new_colour, new_colour); }, 500));
 }
 
+// A frozen widget goes on showing its picture, also when repainted; thawed, it shows the newest
+// of those presented meanwhile.
+TEST(VideoWidget, AFrozenWidgetShowsTheNewestPictureOnlyOnceThawed) {
+    VideoWidget widget;
+    widget.resize(100, 100);
+    widget.show();
+    const QRgb old_colour = qRgb(40, 40, 40);
+    const QRgb new_colour = qRgb(220, 220, 220);
+    const auto shownColour = [&] { return widget.grab().toImage().pixel(50, 50); };
+    widget.presentPicture(solidPicture({100, 100}, old_colour));
+    ASSERT_TRUE(waitFor([&] { return shownColour() == old_colour; }, 500));
+
+    widget.setFrozen(true);
+    widget.presentPicture(solidPicture({100, 100}, qRgb(120, 120, 120)));
+    widget.presentPicture(solidPicture({100, 100}, new_colour));
+    spin(60);
+    widget.repaint();
+    EXPECT_EQ(shownColour(), old_colour);
+    EXPECT_EQ(widget.picture()->image.pixel(0, 0), old_colour);
+
+    widget.setFrozen(false);
+    EXPECT_TRUE(waitFor([&] { return shownColour() == new_colour; }, 500));
+    EXPECT_EQ(widget.picture()->image.pixel(0, 0), new_colour);
+}
+
 TEST(VideoWidget, ShowsAPlayersPictures) {
     QTemporaryDir folder;
     fixture::WmvSpec spec;
