@@ -70,8 +70,8 @@ public:
     // start pictures) the video thread decodes only this many ahead: enough to start from without
     // a gap, while the processor goes to the players of a grid that are still seeking.
     static constexpr std::size_t kHeldPicturesAhead = kPicturesAhead.min_entries;
-    // A running player with fewer pictures than this decodes without waiting for a turn; with
-    // more it is decoding ahead, as is a held one past its seek's picture (see DecodeAheadTurns).
+    // A player with fewer pictures than this decodes without waiting for a turn, running or
+    // held; with more it is decoding ahead (see DecodeAheadTurns).
     static constexpr std::size_t kPicturesNeededSoon = 4;
     // Pictures the video thread decodes in one go at the least, when its queue is small enough
     // to fill at once.

@@ -93,12 +93,11 @@ void VideoDecoder::run() {
 
 bool VideoDecoder::decodingAhead() const {
     // A seek's picture still to come, or a newer seek to start, is never kept waiting; nor is a
-    // running player with few pictures left. The timeline is read afresh: a grid may have started
-    // while this thread waited for room or input.
+    // player with few pictures left, held ones included: a grid starts its cells as soon as all
+    // show their seek's pictures, and cells that had only those then ran dry together.
     if (seeking_ || serial_ != controls_.currentSerial())
         return false;
-    return !timeline_.running() ||
-           frames_.peek(PlaybackEngine::kPicturesNeededSoon - 1).has_value();
+    return frames_.peek(PlaybackEngine::kPicturesNeededSoon - 1).has_value();
 }
 
 void VideoDecoder::onPacket(PacketQueue::Item& item) {

@@ -1,6 +1,7 @@
 // The engine on its own, on a clock the test steps: sound switched on while playing starts at the
-// picture, checked on the decoded samples with no audio device; and decoding ahead waits for a
-// turn while a seek's picture and a player running low do not.
+// picture, checked on the decoded samples with no audio device; decoding ahead waits for a turn
+// while a seek's picture and a player low on pictures do not; a seek decodes from the key frame
+// nearest its target.
 #include "PlaybackEngine.h"
 
 #include "DecodeAheadTurns.h"
@@ -140,7 +141,7 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     EXPECT_GT(loudestSampleHeard(*ring, 0.1), 1000);
 }
 
-TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerRunningLowDoNot) {
+TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerLowOnPicturesDoNot) {
     fixture::WmvSpec spec;
     spec.width = 176;
     spec.height = 144;
@@ -154,18 +155,23 @@ TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerRunningLowDoNot
     SteppedEngine t(path);
     ASSERT_TRUE(waitFor([&] { return t.opened.load(); }));
 
-    // Held: the seek's picture comes without a turn, and nothing is decoded ahead of it until
-    // the turns are given back.
+    // Held: the seek's picture and the few after it come without a turn; the rest of the held
+    // stock waits until the turns are given back.
+    const std::int64_t before_seek = t.decoded();
     ASSERT_TRUE(t.seek(2.0));
     EXPECT_NEAR(t.sink.position_s(), 2.0, 0.001);
     spin(200);
     const std::int64_t decoded_held = t.decoded();
+    // 2 s is a key frame; one frame past the target tells its picture is the one.
+    EXPECT_GE(decoded_held - before_seek,
+              static_cast<std::int64_t>(PlaybackEngine::kPicturesNeededSoon));
     spin(100);
     EXPECT_EQ(t.decoded(), decoded_held);
     others.clear();
     EXPECT_TRUE(waitFor([&] {
         return t.decoded() >=
-               decoded_held + static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead) - 1;
+               decoded_held + static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead -
+                                                        PlaybackEngine::kPicturesNeededSoon);
     })) << "the held player's stock waited for a turn";
 
     // Running, it decodes what it needs soon without one: the pictures keep up with the clock.
@@ -202,9 +208,11 @@ TEST(PlaybackEngine, ASeekDecodesFromTheLastKeyFrameBeforeItsTarget) {
         const std::int64_t before = t.decoded();
         ASSERT_TRUE(t.seek(target_s)) << target_s;
         spin(100);
-        // The frames from the key frame to the target's, and the one after it that tells the
-        // target's frame is the last one at or before it.
-        EXPECT_LE(t.decoded() - before, from_key + 2) << target_s;
+        // The frames from the key frame to the target's, and the few after it that a player
+        // decodes without a turn.
+        EXPECT_LE(t.decoded() - before,
+                  from_key + 1 + static_cast<int>(PlaybackEngine::kPicturesNeededSoon))
+            << target_s;
         EXPECT_NEAR(t.sink.position_s(), frame / static_cast<double>(spec.fps), 0.021) << target_s;
     }
 }
