@@ -27,8 +27,7 @@ void VideoWidget::presentPicture(VideoPicturePtr picture) {
     bool frozen = false;
     {
         std::lock_guard lock(mutex_);
-        if (newest_picture_ && newest_pass_ <= PresentationPass::released())
-            released_picture_ = std::move(newest_picture_);
+        releaseNewestLocked();
         newest_picture_ = std::move(picture);
         newest_pass_ = pass;
         frozen = frozen_;
@@ -53,6 +52,11 @@ VideoPicturePtr VideoWidget::picture() const {
     return shownLocked(painted);
 }
 
+void VideoWidget::releaseNewestLocked() {
+    if (newest_picture_ && newest_pass_ <= PresentationPass::released())
+        released_picture_ = std::move(newest_picture_);
+}
+
 VideoPicturePtr VideoWidget::shownLocked(std::uint64_t painted_pass) const {
     if (frozen_)
         return frozen_picture_;
@@ -72,9 +76,8 @@ void VideoWidget::setFrozen(bool frozen) {
             return;
         // The widgets thawed together repaint in the same update pass, right away: their
         // pictures came in passes long released (unless the presenter is handing out the next).
-        if (newest_picture_ && newest_pass_ <= PresentationPass::released())
-            released_picture_ = std::move(newest_picture_);
-        else if (newest_picture_)
+        releaseNewestLocked();
+        if (newest_picture_)
             pending_pass = newest_pass_;
     }
     if (pending_pass)

@@ -35,6 +35,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The newest picture becomes the released one once its presenter pass is released.
+    void releaseNewestLocked();
     // The picture to show once the repaint passes have reached presenter pass `painted_pass`.
     VideoPicturePtr shownLocked(std::uint64_t painted_pass) const;
 

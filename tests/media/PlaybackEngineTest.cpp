@@ -47,6 +47,16 @@ int loudestSampleHeard(AudioRing& ring, double seconds) {
     return loudest;
 }
 
+// A small fixture of the given length, with a key frame every so many frames.
+fixture::WmvSpec smallSpec(double duration_s, int keyframe_interval_frames) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = duration_s;
+    spec.keyframe_interval_frames = keyframe_interval_frames;
+    return spec;
+}
+
 // An engine on a clock the test steps, held unless the test runs its timeline, showing its
 // pictures in a recording sink.
 struct SteppedEngine {
@@ -93,11 +103,7 @@ std::vector<DecodeAheadTurns::Turn> takeEveryTurn() {
 } // namespace
 
 TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.duration_s = 12.0;
-    spec.keyframe_interval_frames = 250;
+    fixture::WmvSpec spec = smallSpec(12.0, 250);
     spec.audio_rate_hz = 22050;
     spec.audio_channels = 1;
     const QString path = playertest::fixturePath("engine_sound", spec);
@@ -142,11 +148,7 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
 }
 
 TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerLowOnPicturesDoNot) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.duration_s = 6.0;
-    spec.keyframe_interval_frames = 12;
+    fixture::WmvSpec spec = smallSpec(6.0, 12);
     spec.audio = false;
     const QString path = playertest::fixturePath("engine_turns", spec);
     ASSERT_FALSE(path.isEmpty());
@@ -190,11 +192,7 @@ TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerLowOnPicturesDo
 // key frame or more before the one nearest it: the pictures from there to the target would all
 // be decoded before the seek's picture. Decoding starts at the last key frame at or before it.
 TEST(PlaybackEngine, ASeekDecodesFromTheLastKeyFrameBeforeItsTarget) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.duration_s = 8.0;
-    spec.keyframe_interval_frames = 12;
+    fixture::WmvSpec spec = smallSpec(8.0, 12);
     spec.audio = false; // the pictures then start at 0
     const QString path = playertest::fixturePath("engine_key_frames", spec);
     ASSERT_FALSE(path.isEmpty());
