@@ -38,6 +38,10 @@ public:
     // picture there, or cannot be played): a player started then moves on from that picture at
     // once rather than showing an older one while it decodes its way to the position.
     virtual bool positionShown() const = 0;
+    // Whether, besides, enough pictures after that one are decoded for it to run on at once
+    // without running short, or none will come: players started together once each is true all
+    // move on in step from their first frames, also with a busy processor.
+    virtual bool readyToRun() const = 0;
     // While frozen, the cell goes on showing the picture it shows; once it thaws, it shows the
     // newest picture that came meanwhile.
     virtual void freezePicture(bool frozen) = 0;
@@ -46,7 +50,8 @@ public:
     // Called after every change of playState, always later from the event loop, never from
     // inside a call made on the player.
     virtual void setPlayStateChangeHandler(std::function<void()> handler) = 0;
-    // Called when positionShown() may have turned true, likewise always later from the event loop.
+    // Called when positionShown() or readyToRun() may have turned true, likewise always later
+    // from the event loop.
     virtual void setPositionShownHandler(std::function<void()> handler) = 0;
 };
 

@@ -13,13 +13,12 @@ MediaGridPlayer::MediaGridPlayer(QWidget& panel) : video_(new VideoWidget(&panel
     // Queued: the grid must never be re-entered from inside a call it makes on a player.
     connect(&player_, &MediaPlayer::playStateChanged, this, &MediaGridPlayer::onPlayStateChanged,
             Qt::QueuedConnection);
-    connect(
-        &player_, &MediaPlayer::positionShown, this,
-        [this] {
-            if (shown_handler_)
-                shown_handler_();
-        },
-        Qt::QueuedConnection);
+    const auto shown = [this] {
+        if (shown_handler_)
+            shown_handler_();
+    };
+    connect(&player_, &MediaPlayer::positionShown, this, shown, Qt::QueuedConnection);
+    connect(&player_, &MediaPlayer::readyToRun, this, shown, Qt::QueuedConnection);
 }
 
 MediaGridPlayer::~MediaGridPlayer() {
@@ -62,6 +61,10 @@ PlayState MediaGridPlayer::playState() const {
 
 bool MediaGridPlayer::positionShown() const {
     return player_.isPositionShown();
+}
+
+bool MediaGridPlayer::readyToRun() const {
+    return player_.isReadyToRun();
 }
 
 void MediaGridPlayer::freezePicture(bool frozen) {

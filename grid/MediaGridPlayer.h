@@ -27,6 +27,7 @@ public:
     void setMute(bool mute) override;
     PlayState playState() const override;
     bool positionShown() const override;
+    bool readyToRun() const override;
     void freezePicture(bool frozen) override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;

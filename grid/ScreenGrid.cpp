@@ -234,17 +234,25 @@ bool ScreenGrid::StartPictureShown(const ScreenCell& cell) {
     return cell.Player->positionShown() || Finished(cell);
 }
 
+bool ScreenGrid::ReadyToStart(const ScreenCell& cell) {
+    return cell.Player->readyToRun() || Finished(cell);
+}
+
 void ScreenGrid::StartPendingCells() {
     if (State != GridState::Starting)
         return;
     // A cell started while another still shows an older picture would move on while the other
-    // stands still: they start together, once all are there.
+    // stands still, and one started with its seek's picture alone could stand still on it while
+    // its next ones are decoded: they start together, once all are ready.
+    const bool all_ready = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+        return !c.StartPending || ReadyToStart(c);
+    });
+    const GridPlayer::Instant now = Timers->now();
+    if (!all_ready && now < StartPictureDeadline)
+        return;
     const bool all_shown = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
         return !c.StartPending || StartPictureShown(c);
     });
-    const GridPlayer::Instant now = Timers->now();
-    if (!all_shown && now < StartPictureDeadline)
-        return;
     // One instant for all: the players run on one clock from the same moment. A cell still
     // without its picture when the wait is over starts when it has it, behind the others, and
     // PlaySync holds the others for its lag.

@@ -20,8 +20,8 @@ public:
     static constexpr int kCellCount = 32;
     // How often the grid checks on its players.
     static constexpr int kCheckIntervalMs = 50;
-    // How long a start waits for every cell to show its picture at the start position before the
-    // cells that do are started without the others.
+    // How long a start waits for every cell to show its picture at the start position, with a few
+    // more decoded after it, before the cells that show it are started without the others.
     static constexpr int kStartPictureWaitMs = 1000;
     // How long cells that are sought keep showing their old pictures while waiting for each other
     // to have their new ones, before those that have them show them.
@@ -87,16 +87,18 @@ private:
     void CheckTimerTimer();
     void WaitTimerTimer(GridTimer& sender);
     void PlayerPlayStateChange();
-    // Starts the cells Play started once every one of them shows its start picture (or has
-    // ended or failed), all at one instant; after kStartPictureWaitMs those that show it.
+    // Starts the cells Play started once every one of them is ready to run from its start picture
+    // (or has ended or failed), all at one instant; after kStartPictureWaitMs those that show it.
     void StartPendingCells();
 
     // Cells that Play starts: their channels go on past PlayFrom.
     bool Started(const ScreenCell& cell) const { return cell.ChannelDuration > PlayFrom; }
     // A started cell whose player has ended or failed: it can no longer move.
     static bool Finished(const ScreenCell& cell);
-    // A cell ready to run: it shows its picture at the start position, or never will.
+    // A cell that shows its picture at the start position, or never will.
     static bool StartPictureShown(const ScreenCell& cell);
+    // Besides, it has the pictures after it to run on at once, or never will.
+    static bool ReadyToStart(const ScreenCell& cell);
     // The cells keep their pictures from a seek until every one shows its picture of the new
     // position (or has ended or failed), so that all change at once; at most kThawWaitMs.
     void FreezePictures();

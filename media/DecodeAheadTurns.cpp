@@ -6,9 +6,17 @@
 #include <thread>
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 std::mutex turns_mutex; // a leaf
 std::condition_variable turn_given;
-int turns_taken = 0; // guarded by turns_mutex
+int turns_taken = 0;           // guarded by turns_mutex
+int seeks_under_way = 0;       // guarded by turns_mutex
+Clock::time_point seeks_since; // guarded by turns_mutex: when seeks_under_way last left 0
+
+bool seeksFirstLocked(Clock::time_point now) {
+    return seeks_under_way > 0 && now < seeks_since + DecodeAheadTurns::kSeeksFirstFor;
+}
 } // namespace
 
 int DecodeAheadTurns::turns() {
@@ -16,12 +24,43 @@ int DecodeAheadTurns::turns() {
     return count;
 }
 
+void DecodeAheadTurns::seekBegan() {
+    std::lock_guard lock(turns_mutex);
+    if (seeks_under_way++ == 0)
+        seeks_since = Clock::now();
+}
+
+void DecodeAheadTurns::seekEnded() {
+    bool last = false;
+    {
+        std::lock_guard lock(turns_mutex);
+        last = --seeks_under_way == 0;
+    }
+    if (last)
+        turn_given.notify_all();
+}
+
+bool DecodeAheadTurns::seeksFirst() {
+    std::lock_guard lock(turns_mutex);
+    return seeksFirstLocked(Clock::now());
+}
+
 bool DecodeAheadTurns::Turn::take(std::chrono::milliseconds wait) {
     if (held_)
         return true;
+    const Clock::time_point deadline = Clock::now() + wait;
     std::unique_lock lock(turns_mutex);
-    if (!turn_given.wait_for(lock, wait, [] { return turns_taken < turns(); }))
-        return false;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const bool seeks_first = seeksFirstLocked(now);
+        if (turns_taken < turns() && !seeks_first)
+            break;
+        if (now >= deadline)
+            return false;
+        // The seeks' time running out is a change nobody announces.
+        turn_given.wait_until(lock, seeks_first ? std::min(deadline, seeks_since + kSeeksFirstFor)
+                                                : deadline);
+    }
     ++turns_taken;
     held_ = true;
     return true;

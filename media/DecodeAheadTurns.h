@@ -2,7 +2,8 @@
 // soon: only a few threads at a time, so that players still decoding a seek's picture or
 // running low, and the UI thread painting, are not queued behind dozens of threads filling
 // their stock at once (at 32 players on two cores that queue held a seek's pictures off the
-// screen for tens of milliseconds). Process-wide; thread-safe.
+// screen for tens of milliseconds). While any player still decodes its way to a seek's picture,
+// no turn is given at all, for a bounded time. Process-wide; thread-safe.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,16 @@ class DecodeAheadTurns {
 public:
     // Turns at once: one per processor, and at least two.
     static int turns();
+    // How long seeks under way keep every turn back, from the moment the first of them began: a
+    // player that never gets to its seek's picture does not stop the others' decoding for long.
+    static constexpr std::chrono::milliseconds kSeeksFirstFor{150};
+
+    // A player has begun decoding its way to a seek's picture, or has got there (or given up).
+    // Each seekBegan() is matched by one seekEnded().
+    static void seekBegan();
+    static void seekEnded();
+    // Whether turns are being kept back for seeks under way.
+    static bool seeksFirst();
 
     // One turn, given back when it goes or by give().
     class Turn {

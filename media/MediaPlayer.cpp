@@ -45,6 +45,9 @@ void MediaPlayer::setURL(const QString& path) {
     events.position_shown = [this, generation](int serial) {
         post(Report{Report::Kind::PositionShown, generation, {}, {}, serial});
     };
+    events.stocked = [this, generation](int serial) {
+        post(Report{Report::Kind::Stocked, generation, {}, {}, serial});
+    };
     timeline_ = std::make_shared<Timeline>();
     engine_ = std::make_unique<PlaybackEngine>(path.toStdString(), timeline_, AudioOutput::format(),
                                                !mute_, std::move(events));
@@ -86,6 +89,9 @@ void MediaPlayer::deliverReports() {
         case Report::Kind::PositionShown:
             onPositionShown(report.serial);
             break;
+        case Report::Kind::Stocked:
+            onStocked(report.serial);
+            break;
         }
     }
 }
@@ -122,6 +128,7 @@ void MediaPlayer::onFailed(const QString& reason) {
     pending_position_s_.reset();
     setState(PlayState::Stopped);
     emit positionShown(); // none will come
+    emit readyToRun();
 }
 
 void MediaPlayer::onEnded(int serial) {
@@ -142,6 +149,19 @@ void MediaPlayer::onPositionShown(int serial) {
         return;
     shown_serial_ = serial;
     emit positionShown();
+}
+
+void MediaPlayer::onStocked(int serial) {
+    if (serial < seek_serial_ || serial <= stocked_serial_)
+        return;
+    stocked_serial_ = serial;
+    emit readyToRun();
+}
+
+bool MediaPlayer::isReadyToRun() const {
+    if (!isPositionShown())
+        return false;
+    return !engine_ || info_.video_size.isEmpty() || stocked_serial_ >= seek_serial_;
 }
 
 bool MediaPlayer::isPositionShown() const {
@@ -277,6 +297,7 @@ void MediaPlayer::close() {
     rewind_on_play_ = false;
     seek_serial_ = 0;
     shown_serial_ = -1;
+    stocked_serial_ = -1;
     setState(PlayState::Undefined);
 }
 

@@ -68,6 +68,10 @@ public:
     // will come (no file, no pictures, or input ended first). Players started together once each
     // is true move on from the same picture at once.
     bool isPositionShown() const;
+    // Whether, besides, enough pictures after it are decoded to run on from it without running
+    // short at once, or none will come: players started together once each is true all move on
+    // in step from the first frames, also with a busy processor.
+    bool isReadyToRun() const;
 
     // Closes the media: threads joined, file released. The state becomes Undefined.
     void close();
@@ -88,11 +92,13 @@ signals:
     void playStateChanged(PlayState state);
     // isPositionShown() has turned true, delivered on the UI thread.
     void positionShown();
+    // isReadyToRun() may have turned true, delivered on the UI thread.
+    void readyToRun();
 
 private:
     // What an engine thread reports, queued for the UI thread.
     struct Report {
-        enum class Kind { Opened, Failed, Ended, PositionShown };
+        enum class Kind { Opened, Failed, Ended, PositionShown, Stocked };
         Kind kind = Kind::Opened;
         int generation = 0;
         MediaInfo info;
@@ -109,6 +115,7 @@ private:
     void onFailed(const QString& reason);
     void onEnded(int serial);
     void onPositionShown(int serial);
+    void onStocked(int serial);
     void startPlaying(MasterClock::TimePoint at);
     void seekEngine(double position_s);
     void updateAudioOutput();
@@ -132,6 +139,7 @@ private:
     bool rewind_on_play_ = false;              // stopped: the next play starts from 0
     int seek_serial_ = 0;                      // the engine's serial of the last seek
     int shown_serial_ = -1;                    // the latest seek whose picture the engine has shown
+    int stocked_serial_ = -1;                  // and whose first pictures it has decoded
 
     std::mutex reports_mutex_;
     std::vector<Report> reports_; // guarded by reports_mutex_; filled on engine threads

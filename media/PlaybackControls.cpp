@@ -1,12 +1,22 @@
 #include "PlaybackControls.h"
 
+#include "DecodeAheadTurns.h"
+
 #include <algorithm>
+#include <utility>
 
 PlaybackControls::PlaybackControls(bool audio_enabled) : audio_enabled_(audio_enabled) {}
+
+PlaybackControls::~PlaybackControls() {
+    // An engine closed mid-seek keeps no other player's turns back.
+    if (seek_under_way_)
+        DecodeAheadTurns::seekEnded();
+}
 
 std::optional<int> PlaybackControls::startSeek(double position_s,
                                                std::optional<int> only_from_serial) {
     int serial = 0;
+    bool began = false;
     {
         std::lock_guard lock(mutex_);
         if (only_from_serial && *only_from_serial != seek_serial_)
@@ -15,7 +25,11 @@ std::optional<int> PlaybackControls::startSeek(double position_s,
         serial = ++seek_serial_;
         ++reader_changes_;
         ++stage_changes_;
+        began = video_present_ && !seek_under_way_ && !aborted();
+        seek_under_way_ = seek_under_way_ || began;
     }
+    if (began)
+        DecodeAheadTurns::seekBegan();
     reader_changed_.notify_all();
     stage_changed_.notify_all();
     return serial;
@@ -37,7 +51,14 @@ double PlaybackControls::seekTarget(int serial) const {
 }
 
 void PlaybackControls::abort() {
-    aborted_.store(true, std::memory_order_release);
+    bool ended = false;
+    {
+        std::lock_guard lock(mutex_);
+        aborted_.store(true, std::memory_order_release);
+        ended = std::exchange(seek_under_way_, false);
+    }
+    if (ended)
+        DecodeAheadTurns::seekEnded();
     notifyAll();
 }
 
@@ -88,6 +109,23 @@ void PlaybackControls::waitStage(std::uint64_t seen,
         stage_changed_.wait_until(lock, *deadline, changed);
     else
         stage_changed_.wait(lock, changed);
+}
+
+void PlaybackControls::setVideoPresent() {
+    std::lock_guard lock(mutex_);
+    video_present_ = true;
+}
+
+void PlaybackControls::seekPictureQueued(int serial) {
+    bool ended = false;
+    {
+        std::lock_guard lock(mutex_);
+        // A newer seek is still under way.
+        if (serial == seek_serial_)
+            ended = std::exchange(seek_under_way_, false);
+    }
+    if (ended)
+        DecodeAheadTurns::seekEnded();
 }
 
 void PlaybackControls::videoDrained(int serial) {

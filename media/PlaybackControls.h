@@ -15,6 +15,9 @@
 class PlaybackControls {
 public:
     explicit PlaybackControls(bool audio_enabled);
+    ~PlaybackControls();
+    PlaybackControls(const PlaybackControls&) = delete;
+    PlaybackControls& operator=(const PlaybackControls&) = delete;
 
     // Starts a seek to position_s and returns its serial, unless only_from_serial is given and
     // a newer seek came first. Wakes every stage.
@@ -48,6 +51,12 @@ public:
     std::uint64_t stageChanges() const;
     void waitStage(std::uint64_t seen, std::optional<MasterClock::TimePoint> deadline);
 
+    // Read thread, before the first seek: the file has pictures, so every seek from now on is
+    // under way (see DecodeAheadTurns) until its picture is queued or none will come.
+    void setVideoPresent();
+    // Video thread: the seek's picture is queued, or none will come.
+    void seekPictureQueued(int serial);
+
     // Video thread: every picture of this seek has been queued (input ended).
     void videoDrained(int serial);
     bool videoDrainedFor(int serial) const;
@@ -80,4 +89,6 @@ private:
     int video_drained_serial_ = -1;      // guarded by mutex_
     int last_picture_shown_serial_ = -1; // guarded by mutex_
     int audio_epoch_ = 0;                // guarded by mutex_
+    bool video_present_ = false;         // guarded by mutex_
+    bool seek_under_way_ = false;        // guarded by mutex_: counted in DecodeAheadTurns
 };

@@ -131,11 +131,15 @@ void PlaybackEngine::readThread() {
             events_.failed(reason);
         return;
     }
-    if (opened.video.codec)
+    if (opened.video.codec) {
+        controls_.setVideoPresent();
         video_decoder_ = std::make_unique<VideoDecoder>(
             std::move(opened.video), VideoDecoder::Timing{opened.start_s, opened.frame_duration_s},
             video_packets_, frames_, controls_, *timeline_, *clock_, picture_presenter_, counters_,
-            failures_, [this] { presenter_->wake(); });
+            failures_,
+            VideoDecoder::Callbacks{.wake_presenter = [this] { presenter_->wake(); },
+                                    .stocked = events_.stocked});
+    }
     if (opened.audio.codec)
         audio_decoder_ = std::make_unique<AudioDecoder>(
             std::move(opened.audio), opened.start_s, audio_format_, audio_packets_, *audio_ring_,

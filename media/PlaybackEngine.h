@@ -55,6 +55,9 @@ public:
         // The picture of the seek with this serial (the first one: the file's start) is on
         // show, or none will come; on the presenter thread.
         std::function<void(int serial)> position_shown;
+        // Enough pictures of the seek with this serial are decoded to run on from its picture
+        // without running short (kPicturesNeededSoon), or no more will come; on the video thread.
+        std::function<void(int serial)> stocked;
     };
 
     // Pictures decoded ahead of the one shown, and how low that stock runs before the video

@@ -17,11 +17,10 @@ constexpr std::chrono::milliseconds kTurnWait{5};
 VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
                            FrameQueue& frames, PlaybackControls& controls, const Timeline& timeline,
                            const MasterClock::Source& clock, PicturePresenter& presenter,
-                           PlaybackCounters& counters, FailureLog& failures,
-                           std::function<void()> wake_presenter)
+                           PlaybackCounters& counters, FailureLog& failures, Callbacks callbacks)
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
       controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter),
-      counters_(counters), failures_(failures), wake_presenter_(std::move(wake_presenter)),
+      counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
       converter_(PlaybackEngine::kPicturesAhead.max_entries), candidate_(ffmpeg::makeFrame()),
       seek_frame_(ffmpeg::makeFrame()) {}
 
@@ -97,6 +96,10 @@ bool VideoDecoder::decodingAhead() const {
     // show their seek's pictures, and cells that had only those then ran dry together.
     if (seeking_ || serial_ != controls_.currentSerial())
         return false;
+    // Held, it waits for other players' seeks: their pictures are wanted on screen now, its
+    // stock only once the grid starts.
+    if (!timeline_.running() && DecodeAheadTurns::seeksFirst())
+        return true;
     return frames_.peek(PlaybackEngine::kPicturesNeededSoon - 1).has_value();
 }
 
@@ -109,6 +112,8 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         target_s_ = controls_.seekTarget(serial_);
         seeking_ = true;
         need_key_frame_ = true;
+        pictures_of_seek_ = 0;
+        stock_reported_ = false;
         av_frame_unref(candidate_.get());
         candidate_s_.reset();
         avcodec_flush_buffers(codec);
@@ -167,13 +172,17 @@ void VideoDecoder::onDrained() {
         showSeekPicture(candidate_, *candidate_s_);
     candidate_s_.reset();
     seeking_ = false;
+    controls_.seekPictureQueued(serial_);
+    if (!stock_reported_)
+        reportStocked();
     avcodec_flush_buffers(stream_.codec.get());
     controls_.videoDrained(serial_);
-    wake_presenter_();
+    callbacks_.wake_presenter();
 }
 
 void VideoDecoder::showSeekPicture(ffmpeg::FramePtr& frame, double position_s) {
     enqueue(*frame, position_s, true);
+    controls_.seekPictureQueued(serial_);
     // Only a seek's picture keeps its decoded frame, as it is the one most likely held on screen
     // and converted again for a new size (any other held picture is decoded again).
     std::swap(seek_frame_, frame);
@@ -218,5 +227,13 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
     entry.serial = serial_;
     entry.immediate = seek_picture;
     if (frames_.push(std::move(entry)) || seek_picture)
-        wake_presenter_();
+        callbacks_.wake_presenter();
+    if (!stock_reported_ && ++pictures_of_seek_ >= PlaybackEngine::kPicturesNeededSoon)
+        reportStocked();
+}
+
+void VideoDecoder::reportStocked() {
+    stock_reported_ = true;
+    if (callbacks_.stocked)
+        callbacks_.stocked(serial_);
 }

@@ -28,11 +28,16 @@ public:
         double start_s = 0.0;           // the file's start time
         double frame_duration_s = 0.04; // one frame at the stream's rate
     };
+    struct Callbacks {
+        std::function<void()> wake_presenter;
+        // Enough pictures of the seek with this serial are queued to run on from its picture
+        // without running short, or no more will come; on the video thread.
+        std::function<void(int serial)> stocked;
+    };
     VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets, FrameQueue& frames,
                  PlaybackControls& controls, const Timeline& timeline,
                  const MasterClock::Source& clock, PicturePresenter& presenter,
-                 PlaybackCounters& counters, FailureLog& failures,
-                 std::function<void()> wake_presenter);
+                 PlaybackCounters& counters, FailureLog& failures, Callbacks callbacks);
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
@@ -49,6 +54,7 @@ private:
     bool decodingAhead() const;
     void onPacket(PacketQueue::Item& item);
     void onDrained();
+    void reportStocked();
     // Queues the seek's picture and keeps its frame (taken from `frame`, which is left empty).
     void showSeekPicture(ffmpeg::FramePtr& frame, double position_s);
     // Converts the frame for the sink and queues it, unless it is too late to be seen.
@@ -66,7 +72,7 @@ private:
     PicturePresenter& presenter_;
     PlaybackCounters& counters_;
     FailureLog& failures_;
-    const std::function<void()> wake_presenter_;
+    const Callbacks callbacks_;
 
     // Video thread only.
     PictureConverter converter_;
@@ -74,7 +80,9 @@ private:
     double target_s_ = 0.0; // and its target
     bool seeking_ = false;  // its picture is still to come
     bool need_key_frame_ = true;
-    ffmpeg::FramePtr candidate_; // the best frame for the seek so far
+    std::size_t pictures_of_seek_ = 0; // queued since the seek, its own included
+    bool stock_reported_ = false;      // for that seek
+    ffmpeg::FramePtr candidate_;       // the best frame for the seek so far
     std::optional<double> candidate_s_;
     ffmpeg::FramePtr seek_frame_; // the latest seek's picture's frame
     double seek_frame_s_ = 0.0;

@@ -53,12 +53,22 @@ void FakePlayer::setURL(const std::string& file_name) {
 }
 
 void FakePlayer::scheduleShown() {
-    shown_timer_.reset();
     shown_ = false;
+    stocked_ = false;
+    stock_timer_.reset();
     // Looked up afresh, so a test can slow down a player it has already opened.
-    const double delay_s = media_.at(url_).show_delay_s;
-    const auto report = [this] {
+    const FakeMedia& media = media_.at(url_);
+    after(media.show_delay_s, shown_timer_, [this, stock_delay_s = media.stock_delay_s] {
         shown_ = true;
+        after(stock_delay_s, stock_timer_, [this] { stocked_ = true; });
+    });
+}
+
+void FakePlayer::after(double delay_s, std::unique_ptr<GridTimer>& timer,
+                       std::function<void()> change) {
+    timer.reset();
+    const auto report = [this, change = std::move(change)] {
+        change();
         loop_.post([this, alive = alive_] {
             if (*alive && shown_handler_)
                 shown_handler_();
@@ -70,8 +80,8 @@ void FakePlayer::scheduleShown() {
     }
     if (delay_s < 0.0)
         return;
-    shown_timer_ = loop_.createOneShot([report](GridTimer&) { report(); });
-    shown_timer_->start(static_cast<int>(std::lround(delay_s * 1000.0)));
+    timer = loop_.createOneShot([report](GridTimer&) { report(); });
+    timer->start(static_cast<int>(std::lround(delay_s * 1000.0)));
 }
 
 double FakePlayer::positionAt(Instant at) const {
@@ -163,6 +173,10 @@ bool FakePlayer::positionShown() const {
     return !open_ || shown_;
 }
 
+bool FakePlayer::readyToRun() const {
+    return !open_ || (shown_ && stocked_);
+}
+
 void FakePlayer::freezePicture(bool frozen) {
     picture_frozen_ = frozen;
 }
@@ -175,6 +189,7 @@ void FakePlayer::close() {
     anchor_pos_ = 0.0;
     end_timer_.reset();
     shown_timer_.reset();
+    stock_timer_.reset();
     url_.clear();
     setState(PlayState::Undefined);
 }
@@ -198,5 +213,6 @@ void FakePlayer::fail() {
     running_ = false;
     end_timer_.reset();
     shown_timer_.reset();
+    stock_timer_.reset();
     setState(PlayState::Stopped);
 }

@@ -23,6 +23,9 @@ struct FakeMedia {
     // After an open or a seek, the picture there is shown this long later (a slow decoder);
     // negative: never.
     double show_delay_s = 0.0;
+    // After the picture is shown, enough pictures after it to run on from it are decoded this
+    // long later; negative: never.
+    double stock_delay_s = 0.0;
 };
 
 class FakePlayer : public GridPlayer {
@@ -40,6 +43,7 @@ public:
     void setMute(bool mute) override;
     PlayState playState() const override;
     bool positionShown() const override;
+    bool readyToRun() const override;
     void freezePicture(bool frozen) override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;
@@ -65,6 +69,8 @@ private:
     void reachEnd();
     // The picture at the position just set comes after the media's show delay.
     void scheduleShown();
+    // After delay_s (at once for 0, never when negative) makes the change and tells the grid.
+    void after(double delay_s, std::unique_ptr<GridTimer>& timer, std::function<void()> change);
 
     ManualEventLoop& loop_;
     const std::map<std::string, FakeMedia>& media_;
@@ -79,6 +85,8 @@ private:
     std::function<void()> shown_handler_;
     bool shown_ = false;
     std::unique_ptr<GridTimer> shown_timer_;
+    bool stocked_ = false;
+    std::unique_ptr<GridTimer> stock_timer_;
     // Position model: anchor_pos_ at anchor_time_, advancing from there while running.
     bool running_ = false;
     double anchor_pos_ = 0.0;
