@@ -244,15 +244,14 @@ void ScreenGrid::StartPendingCells() {
     // A cell started while another still shows an older picture would move on while the other
     // stands still, and one started with its seek's picture alone could stand still on it while
     // its next ones are decoded: they start together, once all are ready.
-    const bool all_ready = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-        return !c.StartPending || ReadyToStart(c);
-    });
+    const auto all_pending = [this](bool (*test)(const ScreenCell&)) {
+        return std::all_of(Cells.begin(), Cells.end(),
+                           [test](const ScreenCell& c) { return !c.StartPending || test(c); });
+    };
     const GridPlayer::Instant now = Timers->now();
-    if (!all_ready && now < StartPictureDeadline)
+    if (!all_pending(ReadyToStart) && now < StartPictureDeadline)
         return;
-    const bool all_shown = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-        return !c.StartPending || StartPictureShown(c);
-    });
+    const bool all_shown = all_pending(StartPictureShown);
     // One instant for all: the players run on one clock from the same moment. A cell still
     // without its picture when the wait is over starts when it has it, behind the others, and
     // PlaySync holds the others for its lag.

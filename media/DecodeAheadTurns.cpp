@@ -40,6 +40,11 @@ void DecodeAheadTurns::seekEnded() {
         turn_given.notify_all();
 }
 
+int DecodeAheadTurns::seeksUnderWay() {
+    std::lock_guard lock(turns_mutex);
+    return seeks_under_way;
+}
+
 bool DecodeAheadTurns::seeksFirst() {
     std::lock_guard lock(turns_mutex);
     return seeksFirstLocked(Clock::now());

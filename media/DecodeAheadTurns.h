@@ -20,6 +20,7 @@ public:
     // Each seekBegan() is matched by one seekEnded().
     static void seekBegan();
     static void seekEnded();
+    static int seeksUnderWay();
     // Whether turns are being kept back for seeks under way.
     static bool seeksFirst();
 

@@ -301,51 +301,68 @@ int PlayCalls(const FakePlayer& player) {
 }
 
 // However the start comes (the first play, a seek while playing, a resume), the cells start at
-// one instant once the slowest has its picture at the start position, and then need no hold.
-TEST_F(Sync, TheCellsStartTogetherOnceEveryOneShowsItsStartPicture) {
+// one instant once the slowest has its picture at the start position and the few after it, and
+// then need no hold. The pictures change as soon as all are shown.
+TEST_F(Sync, TheCellsStartTogetherOnceEveryOneIsReadyToRunFromItsStartPicture) {
     enum class Start { First, SeekWhilePlaying, Resume };
-    for (const Start start : {Start::First, Start::SeekWhilePlaying, Start::Resume}) {
-        SCOPED_TRACE(static_cast<int>(start));
-        grid_->Clear();
-        media_.clear();
-        Load({10, 10, 10});
-        if (start != Start::First) {
-            PlayAndSync();
-            Advance(500);
+    struct Slow {
+        double show_delay_s;
+        double stock_delay_s;
+    };
+    for (const Start start : {Start::First, Start::SeekWhilePlaying, Start::Resume})
+        for (const Slow slow : {Slow{0.3, 0.0}, Slow{0.0, 0.3}, Slow{0.1, 0.2}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "start " << static_cast<int>(start) << ", shown after "
+                         << slow.show_delay_s << " s, stocked " << slow.stock_delay_s
+                         << " s later");
+            grid_->Clear();
+            media_.clear();
+            Load({10, 10, 10});
+            if (start != Start::First) {
+                PlayAndSync();
+                Advance(500);
+            }
+            media_["ch1.wmv"].show_delay_s = slow.show_delay_s;
+            media_["ch1.wmv"].stock_delay_s = slow.stock_delay_s;
+            ClearCalls();
+            ClearLog();
+            switch (start) {
+            case Start::First:
+                grid_->Play();
+                break;
+            case Start::SeekWhilePlaying:
+                grid_->SetPlayPos(5.0);
+                break;
+            case Start::Resume:
+                grid_->Pause();
+                grid_->Play();
+                break;
+            }
+            const double from = grid_->GetPlayFrom();
+            const int shown_ms = static_cast<int>(std::lround(slow.show_delay_s * 1000.0));
+            if (slow.stock_delay_s > 0.0) {
+                Advance(shown_ms + 5);
+                EXPECT_FALSE(P(0).pictureFrozen()) << "every picture is shown";
+                Advance(285 - shown_ms);
+            } else {
+                Advance(290);
+            }
+            EXPECT_EQ(grid_->GetState(), GridState::Starting);
+            EXPECT_EQ(grid_->GetDisplayType(), 2);
+            EXPECT_EQ(Positions(), std::vector<double>(3, std::round(from * 1000.0) / 1000.0));
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(PlayCalls(P(i)), 0) << "cell " << i;
+            Advance(10 + ScreenGrid::kCheckIntervalMs);
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(PlayCalls(P(i)), 1) << "cell " << i;
+            EXPECT_EQ(grid_->GetState(), GridState::Playing);
+            EXPECT_EQ(grid_->GetWaitCount(), 0);
+            EXPECT_EQ(Count("cell 1 does not need to wait (very close)"), 1);
+            EXPECT_EQ(Count("cell 2 does not need to wait (very close)"), 1);
+            const std::vector<double> positions = Positions();
+            EXPECT_EQ(positions, std::vector<double>(3, positions[0]));
+            EXPECT_GT(positions[0], from);
         }
-        media_["ch1.wmv"].show_delay_s = 0.3;
-        ClearCalls();
-        ClearLog();
-        switch (start) {
-        case Start::First:
-            grid_->Play();
-            break;
-        case Start::SeekWhilePlaying:
-            grid_->SetPlayPos(5.0);
-            break;
-        case Start::Resume:
-            grid_->Pause();
-            grid_->Play();
-            break;
-        }
-        const double from = grid_->GetPlayFrom();
-        Advance(290);
-        EXPECT_EQ(grid_->GetState(), GridState::Starting);
-        EXPECT_EQ(grid_->GetDisplayType(), 2);
-        EXPECT_EQ(Positions(), std::vector<double>(3, std::round(from * 1000.0) / 1000.0));
-        for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(PlayCalls(P(i)), 0) << "cell " << i;
-        Advance(10 + ScreenGrid::kCheckIntervalMs);
-        for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(PlayCalls(P(i)), 1) << "cell " << i;
-        EXPECT_EQ(grid_->GetState(), GridState::Playing);
-        EXPECT_EQ(grid_->GetWaitCount(), 0);
-        EXPECT_EQ(Count("cell 1 does not need to wait (very close)"), 1);
-        EXPECT_EQ(Count("cell 2 does not need to wait (very close)"), 1);
-        const std::vector<double> positions = Positions();
-        EXPECT_EQ(positions, std::vector<double>(3, positions[0]));
-        EXPECT_GT(positions[0], from);
-    }
 }
 
 // A cell still without its picture after the wait starts when it has it, behind the others,
@@ -383,6 +400,28 @@ TEST_F(Sync, ACellWithoutItsPictureAfterTheWaitStartsLateAndTheOthersAreHeldForI
     EXPECT_EQ(PlayCalls(P(2)), 0);
     grid_->Pause();
     EXPECT_EQ(grid_->GetState(), GridState::Paused);
+}
+
+// A cell that shows its start picture but is slow to decode the ones after it holds the others
+// only for the wait: then all start together, and none is late.
+TEST_F(Sync, ACellShortOfPicturesHoldsTheStartOnlyForTheWait) {
+    Load({10, 10, 10});
+    PlayAndSync();
+    media_["ch2.wmv"].stock_delay_s = -1.0;
+    ClearLog();
+    grid_->SetPlayPos(5.0);
+    ClearCalls();
+    Advance(ScreenGrid::kStartPictureWaitMs - 10);
+    EXPECT_EQ(grid_->GetState(), GridState::Starting);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(PlayCalls(P(i)), 0) << "cell " << i;
+    Advance(10 + ScreenGrid::kCheckIntervalMs);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(PlayCalls(P(i)), 1) << "cell " << i;
+    EXPECT_EQ(Count("cell 2 shows no picture yet and starts late"), 0);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    const std::vector<double> positions = Positions();
+    EXPECT_EQ(positions, std::vector<double>(3, positions[0]));
 }
 
 // Pause, stop and a seek end the wait for the start pictures: no cell starts on its own later,

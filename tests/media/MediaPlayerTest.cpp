@@ -259,8 +259,8 @@ TEST(MediaPlayer, PositionWriteWhilePausedShowsTheExactFrame) {
 }
 
 // A player counts its position as shown only once the picture there has reached the sink (a
-// seek far from a key frame takes a while), and says so once; a file that cannot be opened has
-// nothing to wait for.
+// seek far from a key frame takes a while), and says so once; it is ready to run from there once
+// the pictures after it are decoded too. A file that cannot be opened has nothing to wait for.
 TEST(MediaPlayer, ThePositionCountsAsShownOnceItsPictureIsOnShow) {
     const double first_s = firstFrame_s(longGop());
     ASSERT_GE(first_s, 0.0);
@@ -268,6 +268,8 @@ TEST(MediaPlayer, ThePositionCountsAsShownOnceItsPictureIsOnShow) {
     std::vector<int> shown_at_signal;
     QObject::connect(&t.player, &MediaPlayer::positionShown,
                      [&] { shown_at_signal.push_back(t.sink.frameIndex()); });
+    int ready_signals = 0;
+    QObject::connect(&t.player, &MediaPlayer::readyToRun, [&] { ++ready_signals; });
     t.player.setURL(longGop());
     EXPECT_FALSE(t.player.isPositionShown());
     ASSERT_TRUE(waitFor([&] { return t.player.isPositionShown(); }));
@@ -276,14 +278,18 @@ TEST(MediaPlayer, ThePositionCountsAsShownOnceItsPictureIsOnShow) {
         shown_at_signal.clear();
         t.player.setCurrentPosition(target_s);
         EXPECT_FALSE(t.player.isPositionShown());
+        EXPECT_FALSE(t.player.isReadyToRun());
         ASSERT_TRUE(waitFor([&] { return t.player.isPositionShown(); })) << "target " << target_s;
         spin(50);
         EXPECT_EQ(shown_at_signal, std::vector<int>{expectedIndex(target_s, first_s)})
             << "target " << target_s;
+        ASSERT_TRUE(waitFor([&] { return t.player.isReadyToRun(); })) << "target " << target_s;
     }
+    EXPECT_GE(ready_signals, 3);
     t.player.setURL(scratchFolder() + "/no-such-file.wmv");
     ASSERT_TRUE(t.waitForState(PlayState::Stopped));
     EXPECT_TRUE(t.player.isPositionShown());
+    EXPECT_TRUE(t.player.isReadyToRun());
 }
 
 // While paused a player decodes only the few pictures it needs to start from; playing, it

@@ -1,7 +1,8 @@
 // The engine on its own, on a clock the test steps: sound switched on while playing starts at the
 // picture, checked on the decoded samples with no audio device; decoding ahead waits for a turn
-// while a seek's picture and a player low on pictures do not; a seek decodes from the key frame
-// nearest its target.
+// while a seek's picture and a player low on pictures do not, and a held one waits for other
+// players' seeks; a seek is under way until its picture is queued and reports its first pictures
+// once; a seek decodes from the key frame nearest its target.
 #include "PlaybackEngine.h"
 
 #include "DecodeAheadTurns.h"
@@ -11,12 +12,14 @@
 #include "RecordingSink.h"
 
 #include <QAudioFormat>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <vector>
 
 using testsupport::spin;
@@ -74,7 +77,15 @@ struct SteppedEngine {
         result.failed = [](const std::string&) {};
         result.ended = [](int) {};
         result.position_shown = [this](int serial) { shown_serial = serial; };
+        result.stocked = [this](int serial) {
+            std::lock_guard lock(stocked_mutex);
+            stocked.push_back(serial);
+        };
         return result;
+    }
+    std::vector<int> stockedSerials() {
+        std::lock_guard lock(stocked_mutex);
+        return stocked;
     }
     // Moves there and waits for the seek's picture.
     bool seek(double position_s) {
@@ -88,6 +99,8 @@ struct SteppedEngine {
     std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
     std::atomic<bool> opened{false};
     std::atomic<int> shown_serial{-1};
+    std::mutex stocked_mutex;
+    std::vector<int> stocked; // guarded by stocked_mutex
     RecordingSink sink{QSize(176, 144)};
     PlaybackEngine engine;
 };
@@ -213,4 +226,80 @@ TEST(PlaybackEngine, ASeekDecodesFromTheLastKeyFrameBeforeItsTarget) {
             << target_s;
         EXPECT_NEAR(t.sink.position_s(), frame / static_cast<double>(spec.fps), 0.021) << target_s;
     }
+}
+
+// A seek is under way, keeping other players' decoding ahead back, from the call until its
+// picture is queued or none will come (the input ended first, the engine was closed). Each seek
+// reports its stock once: its first pictures decoded, or the end.
+TEST(PlaybackEngine, ASeekIsUnderWayUntilItsPictureIsQueuedAndReportsItsStockOnce) {
+    fixture::WmvSpec spec = smallSpec(6.0, 12);
+    spec.audio = false;
+    const QString path = playertest::fixturePath("engine_seeks_under_way", spec);
+    ASSERT_FALSE(path.isEmpty());
+    const auto settled = [] { return DecodeAheadTurns::seeksUnderWay() == 0; };
+    {
+        SteppedEngine t(path);
+        ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+        EXPECT_EQ(DecodeAheadTurns::seeksUnderWay(), 0) << "opening is not a seek";
+
+        struct Case {
+            std::vector<double> targets_s; // sought one right after the other
+            const char* what;
+        };
+        for (const Case& c :
+             {Case{{2.0}, "one seek"}, Case{{2.5, 3.0, 3.5}, "seeks in a row count once"},
+              Case{{5.96}, "the last picture: the input ends before the stock"}}) {
+            int serial = -1;
+            for (const double target_s : c.targets_s) {
+                t.timeline->moveTo(target_s, t.clock->now());
+                serial = t.engine.seek(target_s);
+            }
+            EXPECT_EQ(DecodeAheadTurns::seeksUnderWay(), 1) << c.what;
+            ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() == serial; })) << c.what;
+            EXPECT_TRUE(waitFor(settled)) << c.what;
+            ASSERT_TRUE(waitFor([&] {
+                const std::vector<int> stocked = t.stockedSerials();
+                return std::find(stocked.begin(), stocked.end(), serial) != stocked.end();
+            })) << c.what;
+            spin(100);
+            // A seek overtaken by a newer one may have got there first.
+            const std::vector<int> stocked = t.stockedSerials();
+            EXPECT_EQ(std::count(stocked.begin(), stocked.end(), serial), 1) << c.what;
+            EXPECT_EQ(stocked.back(), serial) << c.what;
+            {
+                std::lock_guard lock(t.stocked_mutex);
+                t.stocked.clear();
+            }
+        }
+        t.timeline->moveTo(1.0, t.clock->now());
+        t.engine.seek(1.0);
+        EXPECT_EQ(DecodeAheadTurns::seeksUnderWay(), 1);
+    }
+    EXPECT_EQ(DecodeAheadTurns::seeksUnderWay(), 0) << "an engine closed mid-seek";
+}
+
+// While another player decodes its way to a seek's picture, a held one decodes its own seek's
+// picture but not the pictures after it, which it needs only once the grid starts.
+TEST(PlaybackEngine, AHeldPlayersStockWaitsForOtherPlayersSeeks) {
+    fixture::WmvSpec spec = smallSpec(6.0, 12);
+    spec.audio = false;
+    const QString path = playertest::fixturePath("engine_turns", spec);
+    ASSERT_FALSE(path.isEmpty());
+    SteppedEngine t(path);
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+    spin(100);
+
+    DecodeAheadTurns::seekBegan(); // another player's
+    const std::int64_t before = t.decoded();
+    ASSERT_TRUE(t.seek(1.92)); // a key frame
+    spin(20);
+    const std::int64_t decoded = t.decoded() - before;
+    // Only valid within the time seeks keep turns back.
+    ASSERT_TRUE(DecodeAheadTurns::seeksFirst()) << "the machine was too slow to tell";
+    EXPECT_LE(decoded, 2) << "its picture, and one after it to tell it is the one";
+    DecodeAheadTurns::seekEnded();
+    EXPECT_TRUE(waitFor([&] {
+        return t.decoded() - before >=
+               static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead);
+    }));
 }
