@@ -79,6 +79,12 @@ int PlaybackEngine::seek(double position_s) {
 
 std::optional<int> PlaybackEngine::startSeek(double position_s,
                                              std::optional<int> only_from_serial) {
+    // The pictures queued so far are older than this seek: they go before it wakes the stages.
+    // Dropped after, they could still hold the converter's buffers while this thread waited
+    // behind the woken ones, and the seek's first pictures found none free.
+    const int current = controls_.currentSerial();
+    if (!only_from_serial || *only_from_serial == current)
+        frames_.clearBefore(current + 1);
     const std::optional<int> serial = controls_.startSeek(position_s, only_from_serial);
     if (serial) {
         frames_.clearBefore(*serial);

@@ -64,7 +64,10 @@ void VideoDecoder::run() {
         DecodeAheadTurns::Turn turn;
         if (decodingAhead() && !turn.take(kTurnWait))
             continue;
-        const int rc = avcodec_receive_frame(codec, frame.get());
+        // Once a newer seek is on its way, what is left of this one would be decoded for nothing:
+        // the packets are dropped until the new seek's come.
+        const int rc =
+            controls_.stale(serial_) ? AVERROR(EAGAIN) : avcodec_receive_frame(codec, frame.get());
         if (rc == 0) {
             onFrame(frame);
             continue;
@@ -119,6 +122,8 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         avcodec_flush_buffers(codec);
         frames_.clearBefore(serial_);
     }
+    if (controls_.stale(serial_))
+        return;
     if (!item.packet) {
         avcodec_send_packet(codec, nullptr);
         return;
