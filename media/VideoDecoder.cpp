@@ -108,9 +108,10 @@ bool VideoDecoder::decodingAhead() const {
 
 void VideoDecoder::onPacket(PacketQueue::Item& item) {
     AVCodecContext* codec = stream_.codec.get();
+    // Left over from before a newer seek: decoded, it would be for nothing.
+    if (controls_.stale(item.serial))
+        return;
     if (item.serial != serial_) {
-        if (item.serial != controls_.currentSerial())
-            return; // left over from before a newer seek
         serial_ = item.serial;
         target_s_ = controls_.seekTarget(serial_);
         seeking_ = true;
@@ -122,8 +123,6 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         avcodec_flush_buffers(codec);
         frames_.clearBefore(serial_);
     }
-    if (controls_.stale(serial_))
-        return;
     if (!item.packet) {
         avcodec_send_packet(codec, nullptr);
         return;
