@@ -4,6 +4,7 @@
 #include "MediaGridPlayer.h"
 #include "QtGridTimerSource.h"
 #include "VideoSet.h"
+#include "WakeBatch.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -198,6 +199,7 @@ bool ScreenGrid::Finished(const ScreenCell& cell) {
 void ScreenGrid::Play() {
     if (Cells.empty() || (State != GridState::Stopped && State != GridState::Paused))
         return;
+    const WakeBatch wakes;
     UpdateMute();
     PlayFrom = MainIndex < Cells.size() ? Cells[MainIndex].Player->currentPosition() : 0.0;
     LogMessage("grid.Play from %0.2f", PlayFrom);
@@ -251,6 +253,7 @@ void ScreenGrid::StartPendingCells() {
     const GridPlayer::Instant now = Timers->now();
     if (!all_pending(ReadyToStart) && now < StartPictureDeadline)
         return;
+    const WakeBatch wakes;
     const bool all_shown = all_pending(StartPictureShown);
     // One instant for all: the players run on one clock from the same moment. A cell still
     // without its picture when the wait is over starts when it has it, behind the others, and
@@ -404,6 +407,7 @@ void ScreenGrid::CancelHolds() {
 }
 
 void ScreenGrid::StopAll() {
+    const WakeBatch wakes;
     ThawPictures();
     for (ScreenCell& cell : Cells) {
         cell.Player->stop();
@@ -415,6 +419,7 @@ void ScreenGrid::Pause() {
     if (State != GridState::Starting && State != GridState::Waiting && State != GridState::Playing)
         return;
     CancelHolds();
+    const WakeBatch wakes;
     const GridPlayer::Instant at = Timers->now();
     for (ScreenCell& cell : Cells)
         cell.Player->pause(at);
@@ -450,6 +455,10 @@ void ScreenGrid::SetPlayPos(double pos) {
     const bool running = State != GridState::Stopped && State != GridState::Paused;
     LogMessage("set playpos %0.2f", pos);
     CancelHolds();
+    // The players' threads are woken once every cell has been told, not one by one as the loop
+    // goes: with as many threads as cells woken, the loop over the last cells would wait behind
+    // the first cells' decoding, and so would their seeks.
+    const WakeBatch wakes;
     const GridPlayer::Instant at = Timers->now();
     for (ScreenCell& cell : Cells)
         cell.Player->pause(at);

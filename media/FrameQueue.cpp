@@ -85,7 +85,6 @@ void FrameQueue::clearBefore(int serial) {
         entries_.swap(kept);
         refilling_ = true;
     }
-    room_.notify_one();
 }
 
 void FrameQueue::abort() {

@@ -62,9 +62,10 @@ public:
     // have replaced it since); wakes the producer once the refill mark is reached.
     std::optional<Entry> popIf(const Head& expected);
 
-    // Any thread: drops every entry decoded before the seek with this serial and wakes the
-    // producer. Entries of that seek stay: its first picture may be in before the seeking thread
-    // gets here.
+    // Any thread: drops every entry decoded before the seek with this serial. Entries of that
+    // seek stay: its first picture may be in before the seeking thread gets here. A producer
+    // waiting for room is not woken (wakeProducer does that): a thread seeking many players wakes
+    // their threads once it is done with all of them.
     void clearBefore(int serial);
     // Any thread: wakes the producer and makes waitForRoom fail from now on.
     void abort();

@@ -30,8 +30,6 @@ std::optional<int> PlaybackControls::startSeek(double position_s,
     }
     if (began)
         DecodeAheadTurns::seekBegan();
-    reader_changed_.notify_all();
-    stage_changed_.notify_all();
     return serial;
 }
 
@@ -63,11 +61,17 @@ void PlaybackControls::abort() {
 }
 
 void PlaybackControls::notifyAll() {
-    {
-        std::lock_guard lock(mutex_);
-        ++reader_changes_;
-        ++stage_changes_;
-    }
+    markChanged();
+    wakeAll();
+}
+
+void PlaybackControls::markChanged() {
+    std::lock_guard lock(mutex_);
+    ++reader_changes_;
+    ++stage_changes_;
+}
+
+void PlaybackControls::wakeAll() {
     reader_changed_.notify_all();
     stage_changed_.notify_all();
 }

@@ -20,7 +20,8 @@ public:
     PlaybackControls& operator=(const PlaybackControls&) = delete;
 
     // Starts a seek to position_s and returns its serial, unless only_from_serial is given and
-    // a newer seek came first. Wakes every stage.
+    // a newer seek came first. Wakes no thread: the caller does (wakeAll), so that the seeks of
+    // many players can wake their threads together.
     std::optional<int> startSeek(double position_s, std::optional<int> only_from_serial);
     // Whether a stage working for serial should stop: aborted, or a newer seek is pending.
     bool stale(int serial) const;
@@ -32,8 +33,12 @@ public:
     void abort();
     bool aborted() const { return aborted_.load(std::memory_order_acquire); }
 
-    // Something the read thread and the stages wait for changed.
+    // Something the read thread and the stages wait for changed: markChanged, then wakeAll.
     void notifyAll();
+    // Lets the read thread and the stages see a change once they look, without waking them.
+    void markChanged();
+    // Wakes the read thread and the stages to look.
+    void wakeAll();
     void notifyReader();
 
     // What the read thread decides on, read at once.

@@ -4,6 +4,7 @@
 #include "Demuxer.h"
 #include "ThreadName.h"
 #include "VideoDecoder.h"
+#include "WakeBatch.h"
 
 #include <atomic>
 
@@ -59,6 +60,7 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
 }
 
 PlaybackEngine::~PlaybackEngine() {
+    WakeBatch::forget(this);
     presenter_->remove(this);
     picture_presenter_.setVideoSink(nullptr);
     controls_.abort();
@@ -88,16 +90,24 @@ std::optional<int> PlaybackEngine::startSeek(double position_s,
     const std::optional<int> serial = controls_.startSeek(position_s, only_from_serial);
     if (serial) {
         frames_.clearBefore(*serial);
-        presenter_->wake();
+        wakeStages();
     }
     return serial;
 }
 
 void PlaybackEngine::timelineChanged() {
-    controls_.notifyAll();
-    // A video thread waiting with a held timeline's few pictures ahead fills a burst once it runs.
-    frames_.wakeProducer();
-    presenter_->wake();
+    controls_.markChanged();
+    wakeStages();
+}
+
+void PlaybackEngine::wakeStages() {
+    WakeBatch::wake(this, [this] {
+        controls_.wakeAll();
+        // The video thread also looks again when it waits for room: after a seek's clear, or
+        // with a held timeline's few pictures ahead, to fill a burst once the timeline runs.
+        frames_.wakeProducer();
+        presenter_->wake();
+    });
 }
 
 void PlaybackEngine::setAudioEnabled(bool enabled) {

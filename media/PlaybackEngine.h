@@ -91,6 +91,8 @@ public:
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
 
     // Shows the exact frame at position_s (also while the timeline holds); returns the serial.
+    // Like timelineChanged, it wakes the engine's threads at once, or when the WakeBatch open on
+    // the calling thread closes.
     int seek(double position_s);
     // The timeline was started, held or moved: waiting threads recompute their deadlines.
     void timelineChanged();
@@ -106,6 +108,8 @@ public:
 private:
     // Starts a seek, unless only_from_serial is given and a newer seek came first.
     std::optional<int> startSeek(double position_s, std::optional<int> only_from_serial);
+    // Wakes the read thread and the stages to look at a change (see WakeBatch).
+    void wakeStages();
     // FramePresenter::Client, on the presenter thread.
     std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) override;
     void publishChosen() override;

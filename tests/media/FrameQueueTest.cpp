@@ -1,6 +1,6 @@
 // The queue of pictures decoded ahead: the producer fills it in bursts (it sleeps once the queue
-// is full until the presenter has taken it down to the refill mark), a seek's clear or an abort
-// wakes it, and the presenter only takes the entry it looked at.
+// is full until the presenter has taken it down to the refill mark), it is woken after a seek's
+// clear or by an abort, and the presenter only takes the entry it looked at.
 #include "FrameQueue.h"
 
 #include <atomic>
@@ -66,7 +66,10 @@ TEST(FrameQueue, ProducerFillsUpThenWaitsForTheRefillMark) {
     EXPECT_TRUE(producer.gotRoom());
 }
 
-TEST(FrameQueue, ClearAndAbortWakeAWaitingProducer) {
+// A seek's clear leaves a waiting producer asleep until the seeking thread wakes it (so one
+// thread can clear many players' queues before their producers compete with it); it then finds
+// room. An abort wakes it at once.
+TEST(FrameQueue, AClearWaitsForTheWakeButAnAbortWakesAWaitingProducer) {
     struct Case {
         const char* name;
         bool abort;
@@ -77,13 +80,18 @@ TEST(FrameQueue, ClearAndAbortWakeAWaitingProducer) {
         queue.push(entryAt(0.04));
         Producer producer(queue);
         EXPECT_FALSE(producer.doneWithin(30)) << c.name;
-        if (c.abort)
+        if (c.abort) {
             queue.abort();
-        else
+        } else {
             queue.clearBefore(2);
+            EXPECT_FALSE(producer.doneWithin(30)) << "a clear alone wakes nobody";
+            queue.wakeProducer();
+        }
         EXPECT_TRUE(producer.doneWithin(2000)) << c.name;
-        EXPECT_EQ(producer.gotRoom(), !c.abort) << c.name;
+        EXPECT_FALSE(producer.gotRoom()) << c.name << ": woken, to look again";
         EXPECT_EQ(queue.peek(0).has_value(), c.abort) << c.name << ": entries dropped";
+        EXPECT_EQ(queue.waitForRoom(), c.abort ? FrameQueue::Room::Aborted : FrameQueue::Room::Free)
+            << c.name;
     }
 }
 

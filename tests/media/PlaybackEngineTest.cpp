@@ -10,6 +10,7 @@
 #include "ManualClock.h"
 #include "PlayerTestSupport.h"
 #include "RecordingSink.h"
+#include "WakeBatch.h"
 
 #include <QAudioFormat>
 #include <algorithm>
@@ -308,4 +309,40 @@ TEST(PlaybackEngine, AHeldPlayersStockWaitsForOtherPlayersSeeks) {
         return t.decoded() - before >=
                static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead);
     }));
+}
+
+// A seek asked for while a wake batch is open on the thread starts once the batch closes, and an
+// engine closed first is not woken after it has gone.
+TEST(PlaybackEngine, ASeekInAWakeBatchStartsWhenTheBatchCloses) {
+    fixture::WmvSpec spec = smallSpec(6.0, 12);
+    spec.audio = false;
+    const QString path = playertest::fixturePath("engine_wake_batch", spec);
+    ASSERT_FALSE(path.isEmpty());
+    const auto settle = [](SteppedEngine& t) {
+        EXPECT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+        EXPECT_TRUE(waitFor([&] {
+            return t.decoded() >= static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead);
+        })) << "the held stock";
+        spin(100);
+    };
+    SteppedEngine t(path);
+    settle(t);
+    int serial = -1;
+    {
+        const WakeBatch batch;
+        t.timeline->moveTo(2.0, t.clock->now());
+        serial = t.engine.seek(2.0);
+        t.engine.timelineChanged();
+        spin(100);
+        EXPECT_NE(t.shown_serial.load(), serial) << "the engine's threads still sleep";
+    }
+    EXPECT_TRUE(waitFor([&] { return t.shown_serial.load() == serial; }));
+
+    const WakeBatch batch;
+    {
+        SteppedEngine closed(path);
+        settle(closed);
+        closed.timeline->moveTo(3.0, closed.clock->now());
+        closed.engine.seek(3.0);
+    }
 }
