@@ -237,7 +237,10 @@ bool ScreenGrid::StartPictureShown(const ScreenCell& cell) {
 }
 
 bool ScreenGrid::ReadyToStart(const ScreenCell& cell) {
-    return cell.Player->readyToRun() || Finished(cell);
+    // Not Finished: a cell still opening when the grid started is Stopped once it has opened, at
+    // its first picture, and has to be ready to run from there like the others. A player that
+    // failed or ended says itself that no more pictures will come.
+    return cell.Player->readyToRun();
 }
 
 void ScreenGrid::StartPendingCells() {
@@ -284,7 +287,9 @@ void ScreenGrid::CheckTimerTimer() {
             if (!Started(cell))
                 continue;
             // A cell that has ended or failed will never move: it does not hold up the start.
-            if (cell.Player->currentPosition() <= PlayFrom && !Finished(cell)) {
+            // One not started yet does, also when it is Stopped, having just opened.
+            if (cell.StartPending ||
+                (cell.Player->currentPosition() <= PlayFrom && !Finished(cell))) {
                 all_past = false;
                 break;
             }

@@ -47,6 +47,15 @@ void FakePlayer::setURL(const std::string& file_name) {
         return;
     }
     now_playing_ = found->second;
+    if (now_playing_.open_delay_s <= 0.0) {
+        finishOpen();
+        return;
+    }
+    open_timer_ = loop_.createOneShot([this](GridTimer&) { finishOpen(); });
+    open_timer_->start(static_cast<int>(std::lround(now_playing_.open_delay_s * 1000.0)));
+}
+
+void FakePlayer::finishOpen() {
     open_ = true;
     setState(PlayState::Stopped);
     scheduleShown();
@@ -170,11 +179,11 @@ PlayState FakePlayer::playState() const {
 }
 
 bool FakePlayer::positionShown() const {
-    return !open_ || shown_;
+    return state_ != PlayState::Transitioning && (!open_ || shown_);
 }
 
 bool FakePlayer::readyToRun() const {
-    return !open_ || (shown_ && stocked_);
+    return state_ != PlayState::Transitioning && (!open_ || (shown_ && stocked_));
 }
 
 void FakePlayer::freezePicture(bool frozen) {
@@ -185,6 +194,7 @@ void FakePlayer::close() {
     if (!url_.empty())
         calls.push_back("close");
     open_ = false;
+    open_timer_.reset();
     running_ = false;
     anchor_pos_ = 0.0;
     end_timer_.reset();

@@ -1,7 +1,7 @@
-// A scripted stand-in for a cell's media player, on the clock of a ManualEventLoop: it opens at
-// once, shows the picture at a new position after its media's delay, plays from the instant it
-// is given, ends on time, reports state changes queued, and records every call the grid makes.
-// Single-threaded (not thread-safe).
+// A scripted stand-in for a cell's media player, on the clock of a ManualEventLoop: it opens
+// after its media's delay (at once by default), shows the picture at a new position after its
+// media's delay, plays from the instant it is given, ends on time, reports state changes queued,
+// and records every call the grid makes. Single-threaded (not thread-safe).
 #pragma once
 
 #include "GridPlayer.h"
@@ -18,6 +18,8 @@ struct FakeMedia {
     double duration_s = 10.0;
     bool fails = false;  // the open fails: the player stays Stopped and never plays
     bool throws = false; // setURL throws
+    // The open takes this long (Transitioning until then), then shows the first picture.
+    double open_delay_s = 0.0;
     // After play, the position stays put this long before it advances (a slow start).
     double start_delay_s = 0.0;
     // After an open or a seek, the picture there is shown this long later (a slow decoder);
@@ -67,6 +69,8 @@ private:
     double positionAt(Instant at) const;
     void scheduleEnd();
     void reachEnd();
+    // Opened: Stopped at the first picture.
+    void finishOpen();
     // The picture at the position just set comes after the media's show delay.
     void scheduleShown();
     // After delay_s (at once for 0, never when negative) makes the change and tells the grid.
@@ -77,6 +81,7 @@ private:
     std::string url_;
     FakeMedia now_playing_;
     bool open_ = false;
+    std::unique_ptr<GridTimer> open_timer_;
     bool muted_ = false;
     bool picture_frozen_ = false;
     PlayState state_ = PlayState::Undefined;

@@ -300,16 +300,18 @@ int PlayCalls(const FakePlayer& player) {
     return static_cast<int>(std::count(player.calls.begin(), player.calls.end(), "play"));
 }
 
-// However the start comes (the first play, a seek while playing, a resume), the cells start at
-// one instant once the slowest has its picture at the start position and the few after it, and
-// then need no hold. The pictures change as soon as all are shown.
+// However the start comes (the first play, one while a cell is still opening, a seek while
+// playing, a resume), the cells start at one instant once the slowest has its picture at the
+// start position and the few after it, and then need no hold. The pictures change as soon as all
+// are shown.
 TEST_F(Sync, TheCellsStartTogetherOnceEveryOneIsReadyToRunFromItsStartPicture) {
-    enum class Start { First, SeekWhilePlaying, Resume };
+    enum class Start { First, FirstWhileOpening, SeekWhilePlaying, Resume };
     struct Slow {
         double show_delay_s;
         double stock_delay_s;
     };
-    for (const Start start : {Start::First, Start::SeekWhilePlaying, Start::Resume})
+    for (const Start start :
+         {Start::First, Start::FirstWhileOpening, Start::SeekWhilePlaying, Start::Resume})
         for (const Slow slow : {Slow{0.3, 0.0}, Slow{0.0, 0.3}, Slow{0.1, 0.2}}) {
             SCOPED_TRACE(::testing::Message()
                          << "start " << static_cast<int>(start) << ", shown after "
@@ -317,17 +319,26 @@ TEST_F(Sync, TheCellsStartTogetherOnceEveryOneIsReadyToRunFromItsStartPicture) {
                          << " s later");
             grid_->Clear();
             media_.clear();
+            // Every cell still opening when the grid starts; the slow one's open takes the time
+            // its picture would.
+            if (start == Start::FirstWhileOpening) {
+                media_["ch0.wmv"].open_delay_s = 0.02;
+                media_["ch1.wmv"].open_delay_s = slow.show_delay_s;
+                media_["ch2.wmv"].open_delay_s = 0.02;
+            }
             Load({10, 10, 10});
-            if (start != Start::First) {
+            if (start == Start::SeekWhilePlaying || start == Start::Resume) {
                 PlayAndSync();
                 Advance(500);
             }
-            media_["ch1.wmv"].show_delay_s = slow.show_delay_s;
+            if (start != Start::FirstWhileOpening)
+                media_["ch1.wmv"].show_delay_s = slow.show_delay_s;
             media_["ch1.wmv"].stock_delay_s = slow.stock_delay_s;
             ClearCalls();
             ClearLog();
             switch (start) {
             case Start::First:
+            case Start::FirstWhileOpening:
                 grid_->Play();
                 break;
             case Start::SeekWhilePlaying:
@@ -341,9 +352,9 @@ TEST_F(Sync, TheCellsStartTogetherOnceEveryOneIsReadyToRunFromItsStartPicture) {
             const double from = grid_->GetPlayFrom();
             const int shown_ms = static_cast<int>(std::lround(slow.show_delay_s * 1000.0));
             if (slow.stock_delay_s > 0.0) {
-                Advance(shown_ms + 5);
+                Advance(shown_ms + 25); // the quick opens, too
                 EXPECT_FALSE(P(0).pictureFrozen()) << "every picture is shown";
-                Advance(285 - shown_ms);
+                Advance(265 - shown_ms);
             } else {
                 Advance(290);
             }
