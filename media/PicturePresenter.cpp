@@ -125,7 +125,7 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
     if (controls_.videoDrainedFor(serial)) {
         const auto head = frames_.peek(0);
         if (!head || head->serial != serial) {
-            controls_.lastPictureShown(serial);
+            chosen_ends_seek_ = serial;
             chosen_shows_seek_ = serial;
         }
     }
@@ -155,6 +155,10 @@ void PicturePresenter::publishChosen() {
     if (chosen_)
         publish(std::move(chosen_), chosen_serial_);
     chosen_.reset();
+    // Told once the sink has the last picture: the end reported after this is never ahead of it.
+    if (chosen_ends_seek_)
+        controls_.lastPictureShown(*chosen_ends_seek_);
+    chosen_ends_seek_.reset();
     if (chosen_shows_seek_ && *chosen_shows_seek_ != position_shown_serial_) {
         position_shown_serial_ = *chosen_shows_seek_;
         requests_.position_shown(position_shown_serial_);

@@ -87,11 +87,12 @@ private:
     bool shown_seek_picture_ = false;
     std::uint64_t shown_sink_version_ = 0;
     int position_shown_serial_ = -1; // the last seek reported through position_shown
-    // Chosen by presentDue, published by publishChosen: the picture and its seek, and the seek
-    // whose picture is then on show (or will never come).
+    // Chosen by presentDue, published by publishChosen: the picture and its seek, the seek
+    // whose picture is then on show (or will never come), and the seek whose last picture is.
     VideoPicturePtr chosen_;
     int chosen_serial_ = -1;
     std::optional<int> chosen_shows_seek_;
+    std::optional<int> chosen_ends_seek_;
 
     // Counts changes of the sink and of its size; a held picture made for an older version is
     // converted again.

@@ -99,12 +99,15 @@ TEST(PicturePresenter, HeldTimelineShowsOnlyWhatLiesAtOrBeforeIt) {
     EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.04) << "time passing does not move a held timeline";
 }
 
-TEST(PicturePresenter, LastPictureOfASeekIsReportedOnceShown) {
+// The end of the media is reported from this: never while the sink still waits for the picture.
+TEST(PicturePresenter, LastPictureOfASeekIsReportedOnceItHasReachedTheSink) {
     Presenting p(3);
     p.controls.videoDrained(0);
     p.present(p.at(0.01));
     EXPECT_FALSE(p.controls.readerView().last_picture_shown) << "two pictures are still to come";
-    p.present(p.at(0.081));
+    p.presenter.presentDue(p.at(0.081));
+    EXPECT_FALSE(p.controls.readerView().last_picture_shown) << "chosen, not yet published";
+    p.presenter.publishChosen();
     EXPECT_DOUBLE_EQ(p.sink.position_s(), 0.08);
     EXPECT_TRUE(p.controls.readerView().last_picture_shown);
 }
