@@ -106,8 +106,9 @@ void PlaybackEngine::wakeStages() {
         // The video thread also looks again when it waits for room: after a seek's clear, or
         // with a held timeline's few pictures ahead, to fill a burst once the timeline runs.
         frames_.wakeProducer();
-        presenter_->wake();
     });
+    // Every player shares the presenter: a batch wakes it once, not once for each player.
+    WakeBatch::wake(presenter_.get(), [presenter = presenter_] { presenter->wake(); });
 }
 
 void PlaybackEngine::setAudioEnabled(bool enabled) {
