@@ -18,8 +18,8 @@ WakeBatch::~WakeBatch() {
         return;
     // Closed first: a wake-up that asks for another one gets it at once.
     open_batch = nullptr;
-    for (auto& [owner, wake_up] : held_)
-        wake_up();
+    if (!held_.empty())
+        WakeGiver::instance().give(held_);
 }
 
 void WakeBatch::wake(const void* owner, std::function<void()> wake_up) {

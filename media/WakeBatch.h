@@ -4,15 +4,16 @@
 // it one by one. Not thread-safe: a batch lives on the stack of the thread whose wake-ups it holds.
 #pragma once
 
+#include "WakeGiver.h"
+
 #include <functional>
-#include <utility>
-#include <vector>
 
 class WakeBatch {
 public:
     // Opens a batch on this thread; one opened while another is open adds to that one.
     WakeBatch();
-    // Gives the wake-ups held, in the order they were first asked for.
+    // Gives the wake-ups held, in the order they were first asked for, on the WakeGiver's
+    // thread; returns once they are given.
     ~WakeBatch();
     WakeBatch(const WakeBatch&) = delete;
     WakeBatch& operator=(const WakeBatch&) = delete;
@@ -25,5 +26,5 @@ public:
 
 private:
     bool outermost_ = false;
-    std::vector<std::pair<const void*, std::function<void()>>> held_;
+    WakeGiver::WakeUps held_;
 };

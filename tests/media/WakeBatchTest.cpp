@@ -1,10 +1,12 @@
 // Wake-ups asked for while a batch is open on the thread are given when it closes, once per
-// owner and in order; anywhere else they are given at once.
+// owner, in order and on a thread of their own; anywhere else they are given at once.
 #include "WakeBatch.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,4 +72,38 @@ TEST(WakeBatch, ABatchHoldsOnlyTheWakeUpsOfItsOwnThread) {
         EXPECT_EQ(given, "");
     }
     EXPECT_EQ(given, "a");
+}
+
+TEST(WakeBatch, WakeUpsAreGivenOnAnotherThreadAndABatchOpenedByOneIsGivenThere) {
+    std::string given;
+    std::thread::id given_on;
+    {
+        const WakeBatch batch;
+        WakeBatch::wake(kA, [&] {
+            given_on = std::this_thread::get_id();
+            const WakeBatch inner;
+            ask(given, kB);
+            EXPECT_EQ(given, "") << "held until the inner batch closes";
+        });
+    }
+    EXPECT_EQ(given, "b") << "given before the outer batch's close returned";
+    EXPECT_NE(given_on, std::this_thread::get_id());
+}
+
+TEST(WakeBatch, BatchesClosingOnManyThreadsAtOnceAreAllGiven) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 200;
+    std::atomic<int> given{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&given] {
+            for (int round = 0; round < kRounds; ++round) {
+                const WakeBatch batch;
+                WakeBatch::wake(kA, [&given] { ++given; });
+                WakeBatch::wake(kB, [&given] { ++given; });
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(given.load(), kThreads * kRounds * 2);
 }
