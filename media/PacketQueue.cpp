@@ -1,5 +1,7 @@
 #include "PacketQueue.h"
 
+#include "MediaTime.h"
+
 PacketQueue::PacketQueue(std::function<void(int left)> on_take) : on_take_(std::move(on_take)) {}
 
 void PacketQueue::put(ffmpeg::PacketPtr packet, int serial) {
@@ -71,6 +73,16 @@ void PacketQueue::abort() {
         aborted_ = true;
     }
     available_.notify_all();
+}
+
+std::optional<std::int64_t> PacketQueue::nextTimestamp(int serial) const {
+    std::lock_guard lock(mutex_);
+    if (items_.empty() || items_.front().serial != serial || !items_.front().packet)
+        return std::nullopt;
+    const std::int64_t ts = ffmpeg::timestampOf(*items_.front().packet);
+    if (ts == AV_NOPTS_VALUE)
+        return std::nullopt;
+    return ts;
 }
 
 int PacketQueue::count() const {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class PacketQueue {
 public:
@@ -37,6 +38,9 @@ public:
     // Wakes every waiter and makes take fail from now on.
     void abort();
 
+    // The time stamp of the packet the next take gives, if it was read under this serial and
+    // has one.
+    std::optional<std::int64_t> nextTimestamp(int serial) const;
     int count() const;
     std::int64_t bytes() const;
 

@@ -8,9 +8,11 @@ bool atOrBefore(double at_s, double position_s) {
     return at_s <= position_s + kSameInstantSeconds;
 }
 
-SeekStep seekStep(double frame_s, double target_s, bool have_remembered) {
+SeekStep seekStep(double frame_s, double target_s, bool have_remembered,
+                  std::optional<double> next_packet_s) {
     if (atOrBefore(frame_s, target_s))
-        return SeekStep::Remember;
+        return next_packet_s && !atOrBefore(*next_packet_s, target_s) ? SeekStep::ShowThis
+                                                                      : SeekStep::Remember;
     return have_remembered ? SeekStep::ShowRemembered : SeekStep::ShowThis;
 }
 

@@ -24,13 +24,18 @@ inline constexpr double kMaxPictureGapSeconds = 0.25;
 bool atOrBefore(double at_s, double position_s);
 
 // A seek shows the frame that covers its target: the last one starting at or before it, or the
-// first one decoded when the target lies before every frame.
+// first one decoded when the target lies before every frame. next_packet_s is the start of the
+// packet queued after this frame's, given only where the decoder gives its frames in the order of
+// their packets: one past the target then proves this frame the last before it, so the seek's
+// picture goes without waiting for the next frame's decoding.
 enum class SeekStep {
     Remember,       // at or before the target: the best so far, keep decoding
     ShowRemembered, // past the target: show the one remembered, then this one in turn
-    ShowThis,       // past the target and nothing remembered: this is the seek's picture
+    ShowThis,       // this is the seek's picture: past the target with nothing remembered, or
+                    // the last frame at or before it
 };
-SeekStep seekStep(double frame_s, double target_s, bool have_remembered);
+SeekStep seekStep(double frame_s, double target_s, bool have_remembered,
+                  std::optional<double> next_packet_s = std::nullopt);
 
 // A frame that falls due late_s ago (negative: still ahead) is dropped before conversion when it
 // is later than a frame's time and the latency allowance, unless no picture has been shown for

@@ -148,7 +148,8 @@ void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {
     }
     const double position_s = ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s);
     if (seeking_) {
-        switch (timing::seekStep(position_s, target_s_, candidate_s_.has_value())) {
+        switch (
+            timing::seekStep(position_s, target_s_, candidate_s_.has_value(), nextPacketStart())) {
         case timing::SeekStep::Remember:
             av_frame_unref(candidate_.get());
             av_frame_move_ref(candidate_.get(), frame.get());
@@ -161,6 +162,8 @@ void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {
             break; // and this frame in turn
         case timing::SeekStep::ShowThis:
             seeking_ = false;
+            av_frame_unref(candidate_.get());
+            candidate_s_.reset();
             showSeekPicture(frame, position_s);
             return;
         }
@@ -169,6 +172,17 @@ void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {
     // Let go at once, so the decoder keeps reusing the same few, still cached, buffers: holding
     // every frame queued ahead cost about a fifth of the CPU in a grid of 16.
     av_frame_unref(frame.get());
+}
+
+std::optional<double> VideoDecoder::nextPacketStart() const {
+    // Only a decoder without delay gives each packet's frame before taking the next packet.
+    const AVCodecContext* codec = stream_.codec.get();
+    if ((codec->codec->capabilities & AV_CODEC_CAP_DELAY) || codec->has_b_frames > 0)
+        return std::nullopt;
+    const std::optional<std::int64_t> ts = packets_.nextTimestamp(serial_);
+    if (!ts)
+        return std::nullopt;
+    return ffmpeg::secondsOf(*ts, stream_.time_base, timing_.start_s);
 }
 
 void VideoDecoder::onDrained() {

@@ -57,6 +57,9 @@ private:
     void reportStocked();
     // Queues the seek's picture and keeps its frame (taken from `frame`, which is left empty).
     void showSeekPicture(ffmpeg::FramePtr& frame, double position_s);
+    // Where the packet queued next starts, when it proves the frames decoded so far are all
+    // that come before it.
+    std::optional<double> nextPacketStart() const;
     // Converts the frame for the sink and queues it, unless it is too late to be seen.
     void enqueue(const AVFrame& frame, double position_s, bool seek_picture);
     VideoPicturePtr convertForSink(const AVFrame& frame, double position_s,

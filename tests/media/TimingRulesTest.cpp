@@ -18,20 +18,31 @@ TEST(TimingRules, SeekLandsOnTheFrameAtOrBeforeItsTarget) {
         double frame_s;
         double target_s;
         bool have_remembered;
+        std::optional<double> next_packet_s;
         SeekStep expected;
     };
     const Case cases[] = {
-        {1.96, 2.0, false, SeekStep::Remember},          // before the target
-        {2.0, 2.0, true, SeekStep::Remember},            // exactly the target: that frame
-        {2.0 + kInstant, 2.0, true, SeekStep::Remember}, // the same instant, as ASF times it
-        {2.0 + kBeyond, 2.0, true, SeekStep::ShowRemembered},
-        {2.04, 2.0, true, SeekStep::ShowRemembered},
-        {2.04, 2.0, false, SeekStep::ShowThis}, // the target lies before every frame decoded
-        {0.0, 0.0, false, SeekStep::Remember},
+        {1.96, 2.0, false, {}, SeekStep::Remember},          // before the target
+        {2.0, 2.0, true, {}, SeekStep::Remember},            // exactly the target: that frame
+        {2.0 + kInstant, 2.0, true, {}, SeekStep::Remember}, // the same instant, as ASF times it
+        {2.0 + kBeyond, 2.0, true, {}, SeekStep::ShowRemembered},
+        {2.04, 2.0, true, {}, SeekStep::ShowRemembered},
+        {2.04, 2.0, false, {}, SeekStep::ShowThis}, // the target lies before every frame decoded
+        {0.0, 0.0, false, {}, SeekStep::Remember},
+        // The next packet past the target proves this frame the last one at or before it.
+        {2.0, 2.0, true, 2.04, SeekStep::ShowThis},
+        {1.96, 2.0, false, 2.0 + kBeyond, SeekStep::ShowThis},
+        // The next packet may still be the target's own frame.
+        {1.96, 2.0, true, 2.0, SeekStep::Remember},
+        {1.96, 2.0, true, 2.0 + kInstant, SeekStep::Remember},
+        // Past the target, the next packet changes nothing.
+        {2.04, 2.0, true, 2.08, SeekStep::ShowRemembered},
+        {2.04, 2.0, false, 2.08, SeekStep::ShowThis},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(seekStep(c.frame_s, c.target_s, c.have_remembered), c.expected)
-            << c.frame_s << " for " << c.target_s;
+        EXPECT_EQ(seekStep(c.frame_s, c.target_s, c.have_remembered, c.next_packet_s), c.expected)
+            << c.frame_s << " for " << c.target_s << ", next packet "
+            << c.next_packet_s.value_or(-1.0);
 }
 
 TEST(TimingRules, FrameTooLateIsDroppedBeforeConversionOnlyWhilePicturesAreShown) {
