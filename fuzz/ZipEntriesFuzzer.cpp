@@ -46,12 +46,14 @@ void Archive(const std::uint8_t* data, std::size_t size) {
         std::abort();
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
+    const ZipLayout::Report layout = ZipLayout::Check(path);
     ZipArchive archive;
-    if (!archive.Open(path).empty())
+    if (!archive.Open(path, layout.false_utf8_flags).empty())
         return;
-    const bool apart = ZipLayout::Check(path, archive.EntryCount()).empty();
+    const bool apart = layout.error.empty() && layout.entry_count == archive.EntryCount();
     std::uint64_t total_bytes = 0;
-    const std::vector<EntryPlan::Step> steps = EntryPlan::Make(archive, total_bytes);
+    const std::vector<EntryPlan::Step> steps =
+        EntryPlan::Make(archive, layout.refused, total_bytes);
     ChannelNames names;
     for (const EntryPlan::Step& step : steps) {
         LogSafeText(step.entry.name);

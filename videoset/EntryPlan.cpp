@@ -56,6 +56,7 @@ std::string EntryPlan::UnsafeNameReason(const std::string& bare_name) {
 }
 
 std::vector<EntryPlan::Step> EntryPlan::Make(const ZipArchive& archive,
+                                             const std::map<std::uint64_t, std::string>& refused,
                                              std::uint64_t& total_bytes) {
     std::vector<Step> steps(archive.EntryCount());
     total_bytes = 0;
@@ -72,7 +73,9 @@ std::vector<EntryPlan::Step> EntryPlan::Make(const ZipArchive& archive,
         step.video = IsSupportedVideoName(step.entry.name);
         if (!step.video)
             continue;
-        step.skip_reason = SkipReason(step.entry, step.bare_name);
+        const auto found = refused.find(i);
+        step.skip_reason =
+            found != refused.end() ? found->second : SkipReason(step.entry, step.bare_name);
         if (step.skip_reason.empty())
             total_bytes += step.entry.size_bytes;
     }

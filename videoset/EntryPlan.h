@@ -8,6 +8,7 @@
 #include "ZipArchive.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ public:
     // Small entries may exceed the ratio by this much.
     static constexpr std::uint64_t kInflateSlackBytes = 64 * 1024;
 
-    // One step per entry, in directory order; total_bytes is what the extracted steps declare.
-    static std::vector<Step> Make(const ZipArchive& archive, std::uint64_t& total_bytes);
+    // One step per entry, in directory order; refused gives, by index, why an entry must not be
+    // extracted whatever it holds. total_bytes is what the extracted steps declare.
+    static std::vector<Step> Make(const ZipArchive& archive,
+                                  const std::map<std::uint64_t, std::string>& refused,
+                                  std::uint64_t& total_bytes);
 
     // The last path component of a stored name, with either separator.
     static std::string BareName(const std::string& stored_name);

@@ -132,26 +132,38 @@ LoadResult VideoSet::ReadWmv(const std::string& file_name) {
 LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& progress,
                              const std::atomic<bool>* cancel) {
     LogText("Reading ZIP.");
-    if (!MakeTempFolder())
+    if (DataFolder.empty()) {
+        LogText("No data folder to extract into");
         return LoadResult::LoadOpenFailed;
+    }
+    if (!MakeTempFolder()) {
+        Shortfall = {DataFolder + kSeparator + "temp"};
+        return LoadResult::LoadCannotWrite;
+    }
     ExtractFolder& folder = *Folder;
     const std::string shown_file = LogSafeText(file_name);
     ZipArchive archive;
-    std::string open_error = archive.Open(file_name);
+    const ZipLayout::Report layout = ZipLayout::Check(file_name);
+    std::string open_error = archive.Open(file_name, layout.false_utf8_flags);
     if (open_error.empty())
-        open_error = ZipLayout::Check(file_name, archive.EntryCount());
+        open_error = layout.error;
+    if (open_error.empty() && layout.entry_count != archive.EntryCount())
+        open_error = "central directory holds " + std::to_string(layout.entry_count) +
+                     " entries, not " + std::to_string(archive.EntryCount());
     if (!open_error.empty()) {
         LogText("Could not open archive " + shown_file + ": " + open_error);
         return LoadResult::LoadOpenFailed;
     }
 
     std::uint64_t total_bytes = 0;
-    const std::vector<EntryPlan::Step> steps = EntryPlan::Make(archive, total_bytes);
+    const std::vector<EntryPlan::Step> steps =
+        EntryPlan::Make(archive, layout.refused, total_bytes);
     if (const std::uint64_t free_bytes = folder.FreeBytes(); total_bytes > free_bytes) {
         LogText("Not enough space in " + LogSafeText(TempFolder) + " for " + shown_file + ": " +
                 std::to_string(total_bytes) + " bytes needed, " + std::to_string(free_bytes) +
                 " available");
-        return LoadResult::LoadOpenFailed;
+        Shortfall = {TempFolder, total_bytes, free_bytes};
+        return LoadResult::LoadNoSpace;
     }
 
     const std::size_t first_extracted = ExtractedFiles.size();
@@ -208,6 +220,10 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
         LogText("File is extracted, now determine properties");
         // Recorded before measuring, so that Clear deletes it whatever measuring finds.
         ExtractedFiles.push_back(path);
+        // Measuring a long recording takes a while: a cancel while it was extracted is not kept
+        // waiting for it.
+        if (cancel && cancel->load())
+            return cancelled();
         if (AddChannel(path))
             ++channels_added;
         else { // a channel that will never be shown need not wait for Clear
@@ -225,10 +241,6 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
 }
 
 bool VideoSet::MakeTempFolder() {
-    if (DataFolder.empty()) {
-        LogText("No data folder to extract into");
-        return false;
-    }
     // A folder deleted under a running viewer is made anew; the files recorded in it are gone.
     if (Folder && Folder->Exists())
         return true;

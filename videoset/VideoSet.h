@@ -21,7 +21,16 @@ enum class LoadResult : std::uint8_t {
     LoadOk = 0,         // read; it may hold zero channels
     LoadOpenFailed = 1, // the file cannot be opened or holds no readable video
     LoadUnsupported = 2,
-    LoadCancelled = 3, // stopped through the cancel flag; nothing of it is left on disk
+    LoadCancelled = 3,   // stopped through the cancel flag; nothing of it is left on disk
+    LoadNoSpace = 4,     // the channels would not fit on the disk: see GetShortfall
+    LoadCannotWrite = 5, // the temp folder cannot be made or used: see GetShortfall
+};
+
+// Why the last load could not extract: the folder, and for LoadNoSpace the figures.
+struct LoadShortfall {
+    std::string folder;
+    std::uint64_t needed_bytes = 0;
+    std::uint64_t free_bytes = 0;
 };
 
 // True when the name's extension (after its last dot, in its last path component) is ".wmv",
@@ -57,6 +66,8 @@ public:
     // This viewer's folder inside the temp folder; empty until the first archive is read.
     const std::string& GetTempFolder() const { return TempFolder; }
     const std::vector<std::string>& GetExtractedFiles() const { return ExtractedFiles; }
+    // Set by a load that returned LoadNoSpace or LoadCannotWrite.
+    const LoadShortfall& GetShortfall() const { return Shortfall; }
 
     // Largest values over Channels, each on its own; recomputed after every successful read.
     double MaxDuration = 0.0;
@@ -81,4 +92,5 @@ private:
     std::vector<std::string> ExtractedFiles; // in extraction order
     std::unique_ptr<ExtractFolder> Folder;   // made at the first archive, held until destruction
     ChannelNames Names;                      // of the files in Folder since the last Clear
+    LoadShortfall Shortfall;
 };

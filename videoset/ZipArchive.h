@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct zip;
 
@@ -30,8 +31,12 @@ public:
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    // Opens the archive and reads its directory; on failure returns libzip's reason.
-    std::string Open(const std::string& path);
+    // Opens the archive and reads its directory; on failure returns libzip's reason. The UTF-8
+    // flag of the 16-bit general-purpose flags at each of false_utf8_flags (file offsets) is read
+    // as clear, so that names which only claim to be UTF-8 do not make the whole archive
+    // unreadable.
+    std::string Open(const std::string& path,
+                     const std::vector<std::uint64_t>& false_utf8_flags = {});
     std::uint64_t EntryCount() const;
     // Fills `entry` for index; on failure returns the reason.
     std::string ReadEntry(std::uint64_t index, Entry& entry) const;

@@ -1,5 +1,7 @@
 #include "ZipLayout.h"
 
+#include "LogSafeText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -36,6 +38,21 @@ struct Span {
     std::uint64_t end = 0;
     std::uint64_t index = 0;
 };
+
+bool IsUtf8(const std::string& text) {
+    char32_t ignored = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = DecodeUtf8(text, at, ignored);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string EntryName(std::uint64_t index) {
+    return "entry " + std::to_string(index + 1);
+}
 
 class Reader {
 public:
@@ -103,8 +120,10 @@ std::string FindDirectory(const Reader& reader, std::uint64_t file_size, Directo
     return "no end of central directory";
 }
 
-// Where the data of each directory record lies, from its local header to its last data byte.
-std::string ReadSpans(const Reader& reader, const Directory& directory, std::vector<Span>& spans) {
+// Where the data of each directory record lies, from its local header to its last data byte;
+// records whose names are falsely flagged UTF-8 go into report.
+std::string ReadSpans(const Reader& reader, const Directory& directory, std::vector<Span>& spans,
+                      ZipLayout::Report& report) {
     if (directory.size > kMaxDirectoryBytes)
         return "central directory too large";
     std::vector<unsigned char> bytes;
@@ -113,10 +132,12 @@ std::string ReadSpans(const Reader& reader, const Directory& directory, std::vec
     std::size_t at = 0;
     std::vector<unsigned char> local;
     for (std::uint64_t i = 0; i < directory.count; ++i) {
-        const std::string where = "entry " + std::to_string(i + 1) + ": ";
+        const std::string where = EntryName(i) + ": ";
         if (bytes.size() - at < kCentralBytes || Le(&bytes[at], 4) != kCentralSignature)
             return where + "bad central directory record";
         const unsigned char* record = &bytes[at];
+        const std::uint64_t flags_offset = directory.offset + at + 8;
+        const bool utf8_flag = (Le(record + 8, 2) & ZipLayout::kUtf8Flag) != 0;
         std::uint64_t compressed = Le(record + 20, 4);
         const std::uint64_t uncompressed = Le(record + 24, 4);
         const std::size_t name_bytes = Le(record + 28, 2);
@@ -128,6 +149,7 @@ std::string ReadSpans(const Reader& reader, const Directory& directory, std::vec
             return where + "central directory record cut short";
 
         // The zip64 extra field holds, in this order, only the values whose 32-bit field is full.
+        const std::string name(reinterpret_cast<const char*>(record + kCentralBytes), name_bytes);
         const unsigned char* extra = record + kCentralBytes + name_bytes;
         for (std::size_t e = 0; e + 4 <= extra_bytes;) {
             const std::uint64_t id = Le(extra + e, 2);
@@ -160,6 +182,12 @@ std::string ReadSpans(const Reader& reader, const Directory& directory, std::vec
         if (offset > directory.offset || directory.offset - offset < kLocalBytes ||
             !reader.Read(offset, kLocalBytes, local) || Le(local.data(), 4) != kLocalSignature)
             return where + "no local header where the directory points";
+        if (utf8_flag && !IsUtf8(name)) {
+            report.refused.emplace(i, "file name is not valid UTF-8");
+            report.false_utf8_flags.push_back(flags_offset);
+            if (Le(local.data() + 6, 2) & ZipLayout::kUtf8Flag)
+                report.false_utf8_flags.push_back(offset + 6);
+        }
         const std::uint64_t header_end =
             offset + kLocalBytes + Le(local.data() + 26, 2) + Le(local.data() + 28, 2);
         if (header_end > directory.offset || compressed > directory.offset - header_end)
@@ -169,36 +197,51 @@ std::string ReadSpans(const Reader& reader, const Directory& directory, std::vec
     return {};
 }
 
+// Refuses each entry whose data runs into the next one's; when an entry's data reaches over a
+// whole other entry or into a second one, or two entries start at the same place, the directory
+// cannot be trusted and the reason is returned.
+std::string CheckOverlaps(std::vector<Span> spans, ZipLayout::Report& report) {
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    const auto overlap = [](const Span& a, const Span& b) {
+        return "entries " + std::to_string(std::min(a.index, b.index) + 1) + " and " +
+               std::to_string(std::max(a.index, b.index) + 1) + " overlap";
+    };
+    for (std::size_t i = 0; i + 1 < spans.size(); ++i) {
+        const Span& span = spans[i];
+        const Span& next = spans[i + 1];
+        if (span.end <= next.begin)
+            continue;
+        if (span.begin == next.begin || span.end >= next.end ||
+            (i + 2 < spans.size() && span.end > spans[i + 2].begin))
+            return overlap(span, next);
+        report.refused.emplace(span.index, "its data reaches into " + EntryName(next.index));
+    }
+    return {};
+}
+
 } // namespace
 
-std::string ZipLayout::Check(const std::string& path, std::uint64_t entry_count) {
+ZipLayout::Report ZipLayout::Check(const std::string& path) {
+    Report report;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
+    if (fd < 0) {
+        report.error = std::strerror(errno);
+        return report;
+    }
     struct stat info {};
-    std::string error;
     Directory directory;
     std::vector<Span> spans;
     const Reader reader(fd);
     if (::fstat(fd, &info) != 0)
-        error = std::strerror(errno);
+        report.error = std::strerror(errno);
     else
-        error = FindDirectory(reader, static_cast<std::uint64_t>(info.st_size), directory);
-    if (error.empty() && directory.count != entry_count)
-        error = "central directory holds " + std::to_string(directory.count) + " entries, not " +
-                std::to_string(entry_count);
-    if (error.empty())
-        error = ReadSpans(reader, directory, spans);
+        report.error = FindDirectory(reader, static_cast<std::uint64_t>(info.st_size), directory);
+    report.entry_count = directory.count;
+    if (report.error.empty())
+        report.error = ReadSpans(reader, directory, spans, report);
     ::close(fd);
-    if (!error.empty())
-        return error;
-
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.begin < b.begin; });
-    for (std::size_t i = 1; i < spans.size(); ++i)
-        if (spans[i].begin < spans[i - 1].end)
-            return "entries " + std::to_string(std::min(spans[i - 1].index, spans[i].index) + 1) +
-                   " and " + std::to_string(std::max(spans[i - 1].index, spans[i].index) + 1) +
-                   " overlap";
-    return {};
+    if (report.error.empty())
+        report.error = CheckOverlaps(std::move(spans), report);
+    return report;
 }

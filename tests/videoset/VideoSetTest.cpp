@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
@@ -33,15 +34,9 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Le16(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-std::string Le32(std::uint32_t v) {
-    return Le16(v & 0xFFFF) + Le16(v >> 16);
-}
-std::string Le64(std::uint64_t v) {
-    return Le32(static_cast<std::uint32_t>(v)) + Le32(static_cast<std::uint32_t>(v >> 32));
-}
+using zipfixture::Le16;
+using zipfixture::Le32;
+using zipfixture::Le64;
 
 // Offsets of the one entry's local header and central directory record.
 struct Headers {
@@ -454,11 +449,99 @@ TEST_F(VideoSetTest, ExtractionReplacesLinksInsteadOfWritingThroughThem) {
     EXPECT_EQ(ReadAll(InTemp("clip.wmv")), "new");
 }
 
-TEST_F(VideoSetTest, TempFolderThatIsALinkIsRefused) {
-    fs::create_directory_symlink(root_ / "outside", SharedTemp());
-    EXPECT_EQ(set_.Load(Zip("set.zip", {{"clip.wmv", "new"}})), LoadResult::LoadOpenFailed);
-    EXPECT_TRUE(Logged("Temp folder " + SharedTemp() + " is not usable: "));
+TEST_F(VideoSetTest, TempFolderThatIsALinkOrAFileIsRefusedAndNamed) {
+    const std::string path = Zip("set.zip", {{"clip.wmv", "new"}});
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"link", [&] { fs::create_directory_symlink(root_ / "outside", SharedTemp()); }},
+        {"file", [&] { WriteAll(SharedTemp(), "not a folder"); }},
+    };
+    for (const auto& [label, spoil] : cases) {
+        SCOPED_TRACE(label);
+        fs::remove_all(SharedTemp());
+        spoil();
+        EXPECT_EQ(set_.Load(path), LoadResult::LoadCannotWrite);
+        EXPECT_EQ(set_.GetShortfall().folder, SharedTemp());
+        EXPECT_TRUE(Logged("Temp folder " + SharedTemp() + " is not usable: "));
+        EXPECT_TRUE(set_.Channels.empty());
+    }
     EXPECT_TRUE(fs::is_empty(root_ / "outside"));
+    fs::remove(SharedTemp());
+}
+
+TEST_F(VideoSetTest, ArchiveLargerThanTheFreeSpaceIsRefusedWithTheFigures) {
+    const std::string path = (root_ / "in" / "huge.zip").string();
+    constexpr std::uint64_t kDeclared = 1ull << 42; // more than this machine's disk holds
+    ASSERT_EQ(zipfixture::writeHugeStoredZip(path, "huge.wmv", kDeclared), "");
+    EXPECT_EQ(set_.Load(path), LoadResult::LoadNoSpace);
+    EXPECT_EQ(set_.GetShortfall().folder, Temp());
+    EXPECT_EQ(set_.GetShortfall().needed_bytes, kDeclared);
+    EXPECT_LT(set_.GetShortfall().free_bytes, kDeclared);
+    EXPECT_TRUE(Logged("Not enough space in " + Temp() + " for " + path + ": " +
+                       std::to_string(kDeclared) + " bytes needed, " +
+                       std::to_string(set_.GetShortfall().free_bytes) + " available"));
+    EXPECT_FALSE(Logged("Extracting "));
+    EXPECT_EQ(Tree(), kCleared);
+}
+
+// One entry at fault costs that entry only: a name that claims to be UTF-8 and is not, or a stored
+// entry that declares more data than lies before the next entry.
+TEST_F(VideoSetTest, AFaultyEntryIsRefusedAndTheOthersLoad) {
+    const auto stored = [](const std::string& name, const std::string& data) {
+        Entry e{name, data};
+        e.store = true;
+        return e;
+    };
+    const auto set_bit = [](std::string& zip, std::size_t at, unsigned char bit) {
+        zip[at] = static_cast<char>(static_cast<unsigned char>(zip[at]) | bit);
+    };
+    struct FaultCase {
+        const char* label;
+        std::string middle; // the second entry's name
+        std::function<void(std::string&)> spoil;
+        std::string line;
+        std::vector<std::string> channels;
+    };
+    const FaultCase cases[] = {
+        {"FalseUtf8Name",
+         "bXX.wmv",
+         [&](std::string& zip) {
+             for (std::size_t at = zip.find("bXX.wmv"); at != std::string::npos;
+                  at = zip.find("bXX.wmv", at + 1)) {
+                 zip.replace(at + 1, 2, "\xC3\x28"); // a lead byte without its continuation
+                 // The flag's high byte, in the local header or the directory record before it.
+                 const bool local = zip.compare(at - 30, 4, "PK\x03\x04") == 0;
+                 set_bit(zip, at - (local ? 30 - 7 : 46 - 9), 0x08);
+             }
+         },
+         " (file name is not valid UTF-8)",
+         {"a.wmv", "c.wmv"}},
+        {"OverlappingStoredEntry",
+         "b.wmv",
+         [&](std::string& zip) {
+             const Headers h = FindHeaders(zip);
+             // Both sizes, in the local header and in the directory, five bytes too large.
+             for (const std::size_t at :
+                  {h.local + 18, h.local + 22, h.central + 20, h.central + 24})
+                 zip[at] = static_cast<char>(zip[at] + 5);
+         },
+         "Skipping a.wmv (its data reaches into entry 2)",
+         {"b.wmv", "c.wmv"}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string zip = ReadAll(
+            Zip("set.zip", {stored("a.wmv", "first channel"), stored(c.middle, "second channel"),
+                            stored("c.wmv", "third channel")}));
+        c.spoil(zip);
+        const std::string path = Input("spoilt.zip", zip);
+        EXPECT_EQ(set_.Load(path), LoadResult::LoadOk);
+        std::vector<std::string> expected;
+        for (const std::string& name : c.channels)
+            expected.push_back(InTemp(name));
+        EXPECT_EQ(ChannelFiles(), expected);
+        EXPECT_TRUE(Logged(c.line)) << c.line;
+        set_.Clear();
+    }
 }
 
 TEST_F(VideoSetTest, DamagedEntriesLeaveNoPartialFile) {

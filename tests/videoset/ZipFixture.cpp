@@ -1,5 +1,6 @@
 #include "ZipFixture.h"
 
+#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -59,6 +60,46 @@ std::string writeZip(const std::string& path, const std::vector<Entry>& entries)
         return lastError(archive.get());
     archive.release();
     return {};
+}
+
+} // namespace zipfixture
+
+namespace zipfixture {
+
+std::string Le16(unsigned v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string Le32(std::uint32_t v) {
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
+std::string Le64(std::uint64_t v) {
+    return Le32(static_cast<std::uint32_t>(v)) + Le32(static_cast<std::uint32_t>(v >> 32));
+}
+
+std::string writeHugeStoredZip(const std::string& path, const std::string& name,
+                               std::uint64_t size_bytes) {
+    const std::string zip64 = Le16(1) + Le16(16) + Le64(size_bytes) + Le64(size_bytes);
+    const std::string common = Le16(0) + Le16(0) + Le16(0) + Le16(0x21) + Le32(0) +
+                               Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) + Le16(name.size()) +
+                               Le16(zip64.size());
+    const std::string local = Le32(0x04034b50) + Le16(45) + common + name + zip64;
+    const std::string central = Le32(0x02014b50) + Le16(45) + Le16(45) + common + Le16(0) +
+                                Le16(0) + Le16(0) + Le32(0) + Le32(0) + name + zip64;
+    const std::uint64_t central_offset = local.size() + size_bytes;
+    const std::uint64_t end64_offset = central_offset + central.size();
+    const std::string end64 = Le32(0x06064b50) + Le64(44) + Le16(45) + Le16(45) + Le32(0) +
+                              Le32(0) + Le64(1) + Le64(1) + Le64(central.size()) +
+                              Le64(central_offset);
+    const std::string locator = Le32(0x07064b50) + Le32(0) + Le64(end64_offset) + Le32(1);
+    const std::string end = Le32(0x06054b50) + Le16(0) + Le16(0) + Le16(1) + Le16(1) +
+                            Le32(central.size()) + Le32(0xFFFFFFFF) + Le16(0);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << local;
+    // Seeking past the end leaves a hole: the entry's data takes no room.
+    out.seekp(static_cast<std::streamoff>(central_offset));
+    out << central << end64 << locator << end;
+    out.close();
+    return out ? std::string() : "cannot write " + path;
 }
 
 } // namespace zipfixture
