@@ -128,7 +128,9 @@ void SetLoader::ShowDialog() {
     dialog_ = new QProgressDialog(window_);
     dialog_->setObjectName("LoadProgress");
     dialog_->setWindowTitle(title_);
-    dialog_->setWindowModality(Qt::ApplicationModal);
+    // Not modal: the window's input is held off by the filter already, and a modal dialog would
+    // make Qt drop the window system's request to close the window.
+    dialog_->setWindowModality(Qt::NonModal);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumWidth(360);

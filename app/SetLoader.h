@@ -1,7 +1,7 @@
 // Loads a video set on a worker thread while the UI thread goes on handling events, so the window
-// keeps repainting; once a load has taken longer than a moment a modal progress dialog names the
-// file, shows how much is extracted and can cancel it. While a load runs, user input to the
-// window is swallowed. UI thread only (the worker touches only the set and the load's atomics).
+// keeps repainting; once a load has taken longer than a moment a progress dialog names the file,
+// shows how much is extracted and can cancel it. While a load runs, user input to the window is
+// swallowed. UI thread only (the worker touches only the set and the load's atomics).
 #pragma once
 
 #include "VideoSet.h"

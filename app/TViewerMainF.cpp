@@ -73,6 +73,19 @@ std::string FileSystemName(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// Figures for people: what is needed rounded up, what is free rounded down, so that the first
+// always shows larger.
+QString NoSpaceMessage(const QString& name, const LoadShortfall& shortfall) {
+    constexpr std::uint64_t kMegabyte = 1000 * 1000;
+    const std::uint64_t needed_mb =
+        shortfall.needed_bytes / kMegabyte + (shortfall.needed_bytes % kMegabyte != 0 ? 1 : 0);
+    const std::uint64_t free_mb = shortfall.free_bytes / kMegabyte;
+    return QString("Not enough space to unpack %1: %2 MB needed, %3 MB free")
+        .arg(name)
+        .arg(needed_mb)
+        .arg(free_mb);
+}
+
 // Seconds for the display: the fraction dropped, toward zero; what no int holds becomes 0.
 int WholeSeconds(double seconds) {
     const double whole = std::trunc(seconds);
@@ -264,8 +277,18 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
         return false;
     switch (outcome.result) {
     case LoadResult::LoadOk:
-        AfterOpen(file_name);
-        return true;
+        if (TheVideoSet->Channels.empty()) {
+            ShowError(ExtractFileName(file_name) + " holds no video channel");
+            return false;
+        }
+        return AfterOpen(file_name);
+    case LoadResult::LoadNoSpace:
+        ShowError(NoSpaceMessage(ExtractFileName(file_name), TheVideoSet->GetShortfall()));
+        return false;
+    case LoadResult::LoadCannotWrite:
+        ShowError("Cannot write to " +
+                  QFile::decodeName(TheVideoSet->GetShortfall().folder.c_str()));
+        return false;
     case LoadResult::LoadOpenFailed:
         ShowError("Could not open file");
         return false;
@@ -278,21 +301,21 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
     }
 }
 
-void TViewerMainF::AfterOpen(const std::string& file_name) {
+bool TViewerMainF::AfterOpen(const std::string& file_name) {
     const QString caption = ExtractFileName(file_name) + " - " + QString::fromStdString(AppTitle);
     setWindowTitle(caption);
     if (TessarlineApplication* app = Application())
         app->SetTitle(caption);
-    try {
-        TheScreenGrid->Render();
-    } catch (...) {
-        // The set is longer than what is shown: the strip still gets its length for the time
-        // text and the bar; playback does not start.
-        PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
-        throw;
-    }
+    const RenderResult rendered = TheScreenGrid->Render();
+    // A set longer than what is shown still gives the strip its length for the time text and
+    // the bar; playback does not start.
     PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
+    if (rendered == RenderResult::ReachedMaximum) {
+        ShowError("Reached video playback maximum");
+        return false;
+    }
     TheScreenGrid->Play();
+    return true;
 }
 
 void TViewerMainF::DispTimerTimer() {

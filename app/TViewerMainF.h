@@ -48,7 +48,8 @@ private:
     void CreateComponents();
     void AssemblePlayerDisplay(const QString& image_folder);
     void AssembleScreenGrid();
-    void AfterOpen(const std::string& file_name);
+    // Shows a loaded set and starts it; false when it had to report that it could not.
+    bool AfterOpen(const std::string& file_name);
     void FormDestroy();
     void FormResize();
     void OpenBtnClick2();

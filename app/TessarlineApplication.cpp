@@ -1,7 +1,6 @@
 #include "TessarlineApplication.h"
 
 #include <QMessageBox>
-#include <exception>
 
 namespace {
 int program_name_only = 1;
@@ -12,17 +11,6 @@ TessarlineApplication::TessarlineApplication(int& argc, char** argv)
 
 void TessarlineApplication::ShowException(const QString& message) {
     QMessageBox::critical(activeWindow(), title_, message);
-}
-
-bool TessarlineApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowException(QString());
-    }
-    return false;
 }
 
 TessarlineApplication* Application() {

@@ -1,5 +1,5 @@
-// The application object: holds the application title and keeps exceptions that escape an event
-// handler from ending the program by showing them in the standard error box. UI thread only.
+// The application object: holds the application title and shows start-up failures in the standard
+// error box. UI thread only.
 #pragma once
 
 #include <QApplication>
@@ -17,8 +17,6 @@ public:
 
     // The standard error box: modal, captioned with the title, the message and an OK button.
     void ShowException(const QString& message);
-
-    bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     QString title_;

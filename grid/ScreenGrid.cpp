@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 
 namespace {
 
@@ -98,14 +97,14 @@ void ScreenGrid::CreateCells() {
     }
 }
 
-void ScreenGrid::Render() {
+RenderResult ScreenGrid::Render() {
     if (!ParentPanel || !ShownSet)
-        return;
+        return RenderResult::Done;
     const int width = ParentPanel->width();
     const int height = ParentPanel->height();
     const auto channels = static_cast<unsigned>(ShownSet->Channels.size());
     if (channels == 0)
-        return;
+        return RenderResult::Done;
     MaxDuration = ShownSet->MaxDuration;
 
     if (Cells.empty()) {
@@ -113,7 +112,7 @@ void ScreenGrid::Render() {
                    static_cast<int>(channels));
         for (const VideoChannel& channel : ShownSet->Channels) {
             if (Spares.empty())
-                throw std::runtime_error("Reached video playback maximum");
+                return RenderResult::ReachedMaximum;
             // Into Cells before its file is opened, so a player that throws while opening is
             // still one of the 32 and is freed with the rest.
             ScreenCell& cell = Cells.emplace_back(std::move(Spares.back()));
@@ -129,7 +128,7 @@ void ScreenGrid::Render() {
     const Layout layout =
         ChooseLayout(width, height, channels, ShownSet->MaxWidth, ShownSet->MaxHeight);
     if (layout.columns == 0)
-        return;
+        return RenderResult::Done;
     if (layout.columns != Columns || layout.rows != Rows)
         LogMessage("Chosen grid: %d x %d", static_cast<int>(layout.columns),
                    static_cast<int>(layout.rows));
@@ -142,6 +141,7 @@ void ScreenGrid::Render() {
         const auto row = static_cast<int>(k / Columns);
         Cells[k].Panel->setGeometry(column * CellWidth, row * CellHeight, CellWidth, CellHeight);
     }
+    return RenderResult::Done;
 }
 
 void ScreenGrid::Clear() {

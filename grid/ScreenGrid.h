@@ -14,6 +14,14 @@
 class QWidget;
 class VideoSet;
 
+// What a render made of the shown set.
+enum class RenderResult {
+    Done,
+    // The set has more channels than the grid has cells; the first kCellCount have their cells
+    // and are laid out at the next render.
+    ReachedMaximum,
+};
+
 class ScreenGrid {
 public:
     // The largest number of channels shown at once.
@@ -43,9 +51,9 @@ public:
     void CreateCells();
 
     // Gives each channel of the set a cell (after a load) and lays the cells out in the parent
-    // panel. Throws std::runtime_error("Reached video playback maximum") when the set has more
-    // channels than cells; the first 32 keep their cells.
-    void Render();
+    // panel. When the cells are given out to a set with more channels than cells, the first 32
+    // keep theirs, nothing is laid out and the result says so.
+    RenderResult Render();
     // Closes every player, returns all cells to the pool and clears the set.
     void Clear();
     // The set's longest channel, seconds.

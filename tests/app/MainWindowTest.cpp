@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "Logger.h"
 #include "QtPrinters.h"
 #include "TPNGComponent.h"
@@ -140,10 +141,30 @@ TEST_F(MainWindowTest, CaptionOfErrorBoxesKeepsTheTitleTakenAtStart) {
     EXPECT_EQ(form->windowTitle(), "Tessarline");
 }
 
-TEST_F(MainWindowTest, NothingIsOpenedWithoutArguments) {
-    const auto boxes = answeringBoxes([] { TViewerMainF form({"", ""}); });
-    EXPECT_TRUE(boxes.empty());
+struct StartupCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::vector<QString> errors;
+};
+
+class StartupOpenTest : public MainWindowTest, public testing::WithParamInterface<StartupCase> {};
+
+// The start-up timer opens the last non-empty argument, and nothing without one.
+TEST_P(StartupOpenTest, OnlyANamedFileIsOpenedAtStart) {
+    TestWindow form(GetParam().arguments);
+    auto* timer = form.findChild<QTimer*>("StartupTimer");
+    ASSERT_TRUE(timer && timer->isActive());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !timer->isActive(); }));
+    EXPECT_EQ(form.errors, GetParam().errors);
 }
+
+INSTANTIATE_TEST_SUITE_P(App, StartupOpenTest,
+                         testing::Values(StartupCase{"NoArguments", {}, {}},
+                                         StartupCase{"EmptyArguments", {"", ""}, {}},
+                                         StartupCase{"MissingFile",
+                                                     {"/nonexistent/set.zip", ""},
+                                                     {"File does not exist"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MainWindowTest, ErrorBoxIsModalWithTheErrorIcon) {
     TViewerMainF form({});
@@ -155,27 +176,6 @@ TEST_F(MainWindowTest, ErrorBoxIsModalWithTheErrorIcon) {
     EXPECT_EQ(boxes[0].text, "File does not exist");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes[0].modal);
-}
-
-// A widget whose event handler fails, as a handler of the viewer may.
-class ThrowingWidget : public QWidget {
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::User)
-            throw std::runtime_error("Reached video playback maximum");
-        return QWidget::event(e);
-    }
-};
-
-TEST_F(MainWindowTest, ExceptionInAHandlerIsShownAndTheWindowStays) {
-    ThrowingWidget widget;
-    widget.show();
-    const auto boxes =
-        answeringBoxes([&] { QCoreApplication::postEvent(&widget, new QEvent(QEvent::User)); });
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, "Tessarline");
-    EXPECT_EQ(boxes[0].text, "Reached video playback maximum");
-    EXPECT_TRUE(widget.isVisible());
 }
 
 TEST_F(MainWindowTest, FailingStartUpRaisesTheDataFolderError) {

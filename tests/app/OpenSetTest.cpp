@@ -11,6 +11,7 @@
 #include "TessarlineApplication.h"
 #include "VideoSet.h"
 #include "WindowTestSupport.h"
+#include "ZipFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,10 +19,12 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -33,6 +36,7 @@ namespace {
 
 class OpenSetTest : public WindowFixture {
 protected:
+    QProgressDialog* progress() const { return form->findChild<QProgressDialog*>("LoadProgress"); }
     std::string tempFolder() const { return dataFolder().toStdString() + "/temp"; }
     // Files left in the extraction folder (each viewer extracts into a folder of its own in it).
     std::vector<std::string> leftInTemp() const {
@@ -99,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& p) {
                        writeZip(p, {{"readme.txt", "words"}});
                    },
-                   "", 0},
+                   "papers.zip holds no video channel", 0},
         ResultCase{"Wmv", "cam.wmv", [](const std::string& p) { writeFile(p, sets().bytes_a); }, "",
                    1},
         ResultCase{"Zip", "day 1.zip",
@@ -108,6 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "", 2}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A set that cannot be unpacked says why: the disk is too full, or the folder cannot be written.
+TEST_F(OpenSetTest, FullDiskAndUnwritableFolderSayWhy) {
+    const std::string huge = in("huge.zip");
+    ASSERT_EQ(zipfixture::writeHugeStoredZip(huge, "huge.wmv", 1ull << 42), "");
+    EXPECT_FALSE(form->OpenFile(huge));
+    ASSERT_EQ(form->errors.size(), 1u);
+    EXPECT_TRUE(QRegularExpression(
+                    R"(^Not enough space to unpack huge\.zip: 4398047 MB needed, \d+ MB free$)")
+                    .match(form->errors[0])
+                    .hasMatch())
+        << form->errors[0].toStdString();
+    EXPECT_GE(logPrefixIndex(log(), "Not enough space in "), 0);
+
+    form->errors.clear();
+    fs::remove_all(tempFolder());
+    writeFile(tempFolder(), "not a folder");
+    EXPECT_FALSE(form->OpenFile(twoChannelZip("day 1.zip")));
+    EXPECT_EQ(form->errors,
+              std::vector<QString>{"Cannot write to " + QString::fromStdString(tempFolder())});
+    EXPECT_EQ(form->windowTitle(), "Tessarline");
+    EXPECT_TRUE(TheVideoSet->Channels.empty());
+}
 
 TEST_F(OpenSetTest, FailedOpenAfterASuccessKeepsTheCaption) {
     ASSERT_TRUE(form->OpenFile(twoChannelZip("day 1.zip")));
@@ -280,10 +307,6 @@ protected:
         form->show();
     }
 
-    QProgressDialog* progress() const {
-        return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    }
-
     SlowEdit slow;
     std::string zip;
 };
@@ -326,16 +349,65 @@ TEST_F(SlowLoadTest, ProgressDialogCancelsAndLeavesNothing) {
     EXPECT_GE(logIndex(log(), QString::fromStdString("Loading cancelled: " + zip)), 0);
 }
 
-TEST_F(OpenSetTest, FastLoadShowsNoDialog) {
+// Measures like the real component once the test lets it: a load lasts exactly as long as the
+// test holds it.
+class GatedEdit : public VideoEdit {
+public:
+    MediaProbe::Result MeasureFile(const std::string& path) override {
+        waiting = true;
+        open_.wait(false);
+        return probe_.MeasureFile(path);
+    }
+    void Open() {
+        open_ = true;
+        open_.notify_all();
+    }
+
+    std::atomic<bool> waiting{false};
+
+private:
+    ProbeVideoEdit probe_;
+    std::atomic<bool> open_{false};
+};
+
+struct DelayCase {
+    const char* label;
+    int delay_ms;
+    bool shown; // while the load is held
+};
+
+class DialogDelayTest : public OpenSetTest, public testing::WithParamInterface<DelayCase> {};
+
+// The dialog waits for its delay: a load that ends before it never shows one, a load that
+// outlasts it does.
+TEST_P(DialogDelayTest, TheDialogShowsOnlyOnceItsDelayHasPassed) {
+    GatedEdit gated;
+    TheVideoSet->SetVideoEdit(&gated);
+    form->GetLoader()->SetDialogDelay(GetParam().delay_ms);
     form->show();
-    bool dialog_seen = false;
+    bool shown = false;
+    int turns_held = 0;
     Poller watcher([&] {
-        dialog_seen = dialog_seen || QApplication::activeModalWidget() != nullptr;
-        return false;
+        if (!gated.waiting)
+            return false;
+        shown = shown || (progress() && progress()->isVisible());
+        // Some turns of the loop while the load is held, then it may end.
+        if (!shown && ++turns_held < 10)
+            return false;
+        gated.Open();
+        return true;
     });
     EXPECT_TRUE(form->OpenFile(twoChannelZip("short.zip")));
-    EXPECT_FALSE(dialog_seen);
+    EXPECT_TRUE(watcher.Done());
+    EXPECT_EQ(shown, GetParam().shown);
+    EXPECT_EQ(progress(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, DialogDelayTest,
+                         testing::Values(DelayCase{"NeverDue", std::numeric_limits<int>::max(),
+                                                   false},
+                                         DelayCase{"DueAtOnce", 0, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
@@ -389,18 +461,44 @@ TEST_F(SlowLoadTest, WindowRepaintsButLaysOutNothingUntilTheSetIsLoaded) {
     EXPECT_TRUE(form->errors.empty());
 }
 
-TEST_F(SlowLoadTest, ClosingTheWindowStopsTheLoadAndThenCloses) {
+struct CloseCase {
+    const char* label;
+    std::function<void(TestWindow&, QProgressDialog&)> close;
+    bool window_closes;
+};
+
+class LoadCloseTest : public SlowLoadTest, public testing::WithParamInterface<CloseCase> {};
+
+// A request to close, from the program or the window system, stops the load and leaves nothing;
+// the window closes once the load has let go, while closing the dialog only cancels.
+TEST_P(LoadCloseTest, CloseRequestCancelsTheLoad) {
     Poller closer([&] {
-        if (!progress())
+        if (!progress() || !progress()->isVisible())
             return false;
-        form->close();
+        GetParam().close(*form, *progress());
         return true;
     });
     EXPECT_FALSE(form->OpenFile(zip));
     EXPECT_TRUE(closer.Done());
-    EXPECT_TRUE(processUntil([&] { return !form->isVisible(); }));
+    if (GetParam().window_closes)
+        EXPECT_TRUE(processUntil([&] { return !form->isVisible(); }));
+    else
+        EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->errors.empty());
     EXPECT_TRUE(leftInTemp().empty());
+    EXPECT_TRUE(TheVideoSet->Channels.empty());
+    EXPECT_GE(logIndex(log(), QString::fromStdString("Loading cancelled: " + zip)), 0);
+    EXPECT_LT(log().filter(QRegularExpression("^Video channel ")).size(), 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, LoadCloseTest,
+    testing::Values(
+        CloseCase{"Program", [](TestWindow& window, QProgressDialog&) { window.close(); }, true},
+        CloseCase{"WindowSystem",
+                  [](TestWindow& window, QProgressDialog&) { windowSystemClose(&window); }, true},
+        CloseCase{"DialogByWindowSystem",
+                  [](TestWindow&, QProgressDialog& dialog) { windowSystemClose(&dialog); }, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "VideoSet.h"
 #include "WindowTestSupport.h"
 
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -257,8 +258,9 @@ TEST_F(PlaybackTest, ResizeLaysTheCellsOutAtOnce) {
     EXPECT_EQ(TheScreenGrid->GetState(), GridState::Playing);
 }
 
-// More channels than cells: the error is shown by the application, the window stays, the strip
-// knows the set's length and nothing plays; a later resize lays out the cells that were given.
+// More channels than cells: the window shows the error under the application's title and stays,
+// the strip knows the set's length and nothing plays; a later resize lays out the cells that were
+// given.
 TEST_F(PlaybackTest, MoreChannelsThanCells) {
     const std::string zip = zipOf("33.zip", 33, sets().bytes_b);
     form.reset();
@@ -270,6 +272,8 @@ TEST_F(PlaybackTest, MoreChannelsThanCells) {
     processUntil([] { return false; }, 300);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "Reached video playback maximum");
+    EXPECT_EQ(seen[0].title, "Tessarline");
+    EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "33.zip - Tessarline");
     EXPECT_GT(viewer->GetPlayerDisplay()->Duration(), 0);

@@ -13,11 +13,20 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <unistd.h>
+
+// Qt's entry for events that come from the window system. Qt exports it but declares it only in
+// its private headers, which a build of the viewer does not need.
+class QWindowSystemInterface {
+public:
+    class SynchronousDelivery;
+    template <typename Delivery> static bool handleCloseEvent(QWindow* window);
+};
 
 namespace windowtest {
 
@@ -110,6 +119,11 @@ void WindowFixture::TearDown() {
 
 std::string WindowFixture::in(const std::string& name) const {
     return dir.path().toStdString() + "/in/" + name;
+}
+
+void windowSystemClose(QWidget* window) {
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle());
 }
 
 void dropUrls(TestWindow& window, const QList<QUrl>& urls) {

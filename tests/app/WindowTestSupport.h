@@ -78,6 +78,10 @@ protected:
     }
 };
 
+// Asks a window to close as a window manager does; Qt drops such a request while a modal window
+// blocks the one asked.
+void windowSystemClose(QWidget* window);
+
 // Drops urls on the window as the desktop would after a drag.
 void dropUrls(TestWindow& window, const QList<QUrl>& urls);
 // Presses and releases a mouse button at a point of a widget.

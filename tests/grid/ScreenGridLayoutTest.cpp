@@ -2,8 +2,6 @@
 // the placing of the cells, on scripted players.
 #include "GridFixture.h"
 
-#include <stdexcept>
-
 namespace {
 
 using Layout = GridFixture;
@@ -144,14 +142,9 @@ TEST_F(Layout, AResizeDuringPlaybackReopensNoFileAndLeavesPlaybackAlone) {
     EXPECT_EQ(grid_->GetCells()[2].Panel->geometry(), QRect(800, 0, 400, 410));
 }
 
-TEST_F(Layout, ThirtyThreeChannelsGiveOutThirtyTwoCellsThenRaise) {
+TEST_F(Layout, ThirtyThreeChannelsGiveOutThirtyTwoCellsAndReportTheMaximum) {
     FillSet(std::vector<double>(33, 10.0));
-    try {
-        grid_->Render();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Reached video playback maximum");
-    }
+    EXPECT_EQ(grid_->Render(), RenderResult::ReachedMaximum);
     EXPECT_EQ(grid_->GetCells().size(), 32u);
     EXPECT_TRUE(grid_->GetSpares().empty());
     for (std::size_t i = 0; i < 32; ++i)
@@ -161,7 +154,7 @@ TEST_F(Layout, ThirtyThreeChannelsGiveOutThirtyTwoCellsThenRaise) {
     EXPECT_EQ(Count("Render. Spares: 32 Channels: 33"), 1);
 
     // A later render lays out the 32 cells, counting rows from all 33 channels.
-    grid_->Render();
+    EXPECT_EQ(grid_->Render(), RenderResult::Done);
     EXPECT_EQ(grid_->GetColumns(), 7u);
     EXPECT_EQ(grid_->GetRows(), 5u);
     EXPECT_EQ(grid_->GetCellWidth(), 96);
