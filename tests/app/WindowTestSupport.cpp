@@ -14,19 +14,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <unistd.h>
-
-// Qt's entry for events that come from the window system. Qt exports it but declares it only in
-// its private headers, which a build of the viewer does not need.
-class QWindowSystemInterface {
-public:
-    class SynchronousDelivery;
-    template <typename Delivery> static bool handleCloseEvent(QWindow* window);
-};
 
 namespace windowtest {
 
