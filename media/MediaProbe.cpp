@@ -131,16 +131,23 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
         return Failure("unusable frame size " + std::to_string(result.width_px) + " x " +
                        std::to_string(result.height_px));
 
-    if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+    const bool has_duration = input->duration != AV_NOPTS_VALUE && input->duration > 0;
+    // Where the header gives no duration FFmpeg guesses one from the bit rate and the file's size,
+    // which for a recording cut short is neither where it ends nor where it would have.
+    if (has_duration && input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         result.duration_s = static_cast<double>(input->duration) / AV_TIME_BASE;
     } else {
         const std::optional<double> end_s = DataEnd_s(input.get(), limits_.probe_size_bytes);
         if (Clock::now() >= deadline)
             return Failure("timed out");
-        if (!end_s || !(*end_s > 0.0))
+        if (end_s && *end_s > 0.0) {
+            result.duration_s = *end_s;
+            result.duration_from_data = true;
+        } else if (has_duration) {
+            result.duration_s = static_cast<double>(input->duration) / AV_TIME_BASE;
+        } else {
             return Failure("no duration");
-        result.duration_s = *end_s;
-        result.duration_from_data = true;
+        }
     }
     if (!std::isfinite(result.duration_s) || result.duration_s > limits_.max_duration_s)
         return Failure("unusable duration");

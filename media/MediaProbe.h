@@ -26,7 +26,8 @@ public:
         bool ok = false;
         std::string error; // why the file could not be measured, when !ok
         double duration_s = 0.0;
-        // The header did not give the duration: it is where the file's last packet ends.
+        // The header did not give the duration (FFmpeg could only guess it from the bit rate):
+        // it is where the file's last packet ends.
         bool duration_from_data = false;
         int width_px = 0;
         int height_px = 0;

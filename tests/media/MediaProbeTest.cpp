@@ -310,7 +310,13 @@ TEST(MediaProbeRealFiles, AgreesWithFfprobeOnEveryRecording) {
             ASSERT_TRUE(r.ok) << r.error;
             EXPECT_EQ(r.width_px, ref.width);
             EXPECT_EQ(r.height_px, ref.height);
-            EXPECT_NEAR(r.duration_s, ref.duration_s, 1e-6);
+            // Where ffprobe only guessed the duration from the bit rate (a file cut short), the
+            // probe measured its data instead.
+            if (!r.duration_from_data) {
+                EXPECT_NEAR(r.duration_s, ref.duration_s, 1e-6);
+            } else {
+                EXPECT_GT(r.duration_s, 0.0);
+            }
             ++measured;
         } else {
             EXPECT_FALSE(r.ok);
@@ -321,6 +327,27 @@ TEST(MediaProbeRealFiles, AgreesWithFfprobeOnEveryRecording) {
     // The listing names both kinds; a parser that found neither would pass vacuously.
     EXPECT_GT(measured, 0);
     EXPECT_GT(refused, 0);
+}
+
+// A real recording cut in half: its header's figures no longer fit the file, and FFmpeg can only
+// guess a duration from the bit rate, seconds short of what the file holds.
+TEST(MediaProbeRealFiles, ARecordingCutInHalfIsMeasuredByItsData) {
+    const fs::path source =
+        fs::path(TESSARLINE_SHARED_MEDIA) / "mono-moon/elephants-dream-320x180-first-minute.wmv";
+    if (!fs::exists(source))
+        GTEST_SKIP() << "no shared media at " << source;
+    const std::string whole = ReadAll(source.string());
+    const fs::path cut =
+        fs::temp_directory_path() / ("probe-cut-" + std::to_string(::getpid()) + ".wmv");
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const MediaProbe::Result r = MediaProbe().Probe(cut.string());
+    const double held_s = LastPacketEnd_s(cut.string());
+    fs::remove(cut);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.duration_from_data);
+    EXPECT_NEAR(r.duration_s, held_s, 0.05);
+    EXPECT_EQ(r.width_px, 320);
+    EXPECT_EQ(r.height_px, 180);
 }
 
 } // namespace
