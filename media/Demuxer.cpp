@@ -23,9 +23,8 @@ constexpr int kMaxReadErrors = 64;
 constexpr int kMaxSeekProbePackets = 2000;
 // How far outside the file's duration a packet's time stamp may lie before it counts as damaged:
 // a file's streams may run a little past the duration its header gives, while a flipped bit in
-// a stamp's upper half lands it far away.
-constexpr double kMinStampSlackSeconds = 2.0;
-constexpr double kStampSlackPerDurationSecond = 0.1;
+// a stamp's upper half lands it far away. Whatever lies within it can delay the end that much.
+constexpr double kStampSlackSeconds = 2.0;
 
 } // namespace
 
@@ -178,9 +177,7 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
     std::int64_t ts = ffmpeg::timestampOf(*packet);
     if (ts != AV_NOPTS_VALUE && duration_s_ > 0.0) {
         const double at_s = secondsOf(ts, time_base);
-        const double slack_s =
-            std::max(kMinStampSlackSeconds, duration_s_ * kStampSlackPerDurationSecond);
-        if (at_s < -slack_s || at_s > duration_s_ + slack_s) {
+        if (at_s < -kStampSlackSeconds || at_s > duration_s_ + kStampSlackSeconds) {
             // A damaged stamp (a flipped bit in the packet's header) far outside the file would
             // hold back every picture after it, and the end, until the clock got there: the
             // packet takes the place after the one before it.
