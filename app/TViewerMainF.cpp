@@ -2,6 +2,7 @@
 
 #include "DisplayImageFolder.h"
 #include "HelpSystem.h"
+#include "LocalFileName.h"
 #include "LogSafeText.h"
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
@@ -51,11 +52,12 @@ constexpr int kStopCode = 2;
 constexpr int kJumpForwardCode = 3;
 const QColor kButtonColor(64, 64, 64);
 
-// The first dropped item as a local file, or an empty string when it is not one.
-QString firstDroppedFile(const QMimeData* mime) {
+// The first dropped item when it is a local file, or an empty URL.
+QUrl firstDroppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
         return {};
-    return mime->urls().first().toLocalFile();
+    const QUrl first = mime->urls().first();
+    return first.toLocalFile().isEmpty() ? QUrl() : first;
 }
 
 // A regular file (or a link to one) of that name exists; a folder does not count.
@@ -67,10 +69,6 @@ bool FileExists(const std::string& file_name) {
 // The name without its folder, for people to read.
 QString ExtractFileName(const std::string& file_name) {
     return QFile::decodeName(std::filesystem::path(file_name).filename().string().c_str());
-}
-
-std::string FileSystemName(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 // Figures for people: what is needed rounded up, what is free rounded down, so that the first
@@ -376,9 +374,22 @@ void TViewerMainF::ShowOpenDialog() {
     dialog.setNameFilters(
         {tr("Video file set (*.zip)"), tr("Video file (*.wmv)"), tr("All files (*.*)")});
     dialog.selectNameFilter(dialog.nameFilters().first());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return;
-    OpenFile(FileSystemName(dialog.selectedFiles().first()));
+    const QUrl chosen = dialog.selectedUrls().first();
+    OpenNamedFile(LocalFileName(chosen), chosen.toLocalFile());
+}
+
+void TViewerMainF::OpenNamedFile(const std::optional<std::string>& file_name, const QString& text) {
+    if (file_name) {
+        OpenFile(*file_name);
+        return;
+    }
+    // Opening the file the text stands for could open another one, or none: the name is refused.
+    LogText("Not opening " + LogSafeText(QFile::encodeName(text).toStdString()) +
+            ": its name is not valid UTF-8");
+    ShowError(tr("The name of this file is not valid UTF-8 text, so it cannot be opened from "
+                 "here. Rename the file, or name it on the command line."));
 }
 
 void TViewerMainF::closeEvent(QCloseEvent* event) {
@@ -403,9 +414,9 @@ void TViewerMainF::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TViewerMainF::dropEvent(QDropEvent* event) {
-    const QString file = firstDroppedFile(event->mimeData());
+    const QUrl file = firstDroppedFile(event->mimeData());
     if (file.isEmpty())
         return;
     event->acceptProposedAction();
-    OpenFile(FileSystemName(file));
+    OpenNamedFile(LocalFileName(file), file.toLocalFile());
 }

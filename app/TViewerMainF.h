@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ private:
     void AssembleScreenGrid();
     // Shows a loaded set and starts it; false when it had to report that it could not.
     bool AfterOpen(const std::string& file_name);
+    // Opens the file the chooser or a drop named by text, when its bytes on disk are known;
+    // refuses it with a message when they are not.
+    void OpenNamedFile(const std::optional<std::string>& file_name, const QString& text);
     void FormDestroy();
     void FormResize();
     void OpenBtnClick2();

@@ -28,7 +28,7 @@ MediaGridPlayer::~MediaGridPlayer() {
 }
 
 void MediaGridPlayer::setURL(const std::string& file_name) {
-    player_.setURL(QString::fromLocal8Bit(file_name));
+    player_.setFileName(file_name);
 }
 
 void MediaGridPlayer::play(Instant at) {

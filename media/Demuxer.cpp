@@ -21,6 +21,10 @@ constexpr std::int64_t kMaxQueuedBytes = 16 * 1024 * 1024;
 constexpr int kMaxReadErrors = 64;
 // Packets read while checking where a seek landed, before giving up the check.
 constexpr int kMaxSeekProbePackets = 2000;
+// How far outside the file's duration a packet's time stamp may lie before it counts as damaged:
+// a file's streams may run a little past the duration its header gives, while a flipped bit in
+// a stamp's upper half lands it far away. Whatever lies within it can delay the end that much.
+constexpr double kStampSlackSeconds = 2.0;
 
 } // namespace
 
@@ -75,8 +79,11 @@ std::string Demuxer::open(Opened& opened) {
     }
     start_s_ = input_.start_s();
 
-    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+    // A duration guessed from the bit rate is not the file's (a recording cut short).
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0 &&
+        context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         opened.info.duration_s = static_cast<double>(context->duration) / AV_TIME_BASE;
+    duration_s_ = opened.info.duration_s;
     if (opened.video.codec)
         opened.info.video_size = QSize(opened.video.codec->width, opened.video.codec->height);
     if (opened.audio.codec) {
@@ -166,8 +173,26 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
     if (!video && !audio)
         return;
     const AVRational time_base = video ? video_time_base_ : audio_time_base_;
-    const std::int64_t ts = ffmpeg::timestampOf(*packet);
+    std::int64_t& last_ts = video ? last_video_ts_ : last_audio_ts_;
+    std::int64_t ts = ffmpeg::timestampOf(*packet);
+    if (ts != AV_NOPTS_VALUE && duration_s_ > 0.0) {
+        const double at_s = secondsOf(ts, time_base);
+        if (at_s < -kStampSlackSeconds || at_s > duration_s_ + kStampSlackSeconds) {
+            // A damaged stamp (a flipped bit in the packet's header) far outside the file would
+            // hold back every picture after it, and the end, until the clock got there: the
+            // packet takes the place after the one before it.
+            const std::int64_t step =
+                video
+                    ? std::max<std::int64_t>(1, std::llround(frame_duration_s_ / av_q2d(time_base)))
+                    : 0;
+            ts = last_ts != AV_NOPTS_VALUE ? last_ts + step
+                                           : std::llround(start_s_ / av_q2d(time_base));
+            packet->pts = ts;
+            packet->dts = ts;
+        }
+    }
     if (ts != AV_NOPTS_VALUE) {
+        last_ts = ts;
         const double packet_end_s = secondsOf(ffmpeg::endTimestampOf(*packet), time_base);
         state_.end_s =
             std::max(state_.end_s,
@@ -199,6 +224,8 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
 void Demuxer::performSeek(double target_s, int serial) {
     video_packets_.clear();
     audio_packets_.clear();
+    last_video_ts_ = AV_NOPTS_VALUE;
+    last_audio_ts_ = AV_NOPTS_VALUE;
     ring_.clear(serial);
     if (serial == 0 && target_s <= 0.0)
         return; // just opened: already at the start

@@ -76,5 +76,9 @@ private:
     AVRational audio_time_base_{1, 1000};
     double start_s_ = 0.0;
     double frame_duration_s_ = 0.04;
+    double duration_s_ = 0.0; // 0 when the file does not say
+    // Each stream's latest packet's time stamp since the last seek, AV_NOPTS_VALUE before one.
+    std::int64_t last_video_ts_ = AV_NOPTS_VALUE;
+    std::int64_t last_audio_ts_ = AV_NOPTS_VALUE;
     Input state_;
 };

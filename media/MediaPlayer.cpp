@@ -6,6 +6,7 @@
 #include "PlaybackEngine.h"
 #include "Timeline.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <algorithm>
 
@@ -24,10 +25,19 @@ void MediaPlayer::setState(PlayState state) {
 }
 
 void MediaPlayer::setURL(const QString& path) {
+    open(path, QFile::encodeName(path).toStdString());
+}
+
+void MediaPlayer::setFileName(const std::string& path) {
+    open(QFile::decodeName(QByteArray::fromStdString(path)), path);
+}
+
+void MediaPlayer::open(const QString& url, const std::string& path) {
     close();
-    url_ = path;
+    url_ = url;
+    path_ = path;
     error_.clear();
-    if (path.isEmpty())
+    if (path.empty())
         return;
     const int generation = ++generation_;
     PlaybackEngine::Events events;
@@ -49,8 +59,8 @@ void MediaPlayer::setURL(const QString& path) {
         post(Report{Report::Kind::Stocked, generation, {}, {}, serial});
     };
     timeline_ = std::make_shared<Timeline>();
-    engine_ = std::make_unique<PlaybackEngine>(path.toStdString(), timeline_, AudioOutput::format(),
-                                               !mute_, std::move(events));
+    engine_ = std::make_unique<PlaybackEngine>(path, timeline_, AudioOutput::format(), !mute_,
+                                               std::move(events));
     engine_->setVideoSink(sink_);
     play_requested_ = auto_start_;
     setState(PlayState::Transitioning);
@@ -118,7 +128,7 @@ void MediaPlayer::onOpened(const MediaInfo& info) {
 }
 
 void MediaPlayer::onFailed(const QString& reason) {
-    LogMessage("Player cannot open %s: %s", LogSafeText(url_.toStdString()).c_str(),
+    LogMessage("Player cannot open %s: %s", LogSafeText(path_).c_str(),
                reason.toLocal8Bit().constData());
     error_ = reason;
     audio_output_.reset();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 class AudioOutput;
@@ -38,6 +39,10 @@ public:
     // with errorString() set when it cannot be opened.
     QString URL() const { return url_; }
     void setURL(const QString& path);
+    // The same for a file named by the bytes the file system knows it by, which need not be
+    // valid text (a name with a byte that is no UTF-8): the file opened is exactly that one, and
+    // URL() reads the name as text for people.
+    void setFileName(const std::string& path);
 
     // Starts or resumes at the current position (from 0 when stopped or at the end).
     void play() { play(MasterClock::now()); }
@@ -110,6 +115,7 @@ private:
     // UI thread: handles the queued reports of the engine that is still open.
     Q_INVOKABLE void deliverReports();
 
+    void open(const QString& url, const std::string& path);
     void setState(PlayState state);
     void onOpened(const MediaInfo& info);
     void onFailed(const QString& reason);
@@ -124,6 +130,7 @@ private:
     bool auto_start_ = true;
     bool mute_ = false;
     QString url_;
+    std::string path_; // the name url_ stands for, as the engine opens it
     QString error_;
     VideoSink* sink_ = nullptr;
 

@@ -3,9 +3,12 @@
 #include "FfmpegError.h"
 #include "FfmpegPtr.h"
 #include "MediaInput.h"
+#include "MediaTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -26,6 +29,50 @@ MediaProbe::Result Failure(std::string error) {
     MediaProbe::Result result;
     result.error = std::move(error);
     return result;
+}
+
+// How much of a file's end is read first to find its last packet; doubled while none is found
+// there (a tail of a few large key frames), up to the probe's byte limit.
+constexpr std::int64_t kFirstTailBytes = 256 * 1024;
+
+// Where the file's sound and pictures end, in seconds from its start, as the packets in its tail
+// tell: a recording cut short (a recorder that died) has no duration in its header, and reading
+// it all could take minutes. The tail is found by byte position, as such a file has no index.
+std::optional<double> DataEnd_s(AVFormatContext* input, std::int64_t max_tail_bytes) {
+    const std::int64_t size = avio_size(input->pb);
+    if (size <= 0)
+        return std::nullopt;
+    const double start_s =
+        input->start_time != AV_NOPTS_VALUE ? double(input->start_time) / AV_TIME_BASE : 0.0;
+    auto packet = ffmpeg::makePacket();
+    for (std::int64_t tail_bytes = kFirstTailBytes;; tail_bytes *= 2) {
+        const std::int64_t from = std::max<std::int64_t>(0, size - tail_bytes);
+        if (av_seek_frame(input, -1, from, AVSEEK_FLAG_BYTE) < 0)
+            return std::nullopt;
+        std::optional<double> end_s;
+        int rc = 0;
+        while ((rc = av_read_frame(input, packet.get())) >= 0) {
+            AVStream* stream = input->streams[packet->stream_index];
+            const AVMediaType type = stream->codecpar->codec_type;
+            const std::int64_t ts = ffmpeg::timestampOf(*packet);
+            if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
+                ts != AV_NOPTS_VALUE) {
+                double packet_end_s =
+                    ffmpeg::secondsOf(ffmpeg::endTimestampOf(*packet), stream->time_base, start_s);
+                // A picture lasts until the next one, where its packet does not say how long.
+                const AVRational rate = av_guess_frame_rate(input, stream, nullptr);
+                if (type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0 && rate.num > 0 &&
+                    rate.den > 0)
+                    packet_end_s += av_q2d(av_inv_q(rate));
+                end_s = std::max(end_s.value_or(0.0), packet_end_s);
+            }
+            av_packet_unref(packet.get());
+        }
+        if (rc == AVERROR_EXIT) // the deadline has passed
+            return std::nullopt;
+        if (end_s || from == 0 || tail_bytes >= max_tail_bytes)
+            return end_s;
+    }
 }
 
 } // namespace
@@ -84,9 +131,24 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
         return Failure("unusable frame size " + std::to_string(result.width_px) + " x " +
                        std::to_string(result.height_px));
 
-    if (input->duration == AV_NOPTS_VALUE || input->duration <= 0)
-        return Failure("no duration");
-    result.duration_s = static_cast<double>(input->duration) / AV_TIME_BASE;
+    const bool has_duration = input->duration != AV_NOPTS_VALUE && input->duration > 0;
+    // Where the header gives no duration FFmpeg guesses one from the bit rate and the file's size,
+    // which for a recording cut short is neither where it ends nor where it would have.
+    if (has_duration && input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        result.duration_s = static_cast<double>(input->duration) / AV_TIME_BASE;
+    } else {
+        const std::optional<double> end_s = DataEnd_s(input.get(), limits_.probe_size_bytes);
+        if (Clock::now() >= deadline)
+            return Failure("timed out");
+        if (end_s && *end_s > 0.0) {
+            result.duration_s = *end_s;
+            result.duration_from_data = true;
+        } else if (has_duration) {
+            result.duration_s = static_cast<double>(input->duration) / AV_TIME_BASE;
+        } else {
+            return Failure("no duration");
+        }
+    }
     if (!std::isfinite(result.duration_s) || result.duration_s > limits_.max_duration_s)
         return Failure("unusable duration");
 

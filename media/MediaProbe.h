@@ -1,5 +1,6 @@
 // Measures a media file from its headers: its duration and the frame size of its first video
-// stream. Bounded in bytes and in time, so a damaged or hostile file fails quickly.
+// stream; a file whose header has no duration (a recording cut short) is measured by the last
+// packets it holds. Bounded in bytes and in time, so a damaged or hostile file fails quickly.
 // Thread-safe: every call works on its own demuxer and shares no state.
 #pragma once
 
@@ -12,7 +13,8 @@ public:
     struct Limits {
         // Wall-clock budget of one call; the demuxer is interrupted when it is spent.
         std::chrono::milliseconds deadline_ms{3000};
-        // How much of the file the demuxer may read to identify it and its streams.
+        // How much of the file the demuxer may read to identify it and its streams, and at most
+        // of its end to find where its data ends.
         std::int64_t probe_size_bytes = 5'000'000;
         std::int64_t analyze_duration_us = 5'000'000;
         // Anything beyond these is not a recording we can show.
@@ -24,6 +26,9 @@ public:
         bool ok = false;
         std::string error; // why the file could not be measured, when !ok
         double duration_s = 0.0;
+        // The header did not give the duration (FFmpeg could only guess it from the bit rate):
+        // it is where the file's last packet ends.
+        bool duration_from_data = false;
         int width_px = 0;
         int height_px = 0;
     };

@@ -115,7 +115,10 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         serial_ = item.serial;
         target_s_ = controls_.seekTarget(serial_);
         seeking_ = true;
-        need_key_frame_ = true;
+        // After a seek decoding starts at a key frame; at the file's start it starts at the first
+        // packet, as FFmpeg does, so a file whose first key frame is damaged still shows what
+        // the pictures after it hold.
+        need_key_frame_ = serial_ != 0;
         pictures_of_seek_ = 0;
         stock_reported_ = false;
         av_frame_unref(candidate_.get());

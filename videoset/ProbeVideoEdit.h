@@ -3,6 +3,8 @@
 #pragma once
 
 #include "AsfHeader.h"
+#include "LogSafeText.h"
+#include "Logger.h"
 #include "MediaProbe.h"
 #include "VideoEdit.h"
 
@@ -19,6 +21,9 @@ public:
             measured = {};
             measured.error = AsfHeader::kProtectedReason;
         }
+        if (measured.ok && measured.duration_from_data)
+            LogMessage("Duration of %s measured from its data: %0.2f s", LogSafeText(path).c_str(),
+                       measured.duration_s);
         return measured;
     }
 

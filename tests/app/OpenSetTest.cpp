@@ -2,6 +2,7 @@
 // paths of any length and script, errors inside loading, and loads slow enough for the progress
 // dialog.
 #include "Logger.h"
+#include "MediaGridPlayer.h"
 #include "ProbeVideoEdit.h"
 #include "QtPrinters.h"
 #include "ScreenGrid.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -502,3 +504,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
+
+// File names are bytes: a name that is not valid UTF-8 reaches the measuring and every player
+// unchanged from the command line and from a drop (the open dialog gives its choice as a URL
+// too); where only text that stands for more than one file is known, the file is refused with a
+// message rather than shown as a black cell.
+TEST_F(OpenSetTest, NamesThatAreNotValidUtf8OpenTheFileTheyName) {
+    const std::string name = in("cam \xff 1.wmv");
+    writeFile(name, sets().bytes_a);
+    const QString text = QFile::decodeName(QByteArray::fromStdString(name));
+    const auto plays = [&] {
+        EXPECT_EQ(TheVideoSet->Channels.size(), 1u);
+        if (TheVideoSet->Channels.empty() || TheScreenGrid->GetCells().empty())
+            return;
+        EXPECT_EQ(TheVideoSet->Channels[0].FileName, name);
+        auto& cell = static_cast<MediaGridPlayer&>(*TheScreenGrid->GetCells()[0].Player);
+        EXPECT_TRUE(processUntil([&] { return cell.playState() != PlayState::Transitioning; }));
+        EXPECT_EQ(cell.mediaPlayer().errorString(), QString());
+        EXPECT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() > 0.2; }));
+    };
+
+    EXPECT_TRUE(form->OpenFile(name)); // as from the command line
+    plays();
+    // Desktops send a dropped file's name percent-encoded, byte for byte.
+    dropUrls(*form, {QUrl::fromEncoded("file://" +
+                                       QByteArray::fromStdString(name).toPercentEncoding("/"))});
+    plays();
+    // Where the bytes are lost to the text (a desktop dialog's or a drop's name made from text),
+    // the folder's one entry that reads as the text is the file.
+    dropUrls(*form, {QUrl::fromLocalFile(text)});
+    plays();
+    EXPECT_TRUE(form->errors.empty());
+    EXPECT_EQ(logPrefixIndex(log(), "Player cannot open"), -1);
+
+    // A second name that reads as the same text: which one was meant cannot be told.
+    writeFile(in("cam \xfe 1.wmv"), sets().bytes_b);
+    dropUrls(*form, {QUrl::fromLocalFile(text)});
+    ASSERT_EQ(form->errors.size(), 1u);
+    EXPECT_TRUE(form->errors[0].contains("not valid UTF-8")) << form->errors[0].toStdString();
+    EXPECT_EQ(TheVideoSet->Channels[0].FileName, name) << "the set shown stays";
+    EXPECT_NE(logPrefixIndex(log(), "Not opening "), -1);
+}
+
+// A recording cut short when its recorder died (no index, no duration in its header) is measured
+// by the data it holds, says so in the log, and plays to where that data ends.
+TEST_F(OpenSetTest, ARecordingCutShortIsMeasuredFromItsDataAndPlaysToItsEnd) {
+    const std::string cut = in("cut.wmv");
+    writeFile(cut, sets().bytes_a.substr(0, sets().bytes_a.size() / 2));
+    ASSERT_TRUE(form->OpenFile(cut));
+    ASSERT_EQ(TheVideoSet->Channels.size(), 1u);
+    const double duration_s = TheVideoSet->Channels[0].Duration;
+    EXPECT_GT(duration_s, 1.0);
+    EXPECT_LT(duration_s, 3.5); // of the whole recording's 4
+    const QStringList lines = log();
+    const int measured =
+        logIndex(lines, QString::fromStdString("Duration of " + cut) +
+                            QString::asprintf(" measured from its data: %0.2f s", duration_s));
+    EXPECT_NE(measured, -1) << lines.join('\n').toStdString();
+    EXPECT_EQ(logPrefixIndex(lines, "Video channel ", measured), measured + 1);
+    EXPECT_EQ(form->GetPlayerDisplay()->Duration(), static_cast<int>(duration_s));
+    // The one cell plays to its end, and the grid stops with it.
+    ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() > 0.2; }));
+    EXPECT_TRUE(processUntil([&] { return TheScreenGrid->GetState() == GridState::Stopped; }));
+    EXPECT_NE(logIndex(log(), "All cells stopped"), -1);
+}

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -259,6 +260,41 @@ TEST_F(GridOnEngine, PlayersStartedAndPausedAtOneInstantHoldOnePosition) {
         cell.Player->pause(stop);
     for (const ScreenCell& cell : grid_.GetCells())
         EXPECT_DOUBLE_EQ(cell.Player->currentPosition(), 0.25);
+}
+
+// File names are bytes: a channel named by bytes that are not valid UTF-8 (so on the command line,
+// or extracted into such a folder) is opened as it is, not as the text Qt would make of it.
+TEST_F(GridOnEngine, AChannelWhoseNameIsNotValidUtf8Plays) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = 1.0;
+    spec.audio = false;
+    const QString source = playertest::fixturePath("grid-bytes", spec);
+    ASSERT_FALSE(source.isEmpty());
+    const std::string folder = QFile::encodeName(folder_.path()).toStdString();
+    const std::vector<std::string> names = {folder + "/cam\xff 1.wmv",
+                                            folder + "/\xe9t\xe9 cam 2.wmv"};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(std::filesystem::copy_file(QFile::encodeName(source).toStdString(), name));
+        set_.Channels.push_back({name, 1.0, 176, 144});
+    }
+    set_.MaxDuration = 1.0;
+    set_.MaxWidth = 176;
+    set_.MaxHeight = 144;
+    grid_.Render();
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    ASSERT_TRUE(waitFor([&] { return Widget(0).picture() && Widget(1).picture(); }));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const MediaPlayer& player =
+            static_cast<MediaGridPlayer&>(*grid_.GetCells()[i].Player).mediaPlayer();
+        EXPECT_EQ(player.errorString(), QString()) << i;
+        // The name as people read it: what is not text shows as replacement characters.
+        EXPECT_TRUE(player.URL().contains(QChar::ReplacementCharacter)) << i;
+    }
+    for (const std::string& line : Log())
+        EXPECT_EQ(line.find("Player cannot open"), std::string::npos) << line;
 }
 
 TEST_F(GridOnEngine, ClearClosesEveryPlayer) {

@@ -1,7 +1,9 @@
 #include "MediaProbe.h"
 
+#include "FfmpegPtr.h"
 #include "WmvFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -94,7 +96,91 @@ TEST_F(MediaProbeTest, MeasuresWrittenFiles) {
         EXPECT_EQ(r.width_px, c.width);
         EXPECT_EQ(r.height_px, c.height);
         EXPECT_NEAR(r.duration_s, c.duration_s, 0.1);
+        EXPECT_FALSE(r.duration_from_data);
     }
+}
+
+// Where the sound and pictures of a file end, read through to its end: what a player of the file
+// plays for.
+double LastPacketEnd_s(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return -1.0;
+    ffmpeg::InputPtr input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return -1.0;
+    const double start_s = input->start_time == AV_NOPTS_VALUE
+                               ? 0.0
+                               : static_cast<double>(input->start_time) / AV_TIME_BASE;
+    double end_s = -1.0;
+    auto packet = ffmpeg::makePacket();
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        const AVStream* stream = input->streams[packet->stream_index];
+        const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (ts != AV_NOPTS_VALUE) {
+            double packet_end_s =
+                static_cast<double>(ts + packet->duration) * av_q2d(stream->time_base) - start_s;
+            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0)
+                packet_end_s += 1.0 / 25; // the fixture's frame rate
+            end_s = std::max(end_s, packet_end_s);
+        }
+        av_packet_unref(packet.get());
+    }
+    return end_s;
+}
+
+// A recorder that died mid-recording leaves a file without its index and with a header whose
+// duration FFmpeg cannot trust: it is measured by the packets it holds.
+TEST_F(MediaProbeTest, MeasuresARecordingCutShortByWhatItHolds) {
+    struct CutCase {
+        const char* what;
+        bool audio;
+        int permille_kept;
+    };
+    const CutCase cases[] = {{"a third, with sound", true, 333},
+                             {"half, with sound", true, 500},
+                             {"most, with sound", true, 900},
+                             {"half, pictures only", false, 500}};
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::WmvSpec spec;
+        spec.duration_s = 8.0;
+        spec.audio = c.audio;
+        const std::string whole = ReadAll(Wmv("whole.wmv", spec));
+        const std::string path =
+            File("cut.wmv", whole.substr(0, whole.size() * c.permille_kept / 1000));
+        const double held_s = LastPacketEnd_s(path);
+        ASSERT_GT(held_s, 1.0);
+        ASSERT_LT(held_s, 7.9);
+
+        const MediaProbe::Result r = MediaProbe().Probe(path);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.duration_from_data);
+        EXPECT_NEAR(r.duration_s, held_s, 0.001);
+        EXPECT_EQ(r.width_px, 352);
+        EXPECT_EQ(r.height_px, 288);
+    }
+}
+
+// The end is found in the file's tail, not by reading all of it: a file whose last packets lie
+// beyond what the probe may read from its end is refused as before.
+TEST_F(MediaProbeTest, AFileCutShortIsMeasuredFromItsTailOnly) {
+    fixture::WmvSpec spec;
+    spec.duration_s = 8.0;
+    const std::string whole = ReadAll(Wmv("whole.wmv", spec));
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    // A tail of zeros, where no packet is found, larger than the probe may read from the end.
+    MediaProbe::Limits limits;
+    limits.probe_size_bytes = 1'000'000;
+    const std::string padded = File("padded.wmv", cut + std::string(1'200'000, '\0'));
+    const MediaProbe::Result refused = MediaProbe(limits).Probe(padded);
+    EXPECT_FALSE(refused.ok) << refused.duration_s;
+    EXPECT_EQ(refused.error, "no duration");
+    // With a tail the probe reaches, the same data is measured.
+    const std::string reached = File("reached.wmv", cut + std::string(300'000, '\0'));
+    const MediaProbe::Result measured = MediaProbe(limits).Probe(reached);
+    ASSERT_TRUE(measured.ok) << measured.error;
+    EXPECT_NEAR(measured.duration_s, LastPacketEnd_s(reached), 0.001);
 }
 
 TEST_F(MediaProbeTest, PathWithColonAndSpacesIsAFileNotAProtocol) {
@@ -124,8 +210,6 @@ TEST_F(MediaProbeTest, FailsCleanlyOnBrokenInput) {
         {"garbage.wmv", garbage},
         {"text.wmv", "this is not a video at all\n"},
         {"truncated-header.wmv", good.substr(0, 200)},
-        // the container then states no duration, and no amount of header reading finds one
-        {"truncated-body.wmv", good.substr(0, good.size() / 2)},
         {"zero-size.wmv", WithFrameSize(good, 352, 288, 0, 0)},
         {"huge-size.wmv", WithFrameSize(good, 352, 288, 100000, 100000)},
         {"playlist.wmv", playlist},
@@ -226,7 +310,13 @@ TEST(MediaProbeRealFiles, AgreesWithFfprobeOnEveryRecording) {
             ASSERT_TRUE(r.ok) << r.error;
             EXPECT_EQ(r.width_px, ref.width);
             EXPECT_EQ(r.height_px, ref.height);
-            EXPECT_NEAR(r.duration_s, ref.duration_s, 1e-6);
+            // Where ffprobe only guessed the duration from the bit rate (a file cut short), the
+            // probe measured its data instead.
+            if (!r.duration_from_data) {
+                EXPECT_NEAR(r.duration_s, ref.duration_s, 1e-6);
+            } else {
+                EXPECT_GT(r.duration_s, 0.0);
+            }
             ++measured;
         } else {
             EXPECT_FALSE(r.ok);
@@ -237,6 +327,27 @@ TEST(MediaProbeRealFiles, AgreesWithFfprobeOnEveryRecording) {
     // The listing names both kinds; a parser that found neither would pass vacuously.
     EXPECT_GT(measured, 0);
     EXPECT_GT(refused, 0);
+}
+
+// A real recording cut in half: its header's figures no longer fit the file, and FFmpeg can only
+// guess a duration from the bit rate, seconds short of what the file holds.
+TEST(MediaProbeRealFiles, ARecordingCutInHalfIsMeasuredByItsData) {
+    const fs::path source =
+        fs::path(TESSARLINE_SHARED_MEDIA) / "mono-moon/elephants-dream-320x180-first-minute.wmv";
+    if (!fs::exists(source))
+        GTEST_SKIP() << "no shared media at " << source;
+    const std::string whole = ReadAll(source.string());
+    const fs::path cut =
+        fs::temp_directory_path() / ("probe-cut-" + std::to_string(::getpid()) + ".wmv");
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const MediaProbe::Result r = MediaProbe().Probe(cut.string());
+    const double held_s = LastPacketEnd_s(cut.string());
+    fs::remove(cut);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.duration_from_data);
+    EXPECT_NEAR(r.duration_s, held_s, 0.05);
+    EXPECT_EQ(r.width_px, 320);
+    EXPECT_EQ(r.height_px, 180);
 }
 
 } // namespace

@@ -7,12 +7,17 @@
 
 #include "DecodeAheadTurns.h"
 #include "EventLoopWait.h"
+#include "FfmpegPtr.h"
 #include "ManualClock.h"
+#include "MediaInput.h"
+#include "MediaTime.h"
 #include "PlayerTestSupport.h"
 #include "RecordingSink.h"
 #include "WakeBatch.h"
 
 #include <QAudioFormat>
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -20,7 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
+#include <random>
 #include <vector>
 
 using testsupport::spin;
@@ -114,7 +121,107 @@ std::vector<DecodeAheadTurns::Turn> takeEveryTurn() {
     return turns;
 }
 
+std::uint64_t le64At(const QByteArray& bytes, qsizetype at) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// Where every picture lies that FFmpeg decodes from the file read from start to end, as the
+// ffmpeg program reads it (up to the first read error), in seconds from the file's start.
+std::vector<double> decodablePictures_s(const std::string& path) {
+    MediaInput input;
+    MediaInput::Stream stream;
+    if (!input.open(path).empty())
+        return {};
+    const int index = input.bestStream(AVMEDIA_TYPE_VIDEO);
+    if (index < 0 || !input.openDecoder(index, stream).empty())
+        return {};
+    std::vector<double> positions;
+    auto packet = ffmpeg::makePacket();
+    auto frame = ffmpeg::makeFrame();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(stream.codec.get(), frame.get()) == 0) {
+            const std::int64_t ts = ffmpeg::timestampOf(*frame);
+            if (ts != AV_NOPTS_VALUE)
+                positions.push_back(ffmpeg::secondsOf(ts, stream.time_base, input.start_s()));
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.context(), packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(stream.codec.get(), packet.get());
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(stream.codec.get(), nullptr);
+    receive();
+    return positions;
+}
+
 } // namespace
+
+// A recording damaged in its middle (one byte in a hundred after the header has a bit flipped)
+// plays on past the damage: every picture FFmpeg decodes from it is decoded, and each is shown in
+// turn as the clock reaches it. Here the damage takes the first key frame, and bends a few
+// pictures' stamps far beyond the file's end.
+TEST(PlaybackEngine, ADamagedMiddleShowsEveryPictureFfmpegDecodes) {
+    fixture::WmvSpec spec = smallSpec(8.0, 25);
+    spec.audio_rate_hz = 22050;
+    spec.audio_channels = 1;
+    QFile whole(playertest::fixturePath("engine_damaged", spec));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QByteArray bytes = whole.readAll();
+    // The header object's size, then the data object's own header.
+    const auto data_start = static_cast<qsizetype>(le64At(bytes, 16)) + 50;
+    ASSERT_LT(data_start, bytes.size() / 10);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<qsizetype> where(data_start, bytes.size() - 1);
+    for (qsizetype flipped = 0; flipped < bytes.size() / 100; ++flipped)
+        bytes[where(random)] ^= static_cast<char>(1 << (random() % 8));
+    const QString path = QDir(playertest::scratchFolder()).filePath("damaged.wmv");
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    ASSERT_EQ(damaged.write(bytes), bytes.size());
+    damaged.close();
+
+    const std::vector<double> decodable_s = decodablePictures_s(path.toStdString());
+    const auto frames = static_cast<std::size_t>(spec.duration_s * spec.fps);
+    // The damage costs pictures, but far from all of them.
+    ASSERT_LT(decodable_s.size(), frames);
+    ASSERT_GT(decodable_s.size(), frames / 4);
+
+    SteppedEngine t(path);
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+    t.timeline->run(t.clock->now());
+    t.engine.timelineChanged();
+    // Half a frame at a time to the end; at each step the last picture due (of those whose time
+    // stamps lie within the file) is on show.
+    std::vector<double> in_file_s;
+    std::copy_if(decodable_s.begin(), decodable_s.end(), std::back_inserter(in_file_s),
+                 [&](double at_s) { return at_s <= spec.duration_s + 0.1; });
+    std::sort(in_file_s.begin(), in_file_s.end());
+    std::vector<double> missed_s;
+    const double step_s = 0.5 / spec.fps;
+    for (double clock_s = 0.0; clock_s < spec.duration_s + 0.5; clock_s += step_s) {
+        t.clock->advance(step_s);
+        t.engine.timelineChanged();
+        const auto due = std::upper_bound(in_file_s.begin(), in_file_s.end(), clock_s + step_s);
+        if (due == in_file_s.begin())
+            continue;
+        const double picture_s = *std::prev(due);
+        if (!waitFor([&] { return t.sink.position_s() >= picture_s - 1e-6; }, 1000))
+            missed_s.push_back(picture_s);
+    }
+    EXPECT_TRUE(missed_s.empty()) << missed_s.size() << " of " << in_file_s.size()
+                                  << " pictures not shown, the first at " << missed_s.front();
+    EXPECT_GE(t.sink.pictures(), static_cast<int>(in_file_s.size()));
+    // Those whose stamp is damaged beyond the file are decoded too, and shown in between where
+    // they do not fall due together with another.
+    EXPECT_EQ(t.decoded(), static_cast<std::int64_t>(decodable_s.size()));
+}
 
 TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     fixture::WmvSpec spec = smallSpec(12.0, 250);
