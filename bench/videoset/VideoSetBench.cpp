@@ -48,8 +48,8 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// prefix, the number, suffix. Appended in turn: GCC 12 at -O3 misreads a literal put before a
-// temporary string as copying into itself (-Wrestrict).
+// A file name of prefix, number and suffix, appended in turn: GCC 12 at -O3 takes a literal put
+// before a temporary string ("d" + std::to_string(i)) for a copy onto itself (-Wrestrict).
 std::string NumberedName(std::string_view prefix, long number, std::string_view suffix) {
     std::string name(prefix);
     name += std::to_string(number);
