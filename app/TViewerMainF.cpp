@@ -10,6 +10,7 @@
 #include "ScreenGrid.h"
 #include "SetLoader.h"
 #include "StartUp.h"
+#include "StripLayout.h"
 #include "TPNGComponent.h"
 #include "TPlayerDisplay.h"
 #include "TQrPNGButton.h"
@@ -207,13 +208,13 @@ void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
     PlayerDisplay->SetAlign(TAlign::Client);
     PlayerDisplay->resize(width(), kBottomPanelHeight);
     PlayerDisplay->LoadImages(image_folder);
-    PlayerDisplay->SetButtonTop(3);
+    PlayerDisplay->SetButtonTop(art::kStripTop);
     PlayerDisplay->SetTextTop(27);
-    PlayerDisplay->SetButton(0, 25, 41, 19, 3, 0, 0);   // jump back 30 seconds
-    PlayerDisplay->SetButton(1, 85, 40, 30, 3, 1, 1);   // play or pause
-    PlayerDisplay->SetButton(2, 146, 41, 19, 3, 2, 2);  // stop
-    PlayerDisplay->SetButton(3, 190, 41, 19, 3, 4, 3);  // jump forward 30 seconds
-    PlayerDisplay->SetButton(4, 234, 41, 19, 3, 3, -1); // beyond ButtonCount: never reacts
+    for (std::size_t i = 0; i < std::size(art::kStripButtons); ++i) {
+        const art::StripButton& b = art::kStripButtons[i];
+        PlayerDisplay->SetButton(static_cast<int>(i), b.centre_x, b.centre_y, b.hit_radius,
+                                 b.margin, b.alt_code, b.code);
+    }
     PlayerDisplay->SetType(-1);
     connect(PlayerDisplay, &TPlayerDisplay::OnButtonClick, this, &TViewerMainF::DisplayButtonClick);
     connect(PlayerDisplay, &TPlayerDisplay::OnMovePlayPos, this, &TViewerMainF::DisplayMovePlayPos);

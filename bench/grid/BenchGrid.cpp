@@ -1,5 +1,7 @@
 #include "BenchGrid.h"
 
+#include "MediaGridPlayer.h"
+
 BenchGrid::BenchGrid(const VideoChannel& channel, int channels) {
     window_.resize(673, 410);
     window_.show();
@@ -11,4 +13,15 @@ BenchGrid::BenchGrid(const VideoChannel& channel, int channels) {
     grid_.SetParentPanel(&window_);
     grid_.CreateCells();
     grid_.Render();
+}
+
+PlaybackStatistics BenchGrid::statistics() const {
+    PlaybackStatistics sum;
+    for (const ScreenCell& cell : grid_.GetCells()) {
+        const PlaybackStatistics one =
+            static_cast<MediaGridPlayer&>(*cell.Player).mediaPlayer().statistics();
+        sum.pictures_presented += one.pictures_presented;
+        sum.video_frames_dropped += one.video_frames_dropped;
+    }
+    return sum;
 }

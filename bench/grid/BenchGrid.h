@@ -3,6 +3,7 @@
 // parts of the grid benchmark measure. Used on the UI thread only (not thread-safe).
 #pragma once
 
+#include "PlaybackStatistics.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
 
@@ -15,6 +16,8 @@ public:
 
     QWidget& window() { return window_; }
     ScreenGrid& grid() { return grid_; }
+    // The pictures shown and dropped so far, all cells together.
+    PlaybackStatistics statistics() const;
 
 private:
     // Declared before the grid, which uses both until it is destroyed.

@@ -9,16 +9,17 @@
 // With --cpu it measures CPU instead (see GridCpuBench.h):
 //        grid_bench --cpu [--seconds N] [--runs N] [--sets cif16,...] [--recordings DIR]
 //        [--grid-only] (--grid-only: the grid plays alone, to be profiled)
+// With --soak-minutes N it plays 16 CIF channels for N minutes instead (see GridSoakBench.h).
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
-#include "MediaGridPlayer.h"
+#include "GridSoakBench.h"
+#include "PassSampler.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
-#include "VideoWidget.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -38,51 +39,6 @@ extern "C" {
 namespace {
 
 constexpr double kFrame_s = 1.0 / 25;
-constexpr qint64 kSettleMs = 100;
-
-// Samples what every cell shows at each paint pass of the grid's window.
-class PassSampler : public QObject {
-public:
-    PassSampler(QWidget& window, ScreenGrid& grid) : grid_(grid) {
-        window.installEventFilter(this);
-        clock_.start();
-    }
-
-    // Samples taken before `ms` from now count for nothing (a start, seek or resume).
-    void settle() { counted_from_ms_ = clock_.elapsed() + kSettleMs; }
-    void setCounting(bool counting) { counting_ = counting; }
-
-    std::vector<double> spreads_ms;
-
-    // The media time of the frame each cell shows; -1 for none.
-    std::vector<double> shown() const {
-        std::vector<double> positions;
-        for (const ScreenCell& cell : grid_.GetCells()) {
-            const VideoPicturePtr picture =
-                static_cast<MediaGridPlayer&>(*cell.Player).videoWidget()->picture();
-            positions.push_back(picture ? picture->position_s : -1.0);
-        }
-        return positions;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest && counting_ &&
-            clock_.elapsed() >= counted_from_ms_ && grid_.GetState() == GridState::Playing) {
-            const std::vector<double> positions = shown();
-            const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
-            if (*low >= 0.0)
-                spreads_ms.push_back((*high - *low) * 1000.0);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    ScreenGrid& grid_;
-    QElapsedTimer clock_;
-    qint64 counted_from_ms_ = 0;
-    bool counting_ = true;
-};
 
 struct Figures {
     std::vector<double> spreads_ms;
@@ -137,7 +93,7 @@ Figures measure(const QString& file, double file_s, int channels, int seconds, i
                 ++figures.seeks_never_landed;
         }
         benchsupport::runEventLoop(step_ms);
-        figures.spreads_ms = sampler.spreads_ms;
+        figures.spreads_ms = sampler.takeSpreads();
     }
     return figures;
 }
@@ -154,6 +110,8 @@ int main(int argc, char** argv) {
     bool load = false;
     bool cpu = false;
     GridCpuOptions cpu_options;
+    GridSoakOptions soak_options;
+    bool soak = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -180,16 +138,22 @@ int main(int argc, char** argv) {
             cpu_options.recordings = args[++i];
         else if (args[i] == "--grid-only")
             cpu_options.grid_only = true;
-        else {
+        else if (args[i] == "--soak-minutes" && i + 1 < args.size()) {
+            soak = true;
+            soak_options.minutes = std::max(1, args[++i].toInt());
+        } else {
             std::fprintf(stderr,
                          "usage: grid_bench [--seconds N] [--channels 4,16,32] [--seeks N] "
                          "[--pauses N] [--load]\n"
                          "       grid_bench --cpu [--seconds N] [--runs N] [--sets %s] "
-                         "[--recordings DIR] [--grid-only]\n",
+                         "[--recordings DIR] [--grid-only]\n"
+                         "       grid_bench --soak-minutes N\n",
                          qPrintable(gridCpuSetNames()));
             return 2;
         }
     }
+    if (soak)
+        return runGridSoakBench(soak_options);
     if (cpu) {
         if (seconds > 0)
             cpu_options.seconds = std::max(seconds, 2);

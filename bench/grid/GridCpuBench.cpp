@@ -4,7 +4,6 @@
 #include "BenchGrid.h"
 #include "CpuMeter.h"
 #include "Footage.h"
-#include "MediaGridPlayer.h"
 #include "MediaProbe.h"
 #include "PlainDecoders.h"
 #include "RunEventLoop.h"
@@ -39,23 +38,12 @@ struct SetSpec {
     const char* recording = nullptr;   // a real recording, relative to the recordings folder
 };
 
-// Camera-like generated channels: a key frame every second and sound, as recorders write them;
-// 600 kbit/s at CIF, and at 720p (9 times the pixels) 3 Mbit/s, as bitrates grow slower than the
-// picture for the same look.
-benchsupport::FootageSpec footage(int width, int height, int kbps) {
-    benchsupport::FootageSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.video_kbps = kbps;
-    spec.key_frame_interval_frames = spec.fps;
-    spec.sound = true;
-    return spec;
-}
-
+// Camera-like generated channels: 600 kbit/s at CIF, and at 720p (9 times the pixels) 3 Mbit/s,
+// as bitrates grow slower than the picture for the same look.
 const std::vector<SetSpec> kSets = {
-    {"cif16", "16 x CIF", 16, 1.35, footage(352, 288, 600)},
-    {"cif32", "32 x CIF", 32, 1.35, footage(352, 288, 600)},
-    {"hd4", "4 x 1280x720", 4, 1.25, footage(1280, 720, 3000)},
+    {"cif16", "16 x CIF", 16, 1.35, benchsupport::cameraFootage(352, 288, 600)},
+    {"cif32", "32 x CIF", 32, 1.35, benchsupport::cameraFootage(352, 288, 600)},
+    {"hd4", "4 x 1280x720", 4, 1.25, benchsupport::cameraFootage(1280, 720, 3000)},
     {"xbox16", "16 x xbox.wmv", 16, 1.35, {}, "ms-wpf-samples/xbox.wmv"},
 };
 
@@ -72,17 +60,6 @@ struct DecodingRun {
     std::string failure;
 };
 
-PlaybackStatistics sumOf(const ScreenGrid& grid) {
-    PlaybackStatistics sum;
-    for (const ScreenCell& cell : grid.GetCells()) {
-        const PlaybackStatistics one =
-            static_cast<MediaGridPlayer&>(*cell.Player).mediaPlayer().statistics();
-        sum.pictures_presented += one.pictures_presented;
-        sum.video_frames_dropped += one.video_frames_dropped;
-    }
-    return sum;
-}
-
 GridRun measureGrid(const VideoChannel& channel, int channels, int seconds) {
     BenchGrid bench(channel, channels);
     ScreenGrid& grid = bench.grid();
@@ -94,12 +71,12 @@ GridRun measureGrid(const VideoChannel& channel, int channels, int seconds) {
         benchsupport::runEventLoop(20);
     run.started = grid.GetState() == GridState::Playing;
     benchsupport::runEventLoop(kWarmUpMs);
-    const PlaybackStatistics before = sumOf(grid);
+    const PlaybackStatistics before = bench.statistics();
     const CpuMeter meter;
     benchsupport::runEventLoop(seconds * 1000);
     run.cores = meter.cores();
     const double wall_s = meter.wallSeconds();
-    const PlaybackStatistics after = sumOf(grid);
+    const PlaybackStatistics after = bench.statistics();
     run.pictures_per_s = double(after.pictures_presented - before.pictures_presented) / wall_s;
     run.dropped_per_s = double(after.video_frames_dropped - before.video_frames_dropped) / wall_s;
     grid.Stop();

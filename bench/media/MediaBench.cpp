@@ -12,6 +12,7 @@
 #include "MasterClock.h"
 #include "MediaPlayer.h"
 #include "PlainDecoders.h"
+#include "ProcessMemory.h"
 #include "RunEventLoop.h"
 #include "VideoWidget.h"
 #include "WmvFixture.h"
@@ -22,25 +23,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using testsupport::waitFor;
-
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 struct Grid {
     int columns;
@@ -222,14 +213,14 @@ void memoryScenario(const std::string& path) {
     }
     window.show();
     benchsupport::runEventLoop(300);
-    const double before_mb = residentMegabytes();
+    const double before_mb = benchsupport::residentMb();
     for (int i = 0; i < kChannels; ++i) {
         players[static_cast<std::size_t>(i)]->setMute(i != 0);
         players[static_cast<std::size_t>(i)]->setVideoSink(cells[static_cast<std::size_t>(i)]);
         players[static_cast<std::size_t>(i)]->setURL(QString::fromStdString(path));
     }
     benchsupport::runEventLoop(3000);
-    const double after_mb = residentMegabytes();
+    const double after_mb = benchsupport::residentMb();
     std::printf("memory: %.1f MB resident per playing CIF channel (%d channels, %.0f -> %.0f MB)\n",
                 (after_mb - before_mb) / kChannels, kChannels, before_mb, after_mb);
     for (auto& player : players) {

@@ -4,6 +4,16 @@
 
 namespace benchsupport {
 
+FootageSpec cameraFootage(int width, int height, int video_kbps) {
+    FootageSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.video_kbps = video_kbps;
+    spec.key_frame_interval_frames = spec.fps;
+    spec.sound = true;
+    return spec;
+}
+
 QString encodeFootage(const QString& path, const FootageSpec& spec) {
     const QString duration_s = QString::number(spec.duration_s);
     QStringList arguments = {"-nostdin",

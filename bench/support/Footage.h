@@ -17,6 +17,10 @@ struct FootageSpec {
     bool sound = false;
 };
 
+// Camera-like channels: a key frame every second and sound, as recorders write them, at the given
+// size and video bitrate.
+FootageSpec cameraFootage(int width, int height, int video_kbps);
+
 // Writes the file (replacing one that is there); an empty string on success, otherwise what went
 // wrong.
 QString encodeFootage(const QString& path, const FootageSpec& spec);

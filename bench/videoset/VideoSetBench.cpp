@@ -21,6 +21,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +46,15 @@ double Ms(Clock::duration d) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// A file name of prefix, number and suffix, appended in turn: GCC 12 at -O3 takes a literal put
+// before a temporary string ("d" + std::to_string(i)) for a copy onto itself (-Wrestrict).
+std::string NumberedName(std::string_view prefix, long number, std::string_view suffix) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    name += suffix;
+    return name;
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -100,7 +110,7 @@ Case MakeCase(const fs::path& work, const std::string& title, const std::string&
     const std::string bytes = ReadAll(clip);
     std::vector<zipfixture::Entry> entries;
     for (int i = 1; i <= channels; ++i) {
-        zipfixture::Entry e{"cam" + std::to_string(i) + ".wmv", bytes};
+        zipfixture::Entry e{NumberedName("cam", i, ".wmv"), bytes};
         e.store = store;
         entries.push_back(e);
         c.channels.push_back(e.name);
@@ -280,7 +290,7 @@ int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_ERROR);
 
     const fs::path work =
-        fs::temp_directory_path() / ("tessarline-videoset-bench-" + std::to_string(::getpid()));
+        fs::temp_directory_path() / NumberedName("tessarline-videoset-bench-", ::getpid(), "");
     fs::create_directories(work);
     const std::string self = fs::canonical("/proc/self/exe").string();
 
@@ -303,9 +313,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> colliding, distinct;
     for (int i = 1; i <= 3000; ++i)
-        colliding.push_back("d" + std::to_string(i) + "/clip.wmv");
+        colliding.push_back(NumberedName("d", i, "/clip.wmv"));
     for (int i = 1; i <= 40000; ++i)
-        distinct.push_back("cam" + std::to_string(i) + ".wmv");
+        distinct.push_back(NumberedName("cam", i, ".wmv"));
     MeasureNaming(work, "3,000 entries named dN/clip.wmv", colliding);
     MeasureNaming(work, "40,000 entries with distinct names", distinct);
     fs::remove_all(work);

@@ -6,6 +6,7 @@
 #include "BenchFigures.h"
 #include "Footage.h"
 #include "MediaGridPlayer.h"
+#include "ProcessMemory.h"
 #include "ScreenGrid.h"
 #include "TViewerMainF.h"
 #include "TessarlineApplication.h"
@@ -44,17 +45,6 @@ std::string WriteSet(const std::string& zip, const std::string& channel_bytes) {
         entries.push_back(entry);
     }
     return zipfixture::writeZip(zip, entries);
-}
-
-// A kB figure of /proc/self/status, in MB.
-double StatusMb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stod(line.substr(prefix.size())) / 1024.0;
-    return 0.0;
 }
 
 bool EveryCellHasAPicture() {
@@ -112,7 +102,7 @@ int main(int argc, char** argv) {
     TViewerMainF form({});
     form.show();
     ProcessFor(500);
-    const double idle_rss_mb = StatusMb("VmRSS");
+    const double idle_rss_mb = benchsupport::residentMb();
 
     std::vector<double> open_ms;
     std::vector<double> first_picture_ms;
@@ -145,12 +135,13 @@ int main(int argc, char** argv) {
     std::vector<double> rss_mb;
     for (int s = 0; s < seconds; ++s) {
         ProcessFor(1000);
-        rss_mb.push_back(StatusMb("VmRSS"));
+        rss_mb.push_back(benchsupport::residentMb());
     }
     std::printf(
         "resident memory playing %d x CIF in a %dx%d window: median %.0f MB, highest "
         "%.0f MB, peak of the process %.0f MB (the window alone, before opening: %.0f MB)\n",
         kChannels, form.width(), form.height(), benchsupport::median(rss_mb),
-        *std::max_element(rss_mb.begin(), rss_mb.end()), StatusMb("VmHWM"), idle_rss_mb);
+        *std::max_element(rss_mb.begin(), rss_mb.end()), benchsupport::peakResidentMb(),
+        idle_rss_mb);
     return 0;
 }

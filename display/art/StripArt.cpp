@@ -10,10 +10,10 @@
 namespace art {
 namespace {
 
-// The icon of each button of kStripButtons, in the same order.
+// The icon of each button of kShownStripButtons, in the same order.
 enum class Icon { JumpBack, PlayPause, Stop, JumpForward };
 constexpr Icon kIcons[] = {Icon::JumpBack, Icon::PlayPause, Icon::Stop, Icon::JumpForward};
-static_assert(std::size(kIcons) == std::size(kStripButtons));
+static_assert(std::size(kIcons) == kShownStripButtons.size());
 
 struct BodyColours {
     QColor top;
@@ -167,8 +167,8 @@ QImage DrawStrip(Look look, int scale) {
     QImage image = NewCanvas(kStripSize, scale);
     QPainter painter(&image);
     PreparePainter(painter, scale);
-    for (std::size_t i = 0; i < std::size(kStripButtons); ++i) {
-        const StripButton& place = kStripButtons[i];
+    for (std::size_t i = 0; i < kShownStripButtons.size(); ++i) {
+        const StripButton& place = kShownStripButtons[i];
         const Icon icon_kind = kIcons[i];
         const QPointF centre(place.centre_x, place.centre_y);
         const bool primary = icon_kind == Icon::PlayPause;

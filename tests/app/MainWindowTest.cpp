@@ -1,6 +1,7 @@
 #include "EventLoopWait.h"
 #include "Logger.h"
 #include "QtPrinters.h"
+#include "StripLayout.h"
 #include "TPNGComponent.h"
 #include "TPlayerDisplay.h"
 #include "TQrPNGButton.h"
@@ -101,20 +102,17 @@ TEST_F(MainWindowTest, AssemblyPlacesButtonsAboveTheDisplay) {
     EXPECT_EQ(form.GetBottomPanel()->childAt(56, 43), open_btn);
     EXPECT_EQ(form.GetBottomPanel()->childAt(185, 43), display);
     EXPECT_EQ(display->Type(), -1);
-    EXPECT_EQ(display->ButtonTop(), 3);
+    EXPECT_EQ(display->ButtonTop(), art::kStripTop);
     EXPECT_EQ(display->TextTop(), 27);
-    const int expected[5][6] = {{25, 41, 19, 3, 0, 0},
-                                {85, 40, 30, 3, 1, 1},
-                                {146, 41, 19, 3, 2, 2},
-                                {190, 41, 19, 3, 4, 3},
-                                {234, 41, 19, 3, 3, -1}};
-    for (int i = 0; i < 5; ++i) {
-        const DisplayButton& entry = DisplayButtons[static_cast<std::size_t>(i)];
-        EXPECT_EQ(QPoint(entry.Center), QPoint(expected[i][0], expected[i][1])) << i;
-        EXPECT_EQ(entry.Radius, expected[i][2]) << i;
-        EXPECT_EQ(entry.Margin, expected[i][3]) << i;
-        EXPECT_EQ(entry.AltCode, expected[i][4]) << i;
-        EXPECT_EQ(entry.Code, expected[i][5]) << i;
+    ASSERT_EQ(std::size(art::kStripButtons), DisplayButtons.size());
+    for (std::size_t i = 0; i < DisplayButtons.size(); ++i) {
+        const DisplayButton& entry = DisplayButtons[i];
+        const art::StripButton& expected = art::kStripButtons[i];
+        EXPECT_EQ(QPoint(entry.Center), QPoint(expected.centre_x, expected.centre_y)) << i;
+        EXPECT_EQ(entry.Radius, expected.hit_radius) << i;
+        EXPECT_EQ(entry.Margin, expected.margin) << i;
+        EXPECT_EQ(entry.AltCode, expected.alt_code) << i;
+        EXPECT_EQ(entry.Code, expected.code) << i;
     }
 
     // Widening the window keeps the hidden settings button at the right edge.

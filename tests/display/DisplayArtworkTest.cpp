@@ -47,10 +47,12 @@ TEST(DisplayArtwork, ButtonsStayInsideTheirSlicesAndCircles) {
                 if (qAlpha(strip.pixel(x, y)) == 0)
                     continue;
                 bool owned = false;
-                for (const art::StripButton& b : art::kStripButtons) {
+                for (std::size_t i = 0; i < art::kShownStripButtons.size(); ++i) {
+                    const art::StripButton& b = art::kShownStripButtons[i];
                     const double d = std::hypot(x + 0.5 - b.centre_x, y + 0.5 - b.centre_y);
                     // Shadows may spread a little past the hit circle, never out of the slice.
-                    owned |= d <= b.hit_radius + 3 && x >= b.slice_left && x < b.slice_right;
+                    owned |=
+                        d <= b.hit_radius + 3 && x >= art::SliceLeft(i) && x < art::SliceRight(i);
                 }
                 ASSERT_TRUE(owned) << name << " paints (" << x << "," << y << ")";
             }
@@ -61,7 +63,7 @@ TEST(DisplayArtwork, LooksAreClearlyDistinctOnThePanel) {
     const QImage normal = Load("btnnormal.png");
     const QImage hover = Load("btnover.png");
     const QImage pressed = Load("btnclick.png");
-    for (const art::StripButton& b : art::kStripButtons) {
+    for (const art::StripButton& b : art::kShownStripButtons) {
         const QPoint centre(b.centre_x, b.centre_y);
         // Sample the body between the icon and the rim.
         const QPoint body = centre + QPoint(0, b.hit_radius * 3 / 4);

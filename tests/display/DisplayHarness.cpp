@@ -1,16 +1,20 @@
 #include "DisplayHarness.h"
 
+#include "StripLayout.h"
+
+#include <iterator>
+
 namespace display_test {
 
 void ConfigureLikeMainWindow(TPlayerDisplay& display) {
     display.resize(673, 110);
-    display.SetButtonTop(3);
+    display.SetButtonTop(art::kStripTop);
     display.SetTextTop(27);
-    display.SetButton(0, 25, 41, 19, 3, 0, 0);
-    display.SetButton(1, 85, 40, 30, 3, 1, 1);
-    display.SetButton(2, 146, 41, 19, 3, 2, 2);
-    display.SetButton(3, 190, 41, 19, 3, 4, 3);
-    display.SetButton(4, 234, 41, 19, 3, 3, -1);
+    for (std::size_t i = 0; i < std::size(art::kStripButtons); ++i) {
+        const art::StripButton& b = art::kStripButtons[i];
+        display.SetButton(static_cast<int>(i), b.centre_x, b.centre_y, b.hit_radius, b.margin,
+                          b.alt_code, b.code);
+    }
 }
 
 EventLog::EventLog(TPlayerDisplay& display) {

@@ -1,0 +1,44 @@
+#include "PassSampler.h"
+
+#include "MediaGridPlayer.h"
+#include "ScreenGrid.h"
+#include "VideoWidget.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+PassSampler::PassSampler(QWidget& window, ScreenGrid& grid) : grid_(grid) {
+    window.installEventFilter(this);
+    clock_.start();
+}
+
+void PassSampler::settle() {
+    counted_from_ms_ = clock_.elapsed() + kSettleMs;
+}
+
+std::vector<double> PassSampler::takeSpreads() {
+    return std::exchange(spreads_ms_, {});
+}
+
+std::vector<double> PassSampler::shown() const {
+    std::vector<double> positions;
+    for (const ScreenCell& cell : grid_.GetCells()) {
+        const VideoPicturePtr picture =
+            static_cast<MediaGridPlayer&>(*cell.Player).videoWidget()->picture();
+        positions.push_back(picture ? picture->position_s : -1.0);
+    }
+    return positions;
+}
+
+bool PassSampler::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && counting_ &&
+        clock_.elapsed() >= counted_from_ms_ && grid_.GetState() == GridState::Playing) {
+        const std::vector<double> positions = shown();
+        const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
+        if (*low >= 0.0)
+            spreads_ms_.push_back((*high - *low) * 1000.0);
+    }
+    return QObject::eventFilter(watched, event);
+}

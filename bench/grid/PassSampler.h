@@ -1,0 +1,36 @@
+// Notes, at every paint pass of a grid's window while the grid plays, how far apart in media time
+// the pictures its cells show are: what the grid benchmark's sync and soak parts measure.
+// Used on the UI thread only (not thread-safe).
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <vector>
+
+class QWidget;
+class ScreenGrid;
+
+class PassSampler : public QObject {
+public:
+    PassSampler(QWidget& window, ScreenGrid& grid);
+
+    // Passes before kSettleMs from now count for nothing (a start, seek or resume).
+    void settle();
+    void setCounting(bool counting) { counting_ = counting; }
+    // The spreads noted since the last call (or the start), ms of media time, one per pass.
+    std::vector<double> takeSpreads();
+    // The media time of the picture each cell shows, seconds; -1 for none.
+    std::vector<double> shown() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static constexpr qint64 kSettleMs = 100;
+
+    ScreenGrid& grid_;
+    QElapsedTimer clock_;
+    qint64 counted_from_ms_ = 0;
+    bool counting_ = true;
+    std::vector<double> spreads_ms_;
+};
