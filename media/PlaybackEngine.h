@@ -22,7 +22,8 @@
 //   7. leaves, never held together: PlaybackControls, FrameQueue, PacketQueue, Timeline,
 //      FramePresenter's wake lock and the lock that makes the shared presenter, the presenter's
 //      replacement slot, the video decoder's request slot, DecodeAheadTurns, FailureLog,
-//      MediaPlayer's report queue, AudioOutput's state and its note of whether a device is there.
+//      MediaPlayer's report queue, the audio outputs' note of whether a device is there.
+// A player's thread waits for the sound thread (SoundThread::call) while holding none of these.
 //
 // Thread-safe: the public functions may be called from any one controlling thread; the events
 // are called on engine threads.
