@@ -55,7 +55,8 @@ AudioOutput::AudioOutput(std::shared_ptr<AudioRing> ring, PresenceHandler on_pre
 
 AudioOutput::~AudioOutput() {
     watch_.stop();
-    close();
+    if (playing_)
+        close();
 }
 
 bool AudioOutput::open(const QAudioDevice& device, bool first_try) {
@@ -100,8 +101,6 @@ bool AudioOutput::open(const QAudioDevice& device, bool first_try) {
 
 void AudioOutput::close() {
     SoundThread::call([this] {
-        if (!sink_)
-            return;
         sink_->stop();
         ring_->setPlayedSource({});
         sink_.reset();

@@ -41,7 +41,8 @@ public:
 private:
     // Starts feeding the device; false when there is none or it does not start.
     bool open(const QAudioDevice& device, bool first_try);
-    // Closes the device, on the sound thread.
+    // Closes the device that plays, on the sound thread. A player that never found a device
+    // never makes that thread.
     void close();
     // Every kRetryMs: notices that the device went away, or tries again to open one.
     void watch();
