@@ -7,22 +7,32 @@
 
 #include <QObject>
 #include <QThread>
+#include <condition_variable>
 #include <functional>
-#include <memory>
+#include <mutex>
 
-class SoundThread {
+class SoundThread : public QObject {
 public:
     // Runs work on the sound thread and returns once it has run. Never called on that thread.
     static void call(const std::function<void()>& work);
 
-    ~SoundThread();
+    ~SoundThread() override;
     SoundThread(const SoundThread&) = delete;
     SoundThread& operator=(const SoundThread&) = delete;
+
+protected:
+    // On the sound thread: runs the work handed over, woken by an event posted with it.
+    bool event(QEvent* event) override;
 
 private:
     SoundThread();
     static SoundThread& instance();
 
     QThread thread_;
-    std::unique_ptr<QObject> context_; // lives on thread_: what work is queued to
+    std::mutex calls_mutex_; // one call at a time
+    // The work is handed over under this lock, not in the event that wakes the thread: the
+    // hand-over is then plain to see also for tools that do not see inside Qt.
+    std::mutex mutex_;
+    std::condition_variable done_;
+    const std::function<void()>* work_ = nullptr; // guarded by mutex_; cleared once it has run
 };
