@@ -478,18 +478,19 @@ TEST(MediaPlayer, PlayersStartedTogetherStayOnTheSameFrame) {
 // A clock that runs ahead of the pictures by several frames at a time, as a busy machine's does:
 // each time the picture at the clock is shown, not the next one in turn.
 TEST(MediaPlayer, PlayerThatFallsBehindDropsFramesInsteadOfDrifting) {
-    SteppedEngine t(longGop());
-    ASSERT_TRUE(waitFor([&] { return t.opened.load(); }));
-    ASSERT_TRUE(t.seek(1.0));
+    // Without sound its pictures start at 0, and the decoder counts them from there.
+    SteppedEngine t(fixturePath("long_gop_silent", spec(12.0, 250, false)));
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
     t.run();
     const std::int64_t before = t.engine.statistics().pictures_presented;
-    const std::int64_t decoded = t.decoded();
+    constexpr int kFramesAStep = 5;
     constexpr int kSteps = 15;
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 1; step <= kSteps; ++step) {
         // The step's picture is decoded before the clock gets there, however slow the machine:
         // the presenter then has no picture in between to show first.
-        ASSERT_TRUE(waitFor([&] { return t.decoded() >= decoded + 5 * (step + 1); }));
-        ASSERT_TRUE(t.step(5.0 / kFps)) << "step " << step << " shows " << t.sink.position_s();
+        ASSERT_TRUE(waitFor([&] { return t.decoded() > kFramesAStep * step; }));
+        ASSERT_TRUE(t.step(double(kFramesAStep) / kFps))
+            << "step " << step << " shows " << t.sink.position_s();
     }
     // One picture a step, give or take one the presenter had chosen as the clock moved.
     EXPECT_LE(t.engine.statistics().pictures_presented - before, kSteps + 2)
