@@ -278,8 +278,7 @@ void MediaPlayer::setMute(bool mute) {
 }
 
 void MediaPlayer::updateAudioOutput() {
-    const bool wanted =
-        engine_ && opened_ && info_.has_audio && !mute_ && !AudioOutput::device().isNull();
+    const bool wanted = engine_ && opened_ && info_.has_audio && !mute_;
     if (!wanted) {
         audio_output_.reset();
         if (engine_)
@@ -288,11 +287,11 @@ void MediaPlayer::updateAudioOutput() {
     }
     if (audio_output_)
         return;
-    auto output = std::make_unique<AudioOutput>(engine_->audioRing());
-    if (!output->started())
-        return;
-    audio_output_ = std::move(output);
-    engine_->setAudioDevicePresent(true);
+    // Made also while no device is there: the output tries again until one is. With no device
+    // the engine drops the sound the clock has passed, as nothing plays it.
+    audio_output_ = std::make_unique<AudioOutput>(
+        engine_->audioRing(), [this](bool present) { engine_->setAudioDevicePresent(present); });
+    engine_->setAudioDevicePresent(audio_output_->playing());
 }
 
 void MediaPlayer::close() {

@@ -8,12 +8,22 @@
 // starts the others) and then the decoding threads, free.
 //
 // Lock order (a lock may be taken while holding those before it, never the other way round):
-//   1. FramePresenter's clients lock (held for a whole pass over the players)
-//   2. PicturePresenter's sink lock (held while a picture is handed to the sink)
-//   3. the sink's own locks (VideoSink's listener lock, a sink's picture lock)
-//   4. leaves, never held together: PlaybackControls, FrameQueue, PacketQueue, Timeline,
-//      AudioRing, FramePresenter's wake lock, the presenter's replacement slot, the video
-//      decoder's request slot, FailureLog.
+//   1. WakeGiver's lock (held while it gives a closed wake batch's wake-ups, which take the
+//      PlaybackControls, FrameQueue and FramePresenter wake locks); the thread that closes a
+//      batch holds no other lock
+//   2. FramePresenter's clients lock (held for a whole pass over the players)
+//   3. PicturePresenter's sink lock (held while a picture is handed to the sink)
+//   4. the sink's own locks: VideoSink's listener lock (held while the listener wakes the
+//      presenter), a sink's picture lock and a widget's repaint coalescer lock (one after the
+//      other, never together)
+//   5. Qt's own locks inside the audio sink, which may be held while the device reads the
+//      ring (the ring asks the device what it has played outside its own lock)
+//   6. AudioRing (held while it reads the Timeline)
+//   7. leaves, never held together: PlaybackControls, FrameQueue, PacketQueue, Timeline,
+//      FramePresenter's wake lock and the lock that makes the shared presenter, the presenter's
+//      replacement slot, the video decoder's request slot, DecodeAheadTurns, FailureLog,
+//      MediaPlayer's report queue, the audio outputs' note of whether a device is there.
+// A player's thread waits for the sound thread (SoundThread::call) while holding none of these.
 //
 // Thread-safe: the public functions may be called from any one controlling thread; the events
 // are called on engine threads.

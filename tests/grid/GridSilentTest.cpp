@@ -1,9 +1,13 @@
 // Without a sound server the grid's players play silently on the same clock: the main play cell's
-// clock runs steadily, its pictures follow it, the next cell takes over at its end and the grid
-// stops when every channel has ended. Nothing waits for a device that is not there.
+// clock runs steadily, its pictures move on, the next cell takes over at its end and the grid
+// stops when every channel has ended. Nothing waits for a device that is not there: on a clock
+// stepped frame by frame, a player with its sound on shows the picture of every step, and drops
+// the sound the clock has passed.
 #include "AudioOutput.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"
+#include "PlayerTestSupport.h"
+#include "SteppedEngine.h"
 #include "ToneGrid.h"
 #include "VideoWidget.h"
 
@@ -16,14 +20,6 @@
 
 namespace {
 
-// Under ThreadSanitizer the engine decodes slower than real time: the pictures shown say nothing
-// of their timing then.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kRealTime = false;
-#else
-constexpr bool kRealTime = true;
-#endif
-
 TEST(GridSilent, PlaysOnTheClockHandsOverAndStops) {
     AppLog.SetLogFile("", 0);
     ASSERT_TRUE(AudioOutput::device().isNull()) << "a sound device was found";
@@ -31,20 +27,21 @@ TEST(GridSilent, PlaysOnTheClockHandsOverAndStops) {
     ASSERT_TRUE(tones.Load({1.6, 2.4}));
     ScreenGrid& grid = tones.grid();
     grid.Play();
-    // The main play cell's picture follows its clock: how far it lags at each look. A look whose
-    // two reads lie apart (the thread was preempted between them) says nothing and is not kept.
-    std::vector<double> lags_s;
+    // Where each cell's pictures were seen while it was the main play cell, the first and the
+    // last time.
+    double first_seen_s[2] = {-1.0, -1.0};
+    double last_seen_s[2] = {-1.0, -1.0};
     const auto watchPictures = [&] {
-        const ScreenCell& main = grid.GetCells().at(grid.GetMainIndex());
-        const auto before = std::chrono::steady_clock::now();
+        const unsigned main = grid.GetMainIndex();
         const VideoPicturePtr picture =
-            static_cast<MediaGridPlayer&>(*main.Player).videoWidget()->picture();
-        const double clock_s = grid.GetPlayPos();
-        if (std::chrono::steady_clock::now() - before > std::chrono::milliseconds(1))
+            static_cast<MediaGridPlayer&>(*grid.GetCells().at(main).Player)
+                .videoWidget()
+                ->picture();
+        if (grid.GetState() != GridState::Playing || !picture)
             return;
-        if (grid.GetState() != GridState::Playing || !picture || picture->position_s < 0.3)
-            return;
-        lags_s.push_back(clock_s - picture->position_s);
+        if (first_seen_s[main] < 0.0)
+            first_seen_s[main] = picture->position_s;
+        last_seen_s[main] = picture->position_s;
     };
     ASSERT_TRUE(tones.Watch(
         [&] {
@@ -67,15 +64,35 @@ TEST(GridSilent, PlaysOnTheClockHandsOverAndStops) {
             ++steady[heard->main];
     EXPECT_GT(steady[0], 0) << "cell 0's clock never ran steadily";
     EXPECT_GT(steady[1], 0) << "cell 1's clock never ran steadily";
-    if (kRealTime) {
-        // Pictures 25 a second: the one on show is normally less than a frame old. A busy
-        // machine may hold a picture up now and then, but not for long and never for good.
-        ASSERT_GT(lags_s.size(), 20u);
-        std::sort(lags_s.begin(), lags_s.end());
-        EXPECT_LT(lags_s[lags_s.size() / 2], 0.05) << "the pictures do not follow the clock";
-        EXPECT_LT(lags_s[lags_s.size() * 19 / 20], 0.1) << "the pictures fell behind the clock";
-        EXPECT_LT(lags_s.back(), 0.3) << "the pictures stalled";
+    // However busy the machine, the pictures moved on with the clock (their timing is checked on
+    // a stepped clock below).
+    EXPECT_GT(last_seen_s[0] - first_seen_s[0], 0.8) << "cell 0's pictures did not move on";
+    EXPECT_GT(last_seen_s[1] - first_seen_s[1], 0.4) << "cell 1's pictures did not move on";
+}
+
+TEST(GridSilent, WithNoDeviceAPlayersPicturesFollowItsClockAndItsPassedSoundIsDropped) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = 6.0;
+    spec.audio_rate_hz = ToneGrid::kRateHz;
+    spec.audio_channels = 1;
+    const QString path = playertest::fixturePath("silent-stepped", spec);
+    ASSERT_FALSE(path.isEmpty());
+    SteppedEngine t(path, true);
+    ASSERT_TRUE(playertest::waitFor([&] { return t.opened.load(); }));
+    ASSERT_TRUE(t.seek(1.0));
+    t.run();
+    // Three seconds, frame by frame: each step's picture comes, however long the machine takes.
+    // Sound is decoded a little ahead of the clock, and dropped once the clock has passed it.
+    double most_queued_s = 0.0;
+    for (int step = 0; step < 75; ++step) {
+        ASSERT_TRUE(t.step(0.04)) << "at " << t.timeline->position_s(t.clock->now())
+                                  << " s the picture on show is at " << t.sink.position_s() << " s";
+        most_queued_s = std::max(most_queued_s, t.engine.audioRing()->queued_s());
     }
+    EXPECT_LT(most_queued_s, 1.0) << "the sound the clock passed piled up";
+    EXPECT_GT(t.engine.statistics().audio_frames_decoded, 0) << "the sound was not decoded";
 }
 
 } // namespace

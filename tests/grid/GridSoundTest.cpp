@@ -1,16 +1,21 @@
 // What the grid sounds like through a real sound server of the test's own: each channel carries
 // its own tone, beating with media time; only the main play cell's tone is heard, in step with its
 // clock (and so with its pictures), also after a hand-over and after a seek that moves the main
-// play cell, and while the UI thread is held up.
+// play cell, and while the UI thread is held up. A server that goes away leaves the grid playing
+// on silently, and once it is back the sound is heard again in step.
 #include "AudioOutput.h"
 #include "AudioRing.h"
 #include "EventLoopWait.h"
 #include "Logger.h"
+#include "MediaGridPlayer.h"
 #include "SinkRecorder.h"
 #include "SoundServer.h"
 #include "ToneGrid.h"
+#include "VideoWidget.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -223,6 +228,9 @@ protected:
     void ExpectHeard(const std::vector<unsigned>& mains) {
         const SinkRecorder::Recording recording = recorder_->stop();
         ASSERT_TRUE(recorder_->error().empty()) << recorder_->error();
+        ExpectHeard(recording, mains);
+    }
+    void ExpectHeard(const SinkRecorder::Recording& recording, const std::vector<unsigned>& mains) {
         const Verdict verdict = Judge(recording, grid_, durations_s_, lags_s_);
         SCOPED_TRACE(testing::PrintToString(verdict));
         EXPECT_EQ(verdict.mains, mains);
@@ -267,6 +275,97 @@ TEST_F(GridSound, ASeekThatMovesTheMainPlayCellMovesTheSound) {
     ExpectHeard({0, 1});
 }
 
+TEST_F(GridSound, PlaysOnSilentlyWhileItsServerIsGoneAndIsHeardAgainOnceItIsBack) {
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    const QString log_path = logs.filePath("viewer.log");
+    AppLog.SetLogFile(log_path.toStdString(), 5);
+    LoadAndRecord({16.0, 16.0});
+    ScreenGrid& grid = grid_.grid();
+    grid.Play();
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 1.5; }, 10000));
+    const unsigned main = grid.GetMainIndex();
+    const auto mainPicture_s = [&] {
+        const VideoPicturePtr picture =
+            static_cast<MediaGridPlayer&>(*grid.GetCells().at(main).Player)
+                .videoWidget()
+                ->picture();
+        return picture ? picture->position_s : -1.0;
+    };
+    recorder_->stop();
+    recorder_.reset();
+
+    // The server dies: the clock goes on as if nothing happened, and the pictures with it.
+    server->kill();
+    const ToneGrid::Moment killed = grid_.moments().back();
+    const double killed_at_s = grid.GetPlayPos();
+    bool always_playing = true;
+    ASSERT_TRUE(grid_.Watch(
+        [&] {
+            always_playing = always_playing && grid.GetState() == GridState::Playing;
+            return mainPicture_s() > killed_at_s + 2.0;
+        },
+        10000))
+        << "the pictures stalled without the server";
+    // Two looks at the clock, each taken between two looks at the time (see ToneGrid).
+    const ToneGrid::Moment silent = grid_.moments().back();
+    EXPECT_TRUE(always_playing);
+    EXPECT_NEAR(silent.position_s - killed.position_s,
+                std::chrono::duration<double>(silent.at - killed.at).count(), 0.01)
+        << "the clock did not run on steadily";
+    EXPECT_EQ(grid.GetMainIndex(), main);
+
+    // It comes back: the main play cell is heard again within a few seconds, in step.
+    ASSERT_TRUE(server->start()) << server->error();
+    recorder_ = std::make_unique<SinkRecorder>(server->address(),
+                                               std::string(SoundServer::kSink) + ".monitor");
+    ASSERT_TRUE(recorder_->connected()) << recorder_->error();
+    ASSERT_TRUE(recorder_->start()) << recorder_->error();
+    const auto back = SinkRecorder::Clock::now();
+    ASSERT_TRUE(grid_.Watch(
+        [&] { return SinkRecorder::Clock::now() - back > std::chrono::milliseconds(8000); },
+        20000));
+    const SinkRecorder::Recording recording = recorder_->stop();
+    ASSERT_TRUE(recorder_->error().empty()) << recorder_->error();
+    AppLog.SetLogFile("", 0);
+    QFile log(log_path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    const double hz = ToneGrid::toneHz(main);
+    std::size_t heard = recording.samples.size();
+    for (std::size_t at = 0; at + kWindow <= recording.samples.size(); at += kHop)
+        if (ToneGrid::LevelAt(recording.samples.data() + at, kWindow, hz) >=
+            ToneGrid::kToneLevel / 2) {
+            heard = at;
+            break;
+        }
+    ASSERT_LT(heard, recording.samples.size()) << "not heard again; the log:\n"
+                                               << lines.constData();
+    EXPECT_LT(std::chrono::duration<double>(recording.timeOf(heard) - back).count(), 5.0)
+        << "heard again too late";
+    // Judged from once the sound has settled after it came back.
+    const std::size_t settled = std::min(
+        recording.samples.size(), heard + static_cast<std::size_t>(kSettleS * ToneGrid::kRateHz));
+    SinkRecorder::Recording after;
+    after.samples.assign(recording.samples.begin() + static_cast<std::ptrdiff_t>(settled),
+                         recording.samples.end());
+    after.first = recording.timeOf(settled);
+    ExpectHeard(after, {main});
+    EXPECT_EQ(lines.count("Sound device lost, playing on silently"), 1) << lines.constData();
+    EXPECT_EQ(lines.count("Sound device found: "), 1) << lines.constData();
+
+    // Gone again, and the players closed at once: closing does not wait for the server.
+    server->kill();
+    grid.Clear();
+    EXPECT_EQ(grid.GetDisplayType(), -1);
+    // An output made while it is gone plays once it is back, as the tests after this one do.
+    AudioOutput output(
+        std::make_shared<AudioRing>(AudioOutput::format(), std::make_shared<Timeline>()),
+        [](bool) {});
+    ASSERT_TRUE(server->start()) << server->error();
+    EXPECT_TRUE(testsupport::waitFor([&] { return output.playing(); }, 10000));
+}
+
 TEST_F(GridSound, APlayersSoundPlaysOnWhileTheUiThreadIsHeldUp) {
     // A steady tone straight from a player's ring, from 10 s on its timeline.
     QAudioFormat format;
@@ -286,8 +385,8 @@ TEST_F(GridSound, APlayersSoundPlaysOnWhileTheUiThreadIsHeldUp) {
     const auto started = SinkRecorder::Clock::now();
     timeline->moveTo(10.0, started);
     timeline->run(started);
-    AudioOutput output(ring);
-    ASSERT_TRUE(output.started());
+    AudioOutput output(ring, [](bool) {});
+    ASSERT_TRUE(output.playing());
     testsupport::spin(700);
     // Painting many cells, or a busy machine, may hold the UI thread up for a while.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));

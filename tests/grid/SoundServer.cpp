@@ -18,16 +18,24 @@
 #include <vector>
 
 SoundServer::SoundServer() {
+    start();
+}
+
+bool SoundServer::start() {
+    running_ = false;
+    error_.clear();
     const QString program = QStandardPaths::findExecutable("pulseaudio");
     if (program.isEmpty()) {
         error_ = "pulseaudio is not installed (scripts/setup.sh installs it)";
-        return;
+        return false;
     }
     if (!folder_.isValid()) {
         error_ = "no temporary folder for the sound server";
-        return;
+        return false;
     }
     const std::string folder = folder_.path().toStdString();
+    // A killed server leaves its socket behind.
+    QFile::remove(folder_.filePath("native"));
     const std::vector<std::string> arguments = {
         program.toStdString(), "-n", "--daemonize=no", "--use-pid-file=no", "--system=no",
         "--disable-shm=yes", "--realtime=no", "--high-priority=no",
@@ -70,7 +78,7 @@ SoundServer::SoundServer() {
     }
     if (server_ < 0) {
         error_ = std::string("pulseaudio did not start: ") + std::strerror(errno);
-        return;
+        return false;
     }
     // The socket is made after the sink: once a recorder connects, the server is ready.
     QDeadlineTimer deadline(15000);
@@ -78,11 +86,21 @@ SoundServer::SoundServer() {
         if (QFile::exists(folder_.filePath("native")) &&
             SinkRecorder(address(), std::string(kSink) + ".monitor").connected()) {
             running_ = true;
-            return;
+            return true;
         }
         QThread::msleep(20);
     }
     error_ = "pulseaudio did not come up: " + serverLog();
+    return false;
+}
+
+void SoundServer::kill() {
+    running_ = false;
+    if (!serverAlive())
+        return;
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
 }
 
 SoundServer::~SoundServer() {
@@ -92,10 +110,8 @@ SoundServer::~SoundServer() {
     QDeadlineTimer deadline(5000);
     while (serverAlive() && !deadline.hasExpired())
         QThread::msleep(10);
-    if (serverAlive()) {
-        ::kill(server_, SIGKILL);
-        ::waitpid(server_, nullptr, 0);
-    }
+    if (serverAlive())
+        kill();
 }
 
 bool SoundServer::serverAlive() {

@@ -1,7 +1,8 @@
 // A PulseAudio server of the test program's own: started headless in a temporary folder with one
 // null sink, whose monitor a SinkRecorder records, and stopped with this object (or with the test
-// program, should it die). Made before the program starts any thread (it forks); used on one
-// thread (not thread-safe).
+// program, should it die). A test may kill it and start it again, at the same address. Made
+// before the program starts any thread; started again later, it forks a process that does
+// nothing but start the server. Used on one thread (not thread-safe).
 #pragma once
 
 #include <QTemporaryDir>
@@ -15,6 +16,11 @@ public:
     // Starts the server and waits until it takes clients; running() tells whether it does.
     SoundServer();
     ~SoundServer();
+
+    // Kills the server at once, as a crash would; its clients lose it.
+    void kill();
+    // Starts it again at the same address; true once it takes clients.
+    bool start();
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
 

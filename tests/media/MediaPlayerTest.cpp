@@ -1,7 +1,9 @@
-// States, positions, accurate seeks, mute and sync of MediaPlayer on generated fixtures.
+// States, positions, accurate seeks, mute and sync of MediaPlayer on generated fixtures; how its
+// pictures keep up with its clock, on a clock the test steps frame by frame.
 #include "MasterClock.h"
 #include "PlaybackEngine.h"
 #include "PlayerTestSupport.h"
+#include "SteppedEngine.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -350,8 +352,25 @@ TEST(MediaPlayer, PositionWriteWhilePlayingGoesOnFromThere) {
         const double position_s = t.player.currentPosition();
         EXPECT_GT(position_s, target_s + 0.2);
         EXPECT_LT(position_s, target_s + seconds(since_seek) + 0.1);
-        EXPECT_NEAR(t.sink.frameIndex(), expectedIndex(position_s, first_s), 2)
-            << "the picture keeps up with the position";
+    }
+}
+
+// The player's way of seeking while playing (the timeline moved, then the engine told), on a
+// clock stepped a frame at a time: from the target on, every step shows its own picture.
+TEST(MediaPlayer, PositionWriteWhilePlayingKeepsThePictureWithThePosition) {
+    SteppedEngine t(longGop());
+    ASSERT_TRUE(waitFor([&] { return t.opened.load(); }));
+    ASSERT_TRUE(t.seek(3.0));
+    t.run();
+    for (double target_s : {6.0, 1.0, 8.5}) {
+        for (int step = 0; step < 5; ++step)
+            ASSERT_TRUE(t.step(0.04)) << "before " << target_s;
+        t.timeline->moveTo(target_s, t.clock->now());
+        t.engine.seek(target_s);
+        t.engine.timelineChanged();
+        for (int step = 0; step < 15; ++step)
+            ASSERT_TRUE(t.step(0.04))
+                << "target " << target_s << " step " << step << " shows " << t.sink.position_s();
     }
 }
 
@@ -456,30 +475,26 @@ TEST(MediaPlayer, PlayersStartedTogetherStayOnTheSameFrame) {
     EXPECT_GT(a.sink.frameIndex(), 60);
 }
 
+// A clock that runs ahead of the pictures by several frames at a time, as a busy machine's does:
+// each time the picture at the clock is shown, not the next one in turn.
 TEST(MediaPlayer, PlayerThatFallsBehindDropsFramesInsteadOfDrifting) {
-    // Every picture takes longer to prepare than a frame lasts.
-    class SlowSink : public RecordingSink {
-    public:
-        QSize displaySize() const override {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            return RecordingSink::displaySize();
-        }
-    };
-    const double first_s = firstFrame_s(longGop());
-    ASSERT_GE(first_s, 0.0);
-    SlowSink sink;
-    MediaPlayer player;
-    player.setAutoStart(false);
-    player.setVideoSink(&sink);
-    player.setURL(longGop());
-    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }));
-    player.play();
-    spin(3000);
-    const double position_s = player.currentPosition();
-    EXPECT_NEAR(sink.frameIndex(), expectedIndex(position_s, first_s), 12)
-        << "at " << position_s << " s";
-    EXPECT_GT(player.statistics().video_frames_dropped, 0);
-    player.close();
+    // Without sound its pictures start at 0, and the decoder counts them from there.
+    SteppedEngine t(fixturePath("long_gop_silent", spec(12.0, 250, false)));
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+    t.run();
+    const std::int64_t before = t.engine.statistics().pictures_presented;
+    constexpr int kFramesAStep = 5;
+    constexpr int kSteps = 15;
+    for (int step = 1; step <= kSteps; ++step) {
+        // The step's picture is decoded before the clock gets there, however slow the machine:
+        // the presenter then has no picture in between to show first.
+        ASSERT_TRUE(waitFor([&] { return t.decoded() > kFramesAStep * step; }));
+        ASSERT_TRUE(t.step(double(kFramesAStep) / kFps))
+            << "step " << step << " shows " << t.sink.position_s();
+    }
+    // One picture a step, give or take one the presenter had chosen as the clock moved.
+    EXPECT_LE(t.engine.statistics().pictures_presented - before, kSteps + 2)
+        << "the pictures in between were shown";
 }
 
 TEST(MediaPlayer, PictureFitsTheSinkSizeKeepingItsShape) {

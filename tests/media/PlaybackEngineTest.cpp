@@ -13,6 +13,7 @@
 #include "MediaTime.h"
 #include "PlayerTestSupport.h"
 #include "RecordingSink.h"
+#include "SteppedEngine.h"
 #include "WakeBatch.h"
 
 #include <QAudioFormat>
@@ -34,14 +35,6 @@ using testsupport::spin;
 using testsupport::waitFor;
 
 namespace {
-
-QAudioFormat stereo16() {
-    QAudioFormat format;
-    format.setSampleRate(44100);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
 
 // The loudest sample in what the ring plays from the timeline's position on.
 int loudestSampleHeard(AudioRing& ring, double seconds) {
@@ -67,51 +60,6 @@ fixture::WmvSpec smallSpec(double duration_s, int keyframe_interval_frames) {
     spec.keyframe_interval_frames = keyframe_interval_frames;
     return spec;
 }
-
-// An engine on a clock the test steps, held unless the test runs its timeline, showing its
-// pictures in a recording sink.
-struct SteppedEngine {
-    explicit SteppedEngine(const QString& path)
-        : engine(path.toStdString(), timeline, stereo16(), false, events(), clock) {
-        engine.setVideoSink(&sink);
-    }
-    ~SteppedEngine() { engine.setVideoSink(nullptr); }
-    SteppedEngine(const SteppedEngine&) = delete;
-    SteppedEngine& operator=(const SteppedEngine&) = delete;
-
-    PlaybackEngine::Events events() {
-        PlaybackEngine::Events result;
-        result.opened = [this](const MediaInfo&) { opened = true; };
-        result.failed = [](const std::string&) {};
-        result.ended = [](int) {};
-        result.position_shown = [this](int serial) { shown_serial = serial; };
-        result.stocked = [this](int serial) {
-            std::lock_guard lock(stocked_mutex);
-            stocked.push_back(serial);
-        };
-        return result;
-    }
-    std::vector<int> stockedSerials() {
-        std::lock_guard lock(stocked_mutex);
-        return stocked;
-    }
-    // Moves there and waits for the seek's picture.
-    bool seek(double position_s) {
-        timeline->moveTo(position_s, clock->now());
-        const int serial = engine.seek(position_s);
-        return waitFor([&] { return shown_serial.load() == serial; });
-    }
-    std::int64_t decoded() const { return engine.statistics().video_frames_decoded; }
-
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
-    std::atomic<bool> opened{false};
-    std::atomic<int> shown_serial{-1};
-    std::mutex stocked_mutex;
-    std::vector<int> stocked; // guarded by stocked_mutex
-    RecordingSink sink{QSize(176, 144)};
-    PlaybackEngine engine;
-};
 
 // Other players hold every turn: nothing is decoded ahead.
 std::vector<DecodeAheadTurns::Turn> takeEveryTurn() {
@@ -237,7 +185,8 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     events.opened = [&opened](const MediaInfo&) { opened = true; };
     events.failed = [](const std::string&) {};
     events.ended = [](int) {};
-    PlaybackEngine engine(path.toStdString(), timeline, stereo16(), false, events, clock);
+    PlaybackEngine engine(path.toStdString(), timeline, SteppedEngine::stereo16(), false, events,
+                          clock);
     ASSERT_TRUE(waitFor([&] { return opened.load(); }));
 
     // Muted, playing from 2 s on: the clock is stepped as time would pass, so reading runs

@@ -95,7 +95,7 @@ TEST(VideoWidget, TellsTheEngineTheSizeItShows) {
     EXPECT_TRUE(waitFor([&] { return widget.displaySize() == QSize(120, 80); }));
 }
 
-TEST(VideoWidget, AGridOfCellsRepaintsInFewPasses) {
+TEST(VideoWidget, AGridOfCellsRepaintsInOnePass) {
     QWidget window;
     window.resize(673, 410);
     std::vector<VideoWidget*> cells;
@@ -108,27 +108,31 @@ TEST(VideoWidget, AGridOfCellsRepaintsInFewPasses) {
         cells.push_back(cell);
     }
     window.show();
-    waitFor([&] { return counter.paints >= 32; }, 2000);
-    waitFor([] { return false; }, 100);
+    ASSERT_TRUE(waitFor([&] { return counter.paints >= 32; }));
+    QCoreApplication::sendPostedEvents();
     counter.paints = 0;
     counter.passes = 0;
 
-    // Pictures arrive from engine threads, spread over a couple of milliseconds.
-    std::vector<std::thread> engines;
-    for (int t = 0; t < 4; ++t)
-        engines.emplace_back([&, t] {
-            for (int i = t; i < 32; i += 4) {
-                cells[static_cast<std::size_t>(i)]->presentPicture(
-                    solidPicture({84, 69}, qRgb(i * 7, 100, 100)));
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-    for (auto& engine : engines)
-        engine.join();
+    // Pictures arrive from engine threads a few at a time, and in between the UI thread handles
+    // everything they queued, as its loop would; only its timers wait (a busy machine could make
+    // any wait of theirs short or long).
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::thread> engines;
+        for (int t = 0; t < 2; ++t)
+            engines.emplace_back([&, round, t] {
+                for (int i = round * 8 + t; i < round * 8 + 8; i += 2)
+                    cells[static_cast<std::size_t>(i)]->presentPicture(
+                        solidPicture({84, 69}, qRgb(i * 7, 100, 100)));
+            });
+        for (auto& engine : engines)
+            engine.join();
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(counter.passes, 0) << "a pass began before the pictures were gathered";
     EXPECT_TRUE(waitFor([&] { return counter.paints >= 32; }));
-    waitFor([] { return false; }, 100);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(counter.paints, 32) << "each cell paints once";
-    EXPECT_LE(counter.passes, 2) << "in one or two passes over the window";
+    EXPECT_EQ(counter.passes, 1) << "in one pass over the window";
 }
 
 TEST(VideoWidget, NoCellShowsAPictureOfAPassStillBeingHandedOut) {

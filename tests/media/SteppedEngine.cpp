@@ -1,0 +1,61 @@
+#include "SteppedEngine.h"
+
+#include "EventLoopWait.h"
+
+SteppedEngine::SteppedEngine(const QString& path, bool audio_enabled)
+    : engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), clock) {
+    engine.setVideoSink(&sink);
+}
+
+SteppedEngine::~SteppedEngine() {
+    engine.setVideoSink(nullptr);
+}
+
+QAudioFormat SteppedEngine::stereo16() {
+    QAudioFormat format;
+    format.setSampleRate(44100);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+PlaybackEngine::Events SteppedEngine::events() {
+    PlaybackEngine::Events result;
+    result.opened = [this](const MediaInfo&) { opened = true; };
+    result.failed = [](const std::string&) {};
+    result.ended = [](int) {};
+    result.position_shown = [this](int serial) { shown_serial = serial; };
+    result.stocked = [this](int serial) {
+        std::lock_guard lock(stocked_mutex);
+        stocked.push_back(serial);
+    };
+    return result;
+}
+
+std::vector<int> SteppedEngine::stockedSerials() {
+    std::lock_guard lock(stocked_mutex);
+    return stocked;
+}
+
+bool SteppedEngine::seek(double position_s) {
+    timeline->moveTo(position_s, clock->now());
+    const int serial = engine.seek(position_s);
+    return testsupport::waitFor([&] { return shown_serial.load() == serial; });
+}
+
+void SteppedEngine::run() {
+    timeline->run(clock->now());
+    engine.timelineChanged();
+}
+
+bool SteppedEngine::step(double seconds) {
+    clock->advance(seconds);
+    engine.timelineChanged();
+    const double position_s = timeline->position_s(clock->now());
+    // A picture lasts a frame: the one on show at a position starts at most that long before.
+    // The presenter hands a picture over up to a few milliseconds before it is due.
+    return testsupport::waitFor([&] {
+        const double shown_s = sink.position_s();
+        return shown_s <= position_s + 0.005 && shown_s > position_s - 0.04;
+    });
+}

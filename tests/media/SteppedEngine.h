@@ -1,0 +1,47 @@
+// An engine on a clock the test steps, held unless the test runs its timeline, showing its
+// pictures in a recording sink: timing checked frame by frame rather than in windows of wall-clock
+// time. Used on the test's main thread; the events it counts come from engine threads.
+#pragma once
+
+#include "ManualClock.h"
+#include "PlaybackEngine.h"
+#include "RecordingSink.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct SteppedEngine {
+    // Sound is decoded, in 44.1 kHz stereo, when audio_enabled.
+    explicit SteppedEngine(const QString& path, bool audio_enabled = false);
+    ~SteppedEngine();
+    SteppedEngine(const SteppedEngine&) = delete;
+    SteppedEngine& operator=(const SteppedEngine&) = delete;
+
+    static QAudioFormat stereo16();
+
+    std::vector<int> stockedSerials();
+    // Moves there and waits for the seek's picture.
+    bool seek(double position_s);
+    // Runs the timeline from the clock's instant.
+    void run();
+    // Moves the clock on by seconds and waits until the picture at the new position is on show
+    // (of a fixture at 25 frames a second); false when it does not come.
+    bool step(double seconds);
+    std::int64_t decoded() const { return engine.statistics().video_frames_decoded; }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
+    std::atomic<bool> opened{false};
+    std::atomic<int> shown_serial{-1};
+    std::mutex stocked_mutex;
+    std::vector<int> stocked; // guarded by stocked_mutex
+    RecordingSink sink{QSize(176, 144)};
+    PlaybackEngine engine;
+
+private:
+    PlaybackEngine::Events events();
+};
