@@ -14,10 +14,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <qpa/qwindowsysteminterface.h>
 #include <stdexcept>
 #include <unistd.h>
 
