@@ -28,6 +28,16 @@ constexpr bool kRealTime = false;
 constexpr bool kRealTime = true;
 #endif
 
+// A generated 176 x 144 channel without sound; empty when it could not be made.
+QString SilentQcif(const std::string& name, double duration_s) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.duration_s = duration_s;
+    spec.audio = false;
+    return playertest::fixturePath(name, spec);
+}
+
 class GridOnEngine : public testing::Test {
 protected:
     GridOnEngine() {
@@ -196,12 +206,7 @@ TEST_F(GridOnEngine, FourChannelsPlayAlignPauseSeekAndStopInStep) {
 // The grid sees a player's state changes later, from the event loop, and sees the end of the
 // media as such although the player has already settled at Stopped.
 TEST(MediaGridPlayer, ReportsStateChangesQueuedWithTheStateTheyReported) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.duration_s = 0.5;
-    spec.audio = false;
-    const QString path = playertest::fixturePath("grid-adapter", spec);
+    const QString path = SilentQcif("grid-adapter", 0.5);
     ASSERT_FALSE(path.isEmpty());
     QWidget panel;
     panel.resize(200, 150);
@@ -265,12 +270,7 @@ TEST_F(GridOnEngine, PlayersStartedAndPausedAtOneInstantHoldOnePosition) {
 // File names are bytes: a channel named by bytes that are not valid UTF-8 (so on the command line,
 // or extracted into such a folder) is opened as it is, not as the text Qt would make of it.
 TEST_F(GridOnEngine, AChannelWhoseNameIsNotValidUtf8Plays) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.duration_s = 1.0;
-    spec.audio = false;
-    const QString source = playertest::fixturePath("grid-bytes", spec);
+    const QString source = SilentQcif("grid-bytes", 1.0);
     ASSERT_FALSE(source.isEmpty());
     const std::string folder = QFile::encodeName(folder_.path()).toStdString();
     const std::vector<std::string> names = {folder + "/cam\xff 1.wmv",
