@@ -492,8 +492,10 @@ TEST(MediaPlayer, PlayerThatFallsBehindDropsFramesInsteadOfDrifting) {
         ASSERT_TRUE(t.step(double(kFramesAStep) / kFps))
             << "step " << step << " shows " << t.sink.position_s();
     }
-    // One picture a step, give or take one the presenter had chosen as the clock moved.
-    EXPECT_LE(t.engine.statistics().pictures_presented - before, kSteps + 2)
+    // One picture a step, or two where the step's picture was decoded but still being converted
+    // when the clock moved, and the one before it was shown on the way; a player that shows
+    // every picture shows five.
+    EXPECT_LE(t.engine.statistics().pictures_presented - before, 2 * kSteps)
         << "the pictures in between were shown";
 }
 
