@@ -38,7 +38,7 @@ TEST_F(OnScreenMessageTest, ShowsOverTheCellsThenFadesAndHides) {
     EXPECT_TRUE(message.isVisible());
     EXPECT_EQ(message.Text(), "Go to 0:01:02.040");
     EXPECT_EQ(panel.childAt(message.geometry().center()), cell); // clicks go on to the cell
-    EXPECT_EQ(panel.children().last(), &message);                   // above the cell
+    EXPECT_EQ(panel.children().last(), &message);                // above the cell
     EXPECT_TRUE(message.width() > message.fontMetrics().horizontalAdvance(message.Text()));
     loop.advance(800);
     EXPECT_EQ(message.Opacity(), 1.0);
