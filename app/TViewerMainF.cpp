@@ -1,11 +1,14 @@
 #include "TViewerMainF.h"
 
 #include "DisplayImageFolder.h"
+#include "GoToDialog.h"
 #include "HelpSystem.h"
 #include "LocalFileName.h"
 #include "LogSafeText.h"
 #include "Logger.h"
+#include "OnScreenMessage.h"
 #include "ProbeVideoEdit.h"
+#include "QtGridTimerSource.h"
 #include "ResourceImages.h"
 #include "ScreenGrid.h"
 #include "SetLoader.h"
@@ -15,6 +18,7 @@
 #include "TPlayerDisplay.h"
 #include "TQrPNGButton.h"
 #include "TessarlineApplication.h"
+#include "TimeEntry.h"
 #include "VideoSet.h"
 
 #include <QCloseEvent>
@@ -46,6 +50,7 @@ constexpr int kHelpContext = 101;
 constexpr int kStartupDelay_ms = 10;
 constexpr int kDisplayInterval_ms = 200;
 constexpr double kJump_s = 30.0;
+constexpr double kShortJump_s = 5.0;
 // The display's button codes.
 constexpr int kJumpBackCode = 0;
 constexpr int kPlayPauseCode = 1;
@@ -185,21 +190,46 @@ void TViewerMainF::CreateComponents() {
     connect(StartupTimer, &QTimer::timeout, this, &TViewerMainF::StartupTimerTimer);
     StartupTimer->start();
 
-    auto* open = new QShortcut(QKeySequence::Open, this);
-    connect(open, &QShortcut::activated, this, &TViewerMainF::OpenBtnClick2);
-    // The keys do what the matching controls of the strip do.
-    const auto button = [this](int code) {
-        return [this, code] { DisplayButtonClick(PlayerDisplay, code); };
-    };
-    connect(new QShortcut(Qt::Key_Space, this), &QShortcut::activated, this,
-            button(kPlayPauseCode));
-    connect(new QShortcut(Qt::Key_Left, this), &QShortcut::activated, this, button(kJumpBackCode));
-    connect(new QShortcut(Qt::Key_Right, this), &QShortcut::activated, this,
-            button(kJumpForwardCode));
-    connect(new QShortcut(Qt::Key_Home, this), &QShortcut::activated, this,
-            [this] { DisplayMovePlayPos(PlayerDisplay, 0); });
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [] { HelpSystem::ShowTopic(kHelpContext); });
+    for (const KeyBinding& binding : kKeyTable)
+        connect(new QShortcut(QKeySequence(QString::fromLatin1(binding.key)), this),
+                &QShortcut::activated, this,
+                [this, action = binding.action] { KeyPressed(action); });
+
+    QtGridTimerSource timers;
+    Message = new OnScreenMessage(*MainPanel, timers);
+}
+
+// The keys do what the matching controls of the strip do, and a few things more.
+void TViewerMainF::KeyPressed(KeyAction action) {
+    switch (action) {
+    case KeyAction::PlayPause:
+        DisplayButtonClick(PlayerDisplay, kPlayPauseCode);
+        break;
+    case KeyAction::JumpBack:
+        DisplayButtonClick(PlayerDisplay, kJumpBackCode);
+        break;
+    case KeyAction::JumpForward:
+        DisplayButtonClick(PlayerDisplay, kJumpForwardCode);
+        break;
+    case KeyAction::ShortJumpBack:
+        ShortJump(-kShortJump_s);
+        break;
+    case KeyAction::ShortJumpForward:
+        ShortJump(kShortJump_s);
+        break;
+    case KeyAction::GoToStart:
+        DisplayMovePlayPos(PlayerDisplay, 0);
+        break;
+    case KeyAction::GoToTime:
+        GoToTime();
+        break;
+    case KeyAction::Open:
+        OpenBtnClick2();
+        break;
+    case KeyAction::Help:
+        HelpSystem::ShowTopic(kHelpContext);
+        break;
+    }
 }
 
 void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
@@ -348,15 +378,46 @@ void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
     }
 }
 
-void TViewerMainF::SkipSeconds(double jump_s) {
+double TViewerMainF::SkipSeconds(double jump_s) {
     if (!TheScreenGrid)
-        return;
+        return 0.0;
     double target = TheScreenGrid->GetPlayPos() + jump_s;
     if (!(target >= 0.0)) // also when it is not a number
         target = 0.0;
     if (!(TheScreenGrid->GetDuration() > target))
         target = TheScreenGrid->GetDuration();
     TheScreenGrid->SetPlayPos(target);
+    return target;
+}
+
+void TViewerMainF::ShortJump(double jump_s) {
+    if (!TheScreenGrid)
+        return;
+    const double target = SkipSeconds(jump_s);
+    Message->Show(QString("%1%2 s \u2192 %3")
+                      .arg(jump_s < 0 ? QString("\u2212") : QString("+"))
+                      .arg(std::abs(jump_s))
+                      .arg(TimeEntry::Format(target, false)));
+}
+
+void TViewerMainF::GoToTime() {
+    if (!TheScreenGrid || TheScreenGrid->GetCells().empty())
+        return;
+    GoToDialog dialog(TheScreenGrid->GetDuration(), MainFrameRate_hz(), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.Seconds() || !TheScreenGrid)
+        return;
+    const QString text = "Go to " + TimeEntry::Format(*dialog.Seconds());
+    LogText(text.toStdString());
+    TheScreenGrid->SetPlayPos(*dialog.Seconds());
+    Message->Show(text);
+}
+
+double TViewerMainF::MainFrameRate_hz() const {
+    // The grid gives the set's channels their cells in order.
+    const unsigned main = TheScreenGrid->GetMainIndex();
+    return TheVideoSet && main < TheVideoSet->Channels.size()
+               ? TheVideoSet->Channels[main].FrameRate_hz
+               : 0.0;
 }
 
 void TViewerMainF::DisplayMovePlayPos(TPlayerDisplay*, int seconds) {

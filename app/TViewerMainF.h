@@ -2,12 +2,15 @@
 // opens sets and turns the strip's events into playback commands. UI thread only.
 #pragma once
 
+#include "KeyTable.h"
+
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class OnScreenMessage;
 class QTimer;
 class ScreenGrid;
 class SetLoader;
@@ -30,6 +33,7 @@ public:
     QWidget* GetBottomPanel() const { return BottomPanel; }
     TPlayerDisplay* GetPlayerDisplay() const { return PlayerDisplay; }
     SetLoader* GetLoader() const { return Loader; }
+    OnScreenMessage* GetOnScreenMessage() const { return Message; }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
@@ -59,7 +63,15 @@ private:
     void OpenBtnClick2();
     void StartupTimerTimer();
     void DispTimerTimer();
-    void SkipSeconds(double jump_s);
+    // Returns where it went.
+    double SkipSeconds(double jump_s);
+    void KeyPressed(KeyAction action);
+    // A jump that says on screen where it went; the strip's 30 second jumps say nothing.
+    void ShortJump(double jump_s);
+    // Asks for a time and puts every cell there.
+    void GoToTime();
+    // Pictures a second of the main play cell's channel; 0 when not known.
+    double MainFrameRate_hz() const;
     void DisplayButtonClick(TPlayerDisplay* sender, int code);
     void DisplayMovePlayPos(TPlayerDisplay* sender, int seconds);
 
@@ -75,6 +87,7 @@ private:
     TQrPNGButton* SettingsBtn = nullptr; // never shown
     QTimer* DispTimer = nullptr;
     QTimer* StartupTimer = nullptr;
+    OnScreenMessage* Message = nullptr; // over the video panel
 
     std::string DataFolder;  // without a trailing separator
     std::string StartupFile; // last non-empty argument; never cleared

@@ -124,6 +124,10 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
     Result result;
     result.width_px = video->codecpar->width;
     result.height_px = video->codecpar->height;
+    // Only for counting pictures: a rate the file does not give stays 0.
+    const AVRational rate = av_guess_frame_rate(input.get(), const_cast<AVStream*>(video), nullptr);
+    if (rate.num > 0 && rate.den > 0)
+        result.frame_rate_hz = av_q2d(rate);
     if (result.width_px <= 0 || result.height_px <= 0 || result.width_px > limits_.max_side_px ||
         result.height_px > limits_.max_side_px ||
         av_image_check_size(static_cast<unsigned>(result.width_px),

@@ -31,6 +31,7 @@ public:
         bool duration_from_data = false;
         int width_px = 0;
         int height_px = 0;
+        double frame_rate_hz = 0.0; // 0 when the file gives none
     };
 
     MediaProbe() = default;

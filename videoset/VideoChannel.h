@@ -6,8 +6,9 @@
 #include <string>
 
 struct VideoChannel {
-    std::string FileName;    // the opened .wmv itself, or its copy in the temp folder
-    double Duration = 0.0;   // seconds
-    std::int32_t Width = 0;  // pixels
-    std::int32_t Height = 0; // pixels
+    std::string FileName;      // the opened .wmv itself, or its copy in the temp folder
+    double Duration = 0.0;     // seconds
+    std::int32_t Width = 0;    // pixels
+    std::int32_t Height = 0;   // pixels
+    double FrameRate_hz = 0.0; // pictures a second; 0 when the file gives none
 };

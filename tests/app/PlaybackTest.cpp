@@ -1,16 +1,23 @@
 // The main window playing sets on the real engine: the strip's buttons and bar, the keys, the
 // display timer, resizing, the channel limit, and a whole session from opening to closing,
 // followed through the log.
+#include "GoToDialog.h"
 #include "Logger.h"
+#include "OnScreenMessage.h"
 #include "QtPrinters.h"
 #include "ScreenGrid.h"
 #include "TPlayerDisplay.h"
 #include "TQrPNGButton.h"
 #include "TessarlineApplication.h"
+#include "TimeEntry.h"
 #include "VideoSet.h"
 #include "WindowTestSupport.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -210,6 +217,9 @@ TEST_F(PlaybackTest, KeysDoWhatTheStripDoes) {
         {Qt::Key_Left, Qt::NoModifier, {"button: 0", "set playpos 0.00"}},
         {Qt::Key_Right, Qt::NoModifier, {"button: 3", "set playpos 0.00"}},
         {Qt::Key_Home, Qt::NoModifier, {"set playpos 0.00"}},
+        {Qt::Key_Left, Qt::ShiftModifier, {"set playpos 0.00"}},
+        {Qt::Key_Right, Qt::ShiftModifier, {"set playpos 0.00"}},
+        {Qt::Key_G, Qt::ControlModifier, {}}, // nothing to go to without a set
         {Qt::Key_O, Qt::ControlModifier, {}},
     };
     for (const Key& key : keys) {
@@ -234,6 +244,132 @@ TEST_F(PlaybackTest, SpacePausesAndPlaysASet) {
     ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() < 1.0; }));
     QTest::keyClick(form.get(), Qt::Key_Space);
     EXPECT_EQ(TheScreenGrid->GetState(), GridState::Starting);
+}
+
+// Answers the go-to box with each text in turn, pressing Return, and records what the box said
+// was wrong after each ("" when it closed).
+class GoToAnswers {
+public:
+    explicit GoToAnswers(QStringList texts)
+        : texts_(std::move(texts)), poller_([this] { return Answer(); }) {}
+    const QStringList& errors() const { return errors_; }
+
+private:
+    bool Answer() {
+        if (errors_.size() == texts_.size())
+            return true;
+        auto* dialog = qobject_cast<GoToDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        auto* entry = dialog->findChild<QLineEdit*>("TimeEntry");
+        entry->setText(texts_[errors_.size()]);
+        QTest::keyClick(entry, Qt::Key_Return);
+        const auto* error = dialog->findChild<QLabel*>("TimeError");
+        errors_.push_back(dialog->isVisible() && error->isVisibleTo(dialog) ? error->text() : "");
+        return errors_.size() == texts_.size();
+    }
+
+    QStringList texts_;
+    QStringList errors_;
+    Poller poller_;
+};
+
+TEST_F(PlaybackTest, ShortJumpsSayWhereTheyWent) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    writeFile(in("long.wmv"), sets().bytes_long);
+    openAndSync(in("long.wmv"));
+    pauseAndWait();
+    const OnScreenMessage* message = form->GetOnScreenMessage();
+    // The strip's jumps, by key or button, say nothing.
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    click(display(), kJumpBack);
+    EXPECT_FALSE(message->isVisible());
+    ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() < 0.3; }));
+    // Each jump goes from where the cells are, which after a seek may be a picture later.
+    struct Step {
+        Qt::Key key;
+        double expected_s;
+        QString shown;
+    };
+    const Step steps[] = {{Qt::Key_Right, 5, "+5 s \u2192 0:00:05"},
+                          {Qt::Key_Right, 10, "+5 s \u2192 0:00:10"},
+                          {Qt::Key_Left, 5, "\u22125 s \u2192 0:00:05"}};
+    for (const Step& step : steps) {
+        const int before = static_cast<int>(log().size());
+        QTest::keyClick(form.get(), step.key, Qt::ShiftModifier);
+        const int at = logPrefixIndex(log(), "set playpos ", before);
+        ASSERT_GE(at, 0) << log().mid(before).join("\n").toStdString();
+        EXPECT_NEAR(log()[at].mid(12).toDouble(), step.expected_s, 0.1) << log()[at].toStdString();
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->Text(), step.shown);
+        ASSERT_TRUE(processUntil(
+            [&] { return std::abs(TheScreenGrid->GetPlayPos() - step.expected_s) < 0.3; }));
+    }
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Paused);
+    // It fades on its own.
+    EXPECT_TRUE(processUntil([&] { return !message->isVisible(); }, 5000));
+}
+
+TEST_F(PlaybackTest, GoToPutsEveryCellThereAndRefusesWhatItCannotRead) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    openAndSync(zipOf("two long.zip", 2, sets().bytes_long));
+    pauseAndWait();
+    // The window is active again once a box has closed.
+    const auto pressGoTo = [&] {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
+    };
+    const int before = static_cast<int>(log().size());
+    {
+        const GoToAnswers answers({"1:2:3:4", "0:75", "41", "abc", "0:12.4"});
+        pressGoTo();
+        EXPECT_EQ(answers.errors(),
+                  QStringList({"Too many colons: a time is at most hours:minutes:seconds",
+                               "Seconds after a colon must be below 60",
+                               "Past the end: the set is " +
+                                   TimeEntry::Format(TheScreenGrid->GetDuration()) + " long",
+                               "Type a time such as 1:02:03.040, 12:30 or 95.5, or a frame number "
+                               "such as #2375",
+                               ""}));
+    }
+    // Nothing moved until the box was answered with a time it could read; then once.
+    const QStringList lines = log().mid(before);
+    EXPECT_EQ(lines.mid(0, 2), QStringList({"Go to 0:00:12.400", "set playpos 12.40"}));
+    EXPECT_EQ(lines.filter(QRegularExpression("^(Go to|set playpos) ")).size(), 2);
+    EXPECT_EQ(form->GetOnScreenMessage()->Text(), "Go to 0:00:12.400");
+    EXPECT_TRUE(form->GetOnScreenMessage()->isVisible());
+    ASSERT_TRUE(processUntil([&] {
+        for (const ScreenCell& cell : TheScreenGrid->GetCells())
+            if (std::abs(cell.Player->currentPosition() - 12.4) > 0.01)
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Paused);
+
+    // A frame number of the main cell: 5 pictures a second.
+    const int frame_before = static_cast<int>(log().size());
+    {
+        const GoToAnswers answers({"#100"});
+        pressGoTo();
+    }
+    EXPECT_EQ(log().mid(frame_before, 2), QStringList({"Go to 0:00:20.000", "set playpos 20.00"}));
+
+    // Cancelled: nothing moves and nothing is said.
+    const int cancel_before = static_cast<int>(log().size());
+    form->GetOnScreenMessage()->hide();
+    Poller cancel([] {
+        auto* dialog = qobject_cast<GoToDialog*>(QApplication::activeModalWidget());
+        if (dialog)
+            dialog->reject();
+        return dialog != nullptr;
+    });
+    pressGoTo();
+    EXPECT_TRUE(cancel.Done());
+    EXPECT_EQ(log().mid(cancel_before), QStringList());
+    EXPECT_FALSE(form->GetOnScreenMessage()->isVisible());
 }
 
 TEST_F(PlaybackTest, ResizeLaysTheCellsOutAtOnce) {

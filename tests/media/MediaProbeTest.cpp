@@ -78,6 +78,18 @@ struct SizeCase {
     bool audio;
 };
 
+TEST_F(MediaProbeTest, MeasuresTheFrameRate) {
+    for (const int fps : {5, 25, 30}) {
+        fixture::WmvSpec spec;
+        spec.fps = fps;
+        spec.duration_s = 1.0;
+        spec.audio = false;
+        const MediaProbe::Result r = MediaProbe().Probe(Wmv("rate.wmv", spec));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_DOUBLE_EQ(r.frame_rate_hz, fps);
+    }
+}
+
 TEST_F(MediaProbeTest, MeasuresWrittenFiles) {
     const SizeCase cases[] = {{352, 288, 2.0, true},
                               {640, 480, 1.0, false},

@@ -1,0 +1,29 @@
+// The small box that asks for a time (or a frame number) to go to; it says in itself what is
+// wrong with a text it cannot read and stays open until it gets one it can, or is cancelled.
+// UI thread only (not thread-safe).
+#pragma once
+
+#include <QDialog>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+class GoToDialog : public QDialog {
+    Q_OBJECT
+public:
+    // duration_s: the set's length; frame_rate_hz: the main cell's, 0 when not known.
+    GoToDialog(double duration_s, double frame_rate_hz, QWidget* parent = nullptr);
+
+    // Where to go, once the box was accepted.
+    std::optional<double> Seconds() const { return Target_s; }
+
+    void accept() override;
+
+private:
+    QLineEdit* Entry = nullptr;
+    QLabel* Error = nullptr;
+    const double Duration_s;
+    const double FrameRate_hz;
+    std::optional<double> Target_s;
+};

@@ -1,0 +1,32 @@
+// Every key of the main window and what it does: the one list its shortcuts are made from, and
+// that the help page and the README are checked against. Constant data, thread-safe.
+#pragma once
+
+enum class KeyAction {
+    PlayPause,
+    JumpBack,
+    JumpForward,
+    ShortJumpBack,
+    ShortJumpForward,
+    GoToStart,
+    GoToTime,
+    Open,
+    Help,
+};
+
+struct KeyBinding {
+    KeyAction action;
+    const char* key; // as QKeySequence reads and writes it in its portable text
+};
+
+inline constexpr KeyBinding kKeyTable[] = {
+    {KeyAction::PlayPause, "Space"},
+    {KeyAction::JumpBack, "Left"},
+    {KeyAction::JumpForward, "Right"},
+    {KeyAction::ShortJumpBack, "Shift+Left"},
+    {KeyAction::ShortJumpForward, "Shift+Right"},
+    {KeyAction::GoToStart, "Home"},
+    {KeyAction::GoToTime, "Ctrl+G"},
+    {KeyAction::Open, "Ctrl+O"},
+    {KeyAction::Help, "F1"},
+};

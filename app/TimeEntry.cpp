@@ -1,0 +1,71 @@
+#include "TimeEntry.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kHowToType =
+    "Type a time such as 1:02:03.040, 12:30 or 95.5, or a frame number such as #2375";
+
+TimeEntry::Result Refused(const QString& error) {
+    return {std::nullopt, error};
+}
+
+} // namespace
+
+TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, double frame_rate_hz) {
+    const QString entry = text.trimmed();
+    if (entry.isEmpty())
+        return Refused(kHowToType);
+    if (entry.startsWith('-'))
+        return Refused("A time cannot be negative");
+
+    double seconds = 0.0;
+    static const QRegularExpression frame_form("^#(\\d+)$");
+    if (entry.startsWith('#')) {
+        const QRegularExpressionMatch frame = frame_form.match(entry);
+        if (!frame.hasMatch())
+            return Refused("A frame number is # followed by digits, such as #2375");
+        if (!(frame_rate_hz > 0.0))
+            return Refused("The frame rate of the main cell is not known");
+        seconds = frame.captured(1).toDouble() / frame_rate_hz;
+    } else {
+        const QStringList parts = entry.split(':');
+        if (parts.size() > 3)
+            return Refused("Too many colons: a time is at most hours:minutes:seconds");
+        static const QRegularExpression whole("^\\d+$");
+        static const QRegularExpression decimal("^\\d+(\\.\\d+)?$");
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            if (!whole.match(parts[i]).hasMatch())
+                return Refused(kHowToType);
+        if (!decimal.match(parts.last()).hasMatch())
+            return Refused(kHowToType);
+        const double last_s = parts.last().toDouble();
+        if (parts.size() > 1 && last_s >= 60.0)
+            return Refused("Seconds after a colon must be below 60");
+        if (parts.size() == 3 && parts[1].toDouble() >= 60.0)
+            return Refused("Minutes must be below 60 in hours:minutes:seconds");
+        double whole_s = 0.0;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            whole_s = whole_s * 60.0 + parts[i].toDouble() * 60.0;
+        seconds = whole_s + last_s;
+    }
+    if (!(seconds <= duration_s))
+        return Refused("Past the end: the set is " + Format(duration_s) + " long");
+    return {seconds, {}};
+}
+
+QString TimeEntry::Format(double seconds, bool with_ms) {
+    const long long total_ms = std::llround(std::max(seconds, 0.0) * 1000.0);
+    const long long shown_ms = with_ms ? total_ms : total_ms / 1000 * 1000;
+    const long long whole_s = shown_ms / 1000;
+    QString text = QString("%1:%2:%3")
+                       .arg(whole_s / 3600)
+                       .arg(whole_s / 60 % 60, 2, 10, QChar('0'))
+                       .arg(whole_s % 60, 2, 10, QChar('0'));
+    if (with_ms)
+        text += QString(".%1").arg(shown_ms % 1000, 3, 10, QChar('0'));
+    return text;
+}

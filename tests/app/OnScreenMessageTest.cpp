@@ -1,0 +1,76 @@
+// The on-screen message over the video panel: on top of the cells, shown for its time on a
+// hand-driven clock, fading at the end, started afresh by a new text, and out of the cells'
+// pictures.
+#include "OnScreenMessage.h"
+
+#include "ManualEventLoop.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OnScreenMessageTest : public testing::Test {
+protected:
+    OnScreenMessageTest() {
+        panel.resize(400, 300);
+        cell = new QWidget(&panel); // as the grid's cells, made after the message
+        cell->setGeometry(panel.rect());
+        panel.show();
+    }
+
+    ManualEventLoop loop;
+    QWidget panel;
+    OnScreenMessage message{panel, loop, 1000, 200};
+    QWidget* cell = nullptr;
+};
+
+TEST_F(OnScreenMessageTest, HiddenUntilShown) {
+    EXPECT_FALSE(message.isVisible());
+    EXPECT_EQ(message.Opacity(), 0.0);
+    loop.advance(5000);
+    EXPECT_FALSE(message.isVisible());
+    EXPECT_EQ(loop.activeTimers(), 0);
+}
+
+TEST_F(OnScreenMessageTest, ShowsOverTheCellsThenFadesAndHides) {
+    message.Show("Go to 0:01:02.040");
+    EXPECT_TRUE(message.isVisible());
+    EXPECT_EQ(message.Text(), "Go to 0:01:02.040");
+    EXPECT_EQ(panel.childAt(message.geometry().center()), cell); // clicks go on to the cell
+    EXPECT_EQ(panel.children().last(), &message);                // above the cell
+    EXPECT_TRUE(message.width() > message.fontMetrics().horizontalAdvance(message.Text()));
+    loop.advance(800);
+    EXPECT_EQ(message.Opacity(), 1.0);
+    loop.advance(100);
+    EXPECT_NEAR(message.Opacity(), 0.5, 1e-9);
+    EXPECT_TRUE(message.isVisible());
+    loop.advance(100);
+    EXPECT_FALSE(message.isVisible());
+    EXPECT_EQ(loop.activeTimers(), 0);
+}
+
+TEST_F(OnScreenMessageTest, ANewTextStartsAfresh) {
+    message.Show("+5 s");
+    loop.advance(900);
+    message.Show("+5 s again");
+    loop.advance(800);
+    EXPECT_TRUE(message.isVisible());
+    EXPECT_EQ(message.Opacity(), 1.0);
+    EXPECT_EQ(message.Text(), "+5 s again");
+    loop.advance(200);
+    EXPECT_FALSE(message.isVisible());
+}
+
+TEST_F(OnScreenMessageTest, NotInACellsPicture) {
+    message.Show("Go to 0:00:01.000");
+    const QImage picture = cell->grab().toImage();
+    const QImage plain = [&] {
+        message.hide();
+        return cell->grab().toImage();
+    }();
+    EXPECT_EQ(picture, plain);
+    EXPECT_EQ(message.parentWidget(), &panel);
+}
+
+} // namespace
