@@ -391,7 +391,9 @@ double TViewerMainF::SkipSeconds(double jump_s) {
 }
 
 void TViewerMainF::ShortJump(double jump_s) {
-    if (!TheScreenGrid)
+    // Unlike the strip's 30-second jumps, which do what its buttons do, nothing to say without
+    // a set.
+    if (!TheScreenGrid || TheScreenGrid->GetCells().empty())
         return;
     const double target = SkipSeconds(jump_s);
     Message->Show(QString("%1%2 s \u2192 %3")

@@ -217,9 +217,10 @@ TEST_F(PlaybackTest, KeysDoWhatTheStripDoes) {
         {Qt::Key_Left, Qt::NoModifier, {"button: 0", "set playpos 0.00"}},
         {Qt::Key_Right, Qt::NoModifier, {"button: 3", "set playpos 0.00"}},
         {Qt::Key_Home, Qt::NoModifier, {"set playpos 0.00"}},
-        {Qt::Key_Left, Qt::ShiftModifier, {"set playpos 0.00"}},
-        {Qt::Key_Right, Qt::ShiftModifier, {"set playpos 0.00"}},
-        {Qt::Key_G, Qt::ControlModifier, {}}, // nothing to go to without a set
+        // Nothing to jump in or go to without a set.
+        {Qt::Key_Left, Qt::ShiftModifier, {}},
+        {Qt::Key_Right, Qt::ShiftModifier, {}},
+        {Qt::Key_G, Qt::ControlModifier, {}},
         {Qt::Key_O, Qt::ControlModifier, {}},
     };
     for (const Key& key : keys) {
