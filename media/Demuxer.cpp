@@ -79,10 +79,8 @@ std::string Demuxer::open(Opened& opened) {
     }
     start_s_ = input_.start_s();
 
-    // A duration guessed from the bit rate is not the file's (a recording cut short).
-    if (context->duration != AV_NOPTS_VALUE && context->duration > 0 &&
-        context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-        opened.info.duration_s = static_cast<double>(context->duration) / AV_TIME_BASE;
+    if (const std::optional<double> duration_s = ffmpeg::headerDurationOf_s(*context))
+        opened.info.duration_s = *duration_s;
     duration_s_ = opened.info.duration_s;
     if (opened.video.codec)
         opened.info.video_size = QSize(opened.video.codec->width, opened.video.codec->height);

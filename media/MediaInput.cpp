@@ -2,6 +2,7 @@
 
 #include "AsfHeader.h"
 #include "FfmpegError.h"
+#include "MediaTime.h"
 
 #include <cerrno>
 #include <cstring>
@@ -75,7 +76,5 @@ std::string MediaInput::openDecoder(int index, Stream& stream) const {
 }
 
 double MediaInput::start_s() const {
-    return input_ && input_->start_time != AV_NOPTS_VALUE
-               ? static_cast<double>(input_->start_time) / AV_TIME_BASE
-               : 0.0;
+    return input_ ? ffmpeg::startOf_s(*input_) : 0.0;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -42,8 +43,15 @@ std::optional<double> DataEnd_s(AVFormatContext* input, std::int64_t max_tail_by
     const std::int64_t size = avio_size(input->pb);
     if (size <= 0)
         return std::nullopt;
-    const double start_s =
-        input->start_time != AV_NOPTS_VALUE ? double(input->start_time) / AV_TIME_BASE : 0.0;
+    const double start_s = ffmpeg::startOf_s(*input);
+    // A picture lasts until the next one, where its packet does not say how long.
+    std::vector<double> frame_duration_s(input->nb_streams, 0.0);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVRational rate = av_guess_frame_rate(input, input->streams[i], nullptr);
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 &&
+            rate.den > 0)
+            frame_duration_s[i] = av_q2d(av_inv_q(rate));
+    }
     auto packet = ffmpeg::makePacket();
     for (std::int64_t tail_bytes = kFirstTailBytes;; tail_bytes *= 2) {
         const std::int64_t from = std::max<std::int64_t>(0, size - tail_bytes);
@@ -59,11 +67,9 @@ std::optional<double> DataEnd_s(AVFormatContext* input, std::int64_t max_tail_by
                 ts != AV_NOPTS_VALUE) {
                 double packet_end_s =
                     ffmpeg::secondsOf(ffmpeg::endTimestampOf(*packet), stream->time_base, start_s);
-                // A picture lasts until the next one, where its packet does not say how long.
-                const AVRational rate = av_guess_frame_rate(input, stream, nullptr);
-                if (type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0 && rate.num > 0 &&
-                    rate.den > 0)
-                    packet_end_s += av_q2d(av_inv_q(rate));
+                if (packet->duration <= 0)
+                    packet_end_s +=
+                        frame_duration_s[static_cast<std::size_t>(packet->stream_index)];
                 end_s = std::max(end_s.value_or(0.0), packet_end_s);
             }
             av_packet_unref(packet.get());
@@ -135,11 +141,8 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
         return Failure("unusable frame size " + std::to_string(result.width_px) + " x " +
                        std::to_string(result.height_px));
 
-    const bool has_duration = input->duration != AV_NOPTS_VALUE && input->duration > 0;
-    // Where the header gives no duration FFmpeg guesses one from the bit rate and the file's size,
-    // which for a recording cut short is neither where it ends nor where it would have.
-    if (has_duration && input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        result.duration_s = static_cast<double>(input->duration) / AV_TIME_BASE;
+    if (const std::optional<double> header_s = ffmpeg::headerDurationOf_s(*input)) {
+        result.duration_s = *header_s;
     } else {
         const std::optional<double> end_s = DataEnd_s(input.get(), limits_.probe_size_bytes);
         if (Clock::now() >= deadline)
@@ -147,7 +150,8 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
         if (end_s && *end_s > 0.0) {
             result.duration_s = *end_s;
             result.duration_from_data = true;
-        } else if (has_duration) {
+        } else if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+            // Nothing found in the tail: FFmpeg's guess from the bit rate is better than none.
             result.duration_s = static_cast<double>(input->duration) / AV_TIME_BASE;
         } else {
             return Failure("no duration");

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
@@ -32,6 +34,22 @@ inline std::int64_t endTimestampOf(const AVPacket& packet) {
 // A time stamp as seconds from the file's start (start_s, in seconds of the file's clock).
 inline double secondsOf(std::int64_t ts, AVRational time_base, double start_s) {
     return static_cast<double>(ts) * av_q2d(time_base) - start_s;
+}
+
+// The file's start time, in seconds of its clock: positions are counted from it.
+inline double startOf_s(const AVFormatContext& input) {
+    return input.start_time != AV_NOPTS_VALUE ? static_cast<double>(input.start_time) / AV_TIME_BASE
+                                              : 0.0;
+}
+
+// The duration the file's header gives; none where it gives none, or FFmpeg could only guess one
+// from the bit rate and the file's size, which for a recording cut short is neither where it ends
+// nor where it would have.
+inline std::optional<double> headerDurationOf_s(const AVFormatContext& input) {
+    if (input.duration == AV_NOPTS_VALUE || input.duration <= 0 ||
+        input.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return std::nullopt;
+    return static_cast<double>(input.duration) / AV_TIME_BASE;
 }
 
 } // namespace ffmpeg
