@@ -1,13 +1,9 @@
 #include "ZipArchive.h"
 
-#include "ZipLayout.h"
+#include "MaskedZipFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zip.h>
 
@@ -33,100 +29,6 @@ std::string CodeText(int code) {
     return text;
 }
 
-// The archive file as libzip reads it, with the UTF-8 flag cleared in the flag words given.
-class MaskedFile {
-public:
-    MaskedFile() { zip_error_init(&error_); }
-    ~MaskedFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        zip_error_fini(&error_);
-    }
-
-    std::string Open(const std::string& path, const std::vector<std::uint64_t>& flag_offsets) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0)
-            return std::strerror(errno);
-        size_ = static_cast<std::uint64_t>(info.st_size);
-        // The flag sits in the high byte of the little-endian word.
-        for (const std::uint64_t offset : flag_offsets)
-            high_bytes_.push_back(offset + 1);
-        return {};
-    }
-
-    static zip_int64_t Callback(void* user, void* data, zip_uint64_t length,
-                                zip_source_cmd_t command) {
-        auto* self = static_cast<MaskedFile*>(user);
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            self->position_ = 0;
-            return 0;
-        case ZIP_SOURCE_READ:
-            return self->Read(static_cast<unsigned char*>(data), length);
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* stat = static_cast<zip_stat_t*>(data);
-            zip_stat_init(stat);
-            stat->size = self->size_;
-            stat->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self->error_, data, length);
-        case ZIP_SOURCE_FREE: {
-            const std::unique_ptr<MaskedFile> owned(self); // the source's from its creation on
-            return 0;
-        }
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t position = zip_source_seek_compute_offset(
-                self->position_, self->size_, data, length, &self->error_);
-            if (position < 0)
-                return -1;
-            self->position_ = static_cast<std::uint64_t>(position);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return static_cast<zip_int64_t>(self->position_);
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
-                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                ZIP_SOURCE_SUPPORTS, -1);
-        default:
-            zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-
-private:
-    zip_int64_t Read(unsigned char* data, zip_uint64_t length) {
-        const std::uint64_t wanted =
-            std::min<std::uint64_t>(length, size_ - std::min(size_, position_));
-        ssize_t got = 0;
-        do
-            got = ::pread(fd_, data, wanted, static_cast<off_t>(position_));
-        while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            zip_error_set(&error_, ZIP_ER_READ, errno);
-            return -1;
-        }
-        const std::uint64_t end = position_ + static_cast<std::uint64_t>(got);
-        for (const std::uint64_t at : high_bytes_)
-            if (at >= position_ && at < end)
-                data[at - position_] &= static_cast<unsigned char>(~(ZipLayout::kUtf8Flag >> 8));
-        position_ = end;
-        return got;
-    }
-
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-    std::uint64_t position_ = 0;
-    std::vector<std::uint64_t> high_bytes_;
-    zip_error_t error_;
-};
-
 } // namespace
 
 void ZipArchive::Closer::operator()(zip* archive) const {
@@ -148,13 +50,13 @@ std::string ZipArchive::Open(const std::string& path,
         archive_.reset(archive);
         return {};
     }
-    auto file = std::make_unique<MaskedFile>();
+    auto file = std::make_unique<MaskedZipFile>();
     if (std::string error = file->Open(path, false_utf8_flags); !error.empty())
         return error;
     zip_error_t error;
     zip_error_init(&error);
     // From here on the source owns the file, and the archive owns the source.
-    zip_source_t* source = zip_source_function_create(&MaskedFile::Callback, file.get(), &error);
+    zip_source_t* source = zip_source_function_create(&MaskedZipFile::Callback, file.get(), &error);
     if (!source) {
         std::string text = ErrorText(&error);
         zip_error_fini(&error);
