@@ -102,6 +102,7 @@ void Demuxer::run(const Events& events) {
         const PlaybackControls::ReaderView view = controls_.readerView();
         if (view.serial != handled_serial) {
             handled_serial = view.serial;
+            job_ = view.job;
             state_.restart(view.target_s);
             performSeek(view.target_s, view.serial);
             continue;
@@ -129,7 +130,7 @@ void Demuxer::run(const Events& events) {
             controls_.waitReader(view.seen, deadline);
             continue;
         }
-        if (queuesFull()) {
+        if (state_.job_done || queuesFull()) {
             controls_.waitReader(view.seen, std::nullopt);
             continue;
         }
@@ -166,8 +167,10 @@ bool Demuxer::queuesFull() const {
 }
 
 void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
+    const bool stepping = job_.kind == PlaybackControls::Job::Kind::Fill;
     const bool video = video_index_ >= 0 && packet->stream_index == video_index_;
-    const bool audio = audio_index_ >= 0 && packet->stream_index == audio_index_;
+    // Nothing is heard while stepping.
+    const bool audio = audio_index_ >= 0 && packet->stream_index == audio_index_ && !stepping;
     if (!video && !audio)
         return;
     const AVRational time_base = video ? video_time_base_ : audio_time_base_;
@@ -198,6 +201,10 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
                            : packet_end_s);
     }
     if (video) {
+        // The frame after the stretch a stepping job stores tells where its last picture ends.
+        if (stepping && ts != AV_NOPTS_VALUE &&
+            timing::atOrBefore(job_.until_s, secondsOf(ts, time_base)))
+            state_.job_done = true;
         video_packets_.put(std::move(packet), serial);
         return;
     }

@@ -50,7 +50,8 @@ private:
         bool end_reported = false;
         double end_s = 0.0;
         int read_errors = 0;
-        void restart(double target_s) { *this = Input{false, false, target_s, 0}; }
+        bool job_done = false; // a stepping job has read past the stretch it stores
+        void restart(double target_s) { *this = Input{false, false, target_s, 0, false}; }
     };
 
     static int interruptCallback(void* controls);
@@ -81,4 +82,5 @@ private:
     std::int64_t last_video_ts_ = AV_NOPTS_VALUE;
     std::int64_t last_audio_ts_ = AV_NOPTS_VALUE;
     Input state_;
+    PlaybackControls::Job job_; // the job being read for
 };

@@ -182,12 +182,12 @@ bool MediaPlayer::isPositionShown() const {
     return info_.video_size.isEmpty() || shown_serial_ >= seek_serial_;
 }
 
-void MediaPlayer::seekEngine(double position_s) {
+void MediaPlayer::seekEngine(double position_s, SeekKind kind) {
     if (info_.duration_s > 0.0)
         position_s = std::min(position_s, info_.duration_s);
     position_s = std::max(0.0, position_s);
     timeline_->moveTo(position_s, MasterClock::now());
-    seek_serial_ = engine_->seek(position_s);
+    seek_serial_ = kind == SeekKind::Step ? engine_->step(position_s) : engine_->seek(position_s);
     engine_->timelineChanged();
 }
 
@@ -255,6 +255,14 @@ double MediaPlayer::currentPosition() const {
 }
 
 void MediaPlayer::setCurrentPosition(double position_s) {
+    moveTo(position_s, SeekKind::Seek);
+}
+
+void MediaPlayer::stepTo(double position_s) {
+    moveTo(position_s, SeekKind::Step);
+}
+
+void MediaPlayer::moveTo(double position_s, SeekKind kind) {
     if (!engine_)
         return;
     if (!opened_) {
@@ -263,9 +271,13 @@ void MediaPlayer::setCurrentPosition(double position_s) {
         return;
     }
     rewind_on_play_ = false;
-    seekEngine(position_s);
+    seekEngine(position_s, kind);
     if (state_ == PlayState::Stopped)
         setState(PlayState::Paused);
+}
+
+std::size_t MediaPlayer::stepPicturesBytes() const {
+    return engine_ ? engine_->storedBytes() : 0;
 }
 
 void MediaPlayer::setMute(bool mute) {

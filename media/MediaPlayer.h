@@ -62,6 +62,12 @@ public:
     // Moves there, also while paused or stopped (then pausing there), and shows the exact frame
     // at that time.
     void setCurrentPosition(double position_s);
+    // The same for stepping through frames while paused: a step shows its picture at once when
+    // it is one of those kept around the last steps. Playing again from a stepped position
+    // starts with a seek there (setCurrentPosition), as the pictures ahead are not decoded.
+    void stepTo(double position_s);
+    // Memory the pictures kept for stepping hold.
+    std::size_t stepPicturesBytes() const;
 
     bool mute() const { return mute_; }
     // A muted player does not decode its sound at all.
@@ -123,7 +129,9 @@ private:
     void onPositionShown(int serial);
     void onStocked(int serial);
     void startPlaying(MasterClock::TimePoint at);
-    void seekEngine(double position_s);
+    enum class SeekKind { Seek, Step };
+    void seekEngine(double position_s, SeekKind kind = SeekKind::Seek);
+    void moveTo(double position_s, SeekKind kind);
     void updateAudioOutput();
 
     PlayState state_ = PlayState::Undefined;

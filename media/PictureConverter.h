@@ -28,6 +28,8 @@ public:
     // failure is given, it says why.
     VideoPicturePtr convert(const AVFrame& frame, double position_s, QSize display_size,
                             std::string* failure = nullptr);
+    // Gives the memory of the buffers back; those still lent go once their pictures do.
+    void releaseBuffers() { pool_.clear(); }
 
 private:
     struct Buffer {

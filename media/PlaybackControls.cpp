@@ -15,14 +15,27 @@ PlaybackControls::~PlaybackControls() {
 
 std::optional<int> PlaybackControls::startSeek(double position_s,
                                                std::optional<int> only_from_serial) {
+    return startJob(only_from_serial, Job{.kind = Job::Kind::Play, .seek_s = position_s});
+}
+
+int PlaybackControls::startStep(std::optional<Job> job) {
+    return *startJob(std::nullopt, job);
+}
+
+std::optional<int> PlaybackControls::startJob(std::optional<int> only_from_serial,
+                                              std::optional<Job> job) {
     int serial = 0;
     bool began = false;
     {
         std::lock_guard lock(mutex_);
         if (only_from_serial && *only_from_serial != seek_serial_)
             return std::nullopt;
-        seek_target_s_ = std::max(0.0, position_s);
         serial = ++seek_serial_;
+        if (job) {
+            job_ = *job;
+            job_.seek_s = std::max(0.0, job_.seek_s);
+            job_serial_ = serial;
+        }
         ++reader_changes_;
         ++stage_changes_;
         began = video_present_ && !seek_under_way_ && !aborted();
@@ -38,6 +51,21 @@ bool PlaybackControls::stale(int serial) const {
     return aborted() || serial != seek_serial_;
 }
 
+bool PlaybackControls::jobStale(int serial) const {
+    std::lock_guard lock(mutex_);
+    return aborted() || serial != job_serial_;
+}
+
+int PlaybackControls::currentJobSerial() const {
+    std::lock_guard lock(mutex_);
+    return job_serial_;
+}
+
+PlaybackControls::Job PlaybackControls::jobOf(int serial) const {
+    std::lock_guard lock(mutex_);
+    return serial == job_serial_ ? job_ : Job{};
+}
+
 int PlaybackControls::currentSerial() const {
     std::lock_guard lock(mutex_);
     return seek_serial_;
@@ -45,7 +73,7 @@ int PlaybackControls::currentSerial() const {
 
 double PlaybackControls::seekTarget(int serial) const {
     std::lock_guard lock(mutex_);
-    return serial == seek_serial_ ? seek_target_s_ : 0.0;
+    return serial == job_serial_ ? job_.seek_s : 0.0;
 }
 
 void PlaybackControls::abort() {
@@ -86,8 +114,8 @@ void PlaybackControls::notifyReader() {
 
 PlaybackControls::ReaderView PlaybackControls::readerView() const {
     std::lock_guard lock(mutex_);
-    return {reader_changes_, seek_serial_, seek_target_s_,
-            last_picture_shown_serial_ == seek_serial_};
+    return {reader_changes_, job_serial_, job_, job_.seek_s,
+            last_picture_shown_serial_ == job_serial_};
 }
 
 void PlaybackControls::waitReader(std::uint64_t seen,

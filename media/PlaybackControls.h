@@ -9,11 +9,29 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 
 class PlaybackControls {
 public:
+    // What the read and video threads decode for: a seek for playing (its picture shown, then
+    // pictures queued ahead), or, while the user steps through frames, decoding that keeps the
+    // pictures around the stepping position in the engine's store. A step whose picture is in
+    // the store already starts no job: the one under way goes on.
+    struct Job {
+        enum class Kind {
+            Play, // show the picture at seek_s, queue those after it
+            Step, // show the picture at seek_s; store [from_s, until_s)
+            Fill, // store [from_s, until_s) only
+        };
+        Kind kind = Kind::Play;
+        double seek_s = 0.0; // where reading starts (at the key frame before it)
+        double from_s = 0.0;
+        double until_s = std::numeric_limits<double>::infinity();
+        bool operator==(const Job&) const = default;
+    };
+
     explicit PlaybackControls(bool audio_enabled);
     ~PlaybackControls();
     PlaybackControls(const PlaybackControls&) = delete;
@@ -21,12 +39,21 @@ public:
 
     // Starts a seek to position_s and returns its serial, unless only_from_serial is given and
     // a newer seek came first. Wakes no thread: the caller does (wakeAll), so that the seeks of
-    // many players can wake their threads together.
+    // many players can wake their threads together. The seek starts a job of playing from
+    // position_s.
     std::optional<int> startSeek(double position_s, std::optional<int> only_from_serial);
-    // Whether a stage working for serial should stop: aborted, or a newer seek is pending.
+    // Likewise for a step: it starts the job given, or with none the job under way goes on
+    // under its own serial.
+    int startStep(std::optional<Job> job);
+    // Whether the picture of serial is out of date: aborted, or a newer seek is pending.
     bool stale(int serial) const;
     int currentSerial() const;
-    // The target of the seek with this serial; 0 when a newer one came since.
+    // Whether decoding for the job of serial should stop: aborted, or a newer job is pending.
+    bool jobStale(int serial) const;
+    // The serial of the job under way, and the job.
+    int currentJobSerial() const;
+    Job jobOf(int serial) const;
+    // Where the job with this serial reads from; 0 when a newer one came since.
     double seekTarget(int serial) const;
 
     // From now on every stage stops at its next look; wakes them all.
@@ -44,7 +71,8 @@ public:
     // What the read thread decides on, read at once.
     struct ReaderView {
         std::uint64_t seen = 0; // for waitReader
-        int serial = 0;
+        int serial = 0;         // the job's
+        Job job;
         double target_s = 0.0;
         bool last_picture_shown = false; // of this seek, after its input ended
     };
@@ -79,6 +107,8 @@ public:
     bool waitUntilSoundWanted(int& epoch, bool& restarted);
 
 private:
+    std::optional<int> startJob(std::optional<int> only_from_serial, std::optional<Job> job);
+
     std::atomic<bool> aborted_{false};
     std::atomic<bool> audio_enabled_;
     std::atomic<bool> audio_device_present_{false};
@@ -90,7 +120,8 @@ private:
     std::uint64_t reader_changes_ = 0;
     std::uint64_t stage_changes_ = 0;
     int seek_serial_ = 0;                // guarded by mutex_
-    double seek_target_s_ = 0.0;         // guarded by mutex_
+    int job_serial_ = 0;                 // guarded by mutex_: the seek that started job_
+    Job job_;                            // guarded by mutex_
     int video_drained_serial_ = -1;      // guarded by mutex_
     int last_picture_shown_serial_ = -1; // guarded by mutex_
     int audio_epoch_ = 0;                // guarded by mutex_

@@ -45,7 +45,13 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
                          PicturePresenter::Requests{
                              .convert_again =
                                  [this](int serial, double position_s) {
-                                     video_decoder_->convertAgain(serial, position_s);
+                                     // A stored picture has no frame kept to convert again.
+                                     if (controls_.jobOf(serial).kind ==
+                                             PlaybackControls::Job::Kind::Play &&
+                                         serial == controls_.currentJobSerial())
+                                         video_decoder_->convertAgain(serial, position_s);
+                                     else
+                                         startSeek(position_s, serial);
                                  },
                              .decode_again = [this](double position_s,
                                                     int serial) { startSeek(position_s, serial); },
@@ -79,6 +85,34 @@ int PlaybackEngine::seek(double position_s) {
     return *startSeek(position_s, std::nullopt);
 }
 
+int PlaybackEngine::step(double position_s) {
+    std::uint64_t version = 0;
+    picture_presenter_.displaySize(version);
+    const int current_job = controls_.currentJobSerial();
+    const auto job = stepping::nextJob(store_.coverage(position_s), position_s,
+                                       frame_duration_s_.load(), controls_.jobOf(current_job));
+    frames_.clearBefore(controls_.currentSerial() + 1);
+    const int serial = controls_.startStep(job);
+    frames_.clearBefore(serial);
+    if (const auto found = store_.findOrWait(position_s, version, serial))
+        showStored(*found, serial);
+    wakeStages();
+    return serial;
+}
+
+void PlaybackEngine::showStored(const PictureStore::Found& found, int serial) {
+    FrameQueue::Entry entry;
+    entry.picture = found.picture;
+    entry.bytes = static_cast<std::size_t>(found.picture->image.sizeInBytes());
+    entry.position_s = found.position_s;
+    entry.serial = serial;
+    entry.immediate = true;
+    entry.sink_version = found.version;
+    frames_.push(std::move(entry));
+    controls_.seekPictureQueued(serial);
+    presenter_->wake();
+}
+
 std::optional<int> PlaybackEngine::startSeek(double position_s,
                                              std::optional<int> only_from_serial) {
     // The pictures queued so far are older than this seek: they go before it wakes the stages.
@@ -90,6 +124,7 @@ std::optional<int> PlaybackEngine::startSeek(double position_s,
     const std::optional<int> serial = controls_.startSeek(position_s, only_from_serial);
     if (serial) {
         frames_.clearBefore(*serial);
+        store_.clear();
         wakeStages();
     }
     return serial;
@@ -148,14 +183,19 @@ void PlaybackEngine::readThread() {
             events_.failed(reason);
         return;
     }
+    frame_duration_s_.store(opened.frame_duration_s);
     if (opened.video.codec) {
         controls_.setVideoPresent();
         video_decoder_ = std::make_unique<VideoDecoder>(
             std::move(opened.video), VideoDecoder::Timing{opened.start_s, opened.frame_duration_s},
-            video_packets_, frames_, controls_, *timeline_, *clock_, picture_presenter_, counters_,
-            failures_,
+            video_packets_, frames_, controls_, *timeline_, *clock_, picture_presenter_, store_,
+            counters_, failures_,
             VideoDecoder::Callbacks{.wake_presenter = [this] { presenter_->wake(); },
-                                    .stocked = events_.stocked});
+                                    .stocked = events_.stocked,
+                                    .step_served =
+                                        [this](const PictureStore::Served& served) {
+                                            showStored(served.found, served.request.serial);
+                                        }});
     }
     if (opened.audio.codec)
         audio_decoder_ = std::make_unique<AudioDecoder>(

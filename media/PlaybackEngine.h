@@ -20,6 +20,7 @@
 //      ring (the ring asks the device what it has played outside its own lock)
 //   6. AudioRing (held while it reads the Timeline)
 //   7. leaves, never held together: PlaybackControls, FrameQueue, PacketQueue, Timeline,
+//      PictureStore,
 //      FramePresenter's wake lock and the lock that makes the shared presenter, the presenter's
 //      replacement slot, the video decoder's request slot, DecodeAheadTurns, FailureLog,
 //      MediaPlayer's report queue, the audio outputs' note of whether a device is there.
@@ -37,12 +38,14 @@
 #include "MediaInfo.h"
 #include "PacketQueue.h"
 #include "PicturePresenter.h"
+#include "PictureStore.h"
 #include "PlaybackControls.h"
 #include "PlaybackCounters.h"
 #include "PlaybackStatistics.h"
 #include "Timeline.h"
 
 #include <QAudioFormat>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,6 +107,12 @@ public:
     // Like timelineChanged, it wakes the engine's threads at once, or when the WakeBatch open on
     // the calling thread closes.
     int seek(double position_s);
+    // The same for a step through frames: shows the picture at once when the store has it, and
+    // keeps the pictures around the position decoded, so the next steps either way are quick.
+    // A seek drops them.
+    int step(double position_s);
+    // Memory the stored pictures hold.
+    std::size_t storedBytes() const { return store_.bytes(); }
     // The timeline was started, held or moved: waiting threads recompute their deadlines.
     void timelineChanged();
     // Sound wanted or not; without it no audio is read into the decoder at all.
@@ -120,6 +129,8 @@ private:
     std::optional<int> startSeek(double position_s, std::optional<int> only_from_serial);
     // Wakes the read thread and the stages to look at a change (see WakeBatch).
     void wakeStages();
+    // Queues a stored picture as the picture of the step with this serial.
+    void showStored(const PictureStore::Found& found, int serial);
     // FramePresenter::Client, on the presenter thread.
     std::optional<MasterClock::TimePoint> presentDue(MasterClock::TimePoint now) override;
     void publishChosen() override;
@@ -139,6 +150,9 @@ private:
     PacketQueue video_packets_;
     PacketQueue audio_packets_;
     FrameQueue frames_;
+    PictureStore store_;
+    // One frame's time, known once the read thread has opened the file.
+    std::atomic<double> frame_duration_s_{0.04};
     const std::shared_ptr<FramePresenter> presenter_;
     PicturePresenter picture_presenter_;
     // Made on the read thread before the thread that runs each is started; the video decoder is

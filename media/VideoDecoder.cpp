@@ -7,22 +7,26 @@
 #include "TimingRules.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace {
 // How long a video thread waits for a turn before it looks round for other work (a seek, a
 // picture to convert again, the end) and asks again.
 constexpr std::chrono::milliseconds kTurnWait{5};
+// Buffers of the stored pictures at most: the store's budget ends their number first.
+constexpr std::size_t kStoredPictures = 4096;
 } // namespace
 
 VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
                            FrameQueue& frames, PlaybackControls& controls, const Timeline& timeline,
                            const MasterClock::Source& clock, PicturePresenter& presenter,
-                           PlaybackCounters& counters, FailureLog& failures, Callbacks callbacks)
+                           PictureStore& store, PlaybackCounters& counters, FailureLog& failures,
+                           Callbacks callbacks)
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
-      controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter),
+      controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter), store_(store),
       counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
-      converter_(PlaybackEngine::kPicturesAhead.max_entries), candidate_(ffmpeg::makeFrame()),
-      seek_frame_(ffmpeg::makeFrame()) {}
+      converter_(PlaybackEngine::kPicturesAhead.max_entries), store_converter_(kStoredPictures),
+      candidate_(ffmpeg::makeFrame()), seek_frame_(ffmpeg::makeFrame()) {}
 
 void VideoDecoder::convertAgain(int serial, double position_s) {
     {
@@ -61,13 +65,18 @@ void VideoDecoder::run() {
             return;
         if (room == FrameQueue::Room::Woken)
             continue;
+        const std::uint64_t changes = controls_.stageChanges();
+        if (storedFarEnough()) {
+            controls_.waitStage(changes, std::nullopt);
+            continue;
+        }
         DecodeAheadTurns::Turn turn;
         if (decodingAhead() && !turn.take(kTurnWait))
             continue;
         // Once a newer seek is on its way, what is left of this one would be decoded for nothing:
         // the packets are dropped until the new seek's come.
-        const int rc =
-            controls_.stale(serial_) ? AVERROR(EAGAIN) : avcodec_receive_frame(codec, frame.get());
+        const int rc = controls_.jobStale(serial_) ? AVERROR(EAGAIN)
+                                                   : avcodec_receive_frame(codec, frame.get());
         if (rc == 0) {
             onFrame(frame);
             continue;
@@ -97,7 +106,8 @@ bool VideoDecoder::decodingAhead() const {
     // A seek's picture still to come, or a newer seek to start, is never kept waiting; nor is a
     // player with few pictures left, held ones included: a grid starts its cells as soon as all
     // show their seek's pictures, and cells that had only those then ran dry together.
-    if (seeking_ || serial_ != controls_.currentSerial())
+    if (seeking_ || serial_ != controls_.currentJobSerial() ||
+        job_.kind == PlaybackControls::Job::Kind::Fill)
         return false;
     // Held, it waits for other players' seeks: their pictures are wanted on screen now, its
     // stock only once the grid starts.
@@ -109,12 +119,16 @@ bool VideoDecoder::decodingAhead() const {
 void VideoDecoder::onPacket(PacketQueue::Item& item) {
     AVCodecContext* codec = stream_.codec.get();
     // Left over from before a newer seek: decoded, it would be for nothing.
-    if (controls_.stale(item.serial))
+    if (controls_.jobStale(item.serial))
         return;
     if (item.serial != serial_) {
         serial_ = item.serial;
-        target_s_ = controls_.seekTarget(serial_);
-        seeking_ = true;
+        job_ = controls_.jobOf(serial_);
+        target_s_ = job_.seek_s;
+        seeking_ = job_.kind == PlaybackControls::Job::Kind::Play;
+        last_decoded_s_.reset();
+        if (seeking_)
+            store_converter_.releaseBuffers();
         // After a seek decoding starts at a key frame; at the file's start it starts at the first
         // packet, as FFmpeg does, so a file whose first key frame is damaged still shows what
         // the pictures after it hold.
@@ -145,11 +159,16 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
 void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {
     PlaybackCounters::count(counters_.video_frames_decoded);
     const std::int64_t ts = ffmpeg::timestampOf(*frame);
-    if (ts == AV_NOPTS_VALUE || controls_.stale(serial_)) {
+    if (ts == AV_NOPTS_VALUE || controls_.jobStale(serial_)) {
         av_frame_unref(frame.get());
         return;
     }
     const double position_s = ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s);
+    if (job_.kind == PlaybackControls::Job::Kind::Fill) {
+        storeFrame(*frame, position_s);
+        av_frame_unref(frame.get());
+        return;
+    }
     if (seeking_) {
         switch (
             timing::seekStep(position_s, target_s_, candidate_s_.has_value(), nextPacketStart())) {
@@ -188,7 +207,45 @@ std::optional<double> VideoDecoder::nextPacketStart() const {
     return ffmpeg::secondsOf(*ts, stream_.time_base, timing_.start_s);
 }
 
+void VideoDecoder::storeFrame(const AVFrame& frame, double position_s) {
+    if (last_decoded_s_)
+        serve(store_.endAt(*last_decoded_s_, position_s));
+    last_decoded_s_ = position_s;
+    if (!timing::atOrBefore(job_.from_s, position_s) ||
+        timing::atOrBefore(job_.until_s, position_s))
+        return;
+    std::uint64_t version = 0;
+    const std::optional<QSize> display_size = presenter_.displaySize(version);
+    if (!display_size)
+        return;
+    std::string failure;
+    VideoPicturePtr picture = store_converter_.convert(frame, position_s, *display_size, &failure);
+    if (!picture && !failure.empty()) {
+        PlaybackCounters::count(counters_.conversion_failures);
+        failures_.note("a video frame cannot be converted: " + failure);
+    }
+    serve(store_.put(std::move(picture), position_s, version));
+}
+
+void VideoDecoder::serve(std::optional<PictureStore::Served> served) {
+    if (served && callbacks_.step_served)
+        callbacks_.step_served(*served);
+}
+
+bool VideoDecoder::storedFarEnough() const {
+    return job_.kind == PlaybackControls::Job::Kind::Fill &&
+           serial_ == controls_.currentJobSerial() &&
+           store_.aheadOfFocus() >= store_.capacity() / 2;
+}
+
 void VideoDecoder::onDrained() {
+    if (job_.kind == PlaybackControls::Job::Kind::Fill) {
+        // The last frame lasts to the end of the media.
+        if (last_decoded_s_)
+            serve(store_.endAt(*last_decoded_s_, std::numeric_limits<double>::infinity()));
+        avcodec_flush_buffers(stream_.codec.get());
+        return;
+    }
     if (candidate_s_)
         showSeekPicture(candidate_, *candidate_s_);
     candidate_s_.reset();
@@ -227,7 +284,7 @@ VideoPicturePtr VideoDecoder::convertForSink(const AVFrame& frame, double positi
 }
 
 void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_picture) {
-    if (controls_.stale(serial_))
+    if (controls_.jobStale(serial_))
         return;
     if (!seek_picture) {
         if (const auto due = timeline_.dueTime(position_s)) {

@@ -14,6 +14,7 @@
 #include "PacketQueue.h"
 #include "PictureConverter.h"
 #include "PicturePresenter.h"
+#include "PictureStore.h"
 #include "PlaybackControls.h"
 #include "PlaybackCounters.h"
 #include "Timeline.h"
@@ -33,10 +34,12 @@ public:
         // Enough pictures of the seek with this serial are queued to run on from its picture
         // without running short, or no more will come; on the video thread.
         std::function<void(int serial)> stocked;
+        // A step's picture is stored: it is to be shown as that step's.
+        std::function<void(const PictureStore::Served&)> step_served;
     };
     VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets, FrameQueue& frames,
                  PlaybackControls& controls, const Timeline& timeline,
-                 const MasterClock::Source& clock, PicturePresenter& presenter,
+                 const MasterClock::Source& clock, PicturePresenter& presenter, PictureStore& store,
                  PlaybackCounters& counters, FailureLog& failures, Callbacks callbacks);
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -54,6 +57,12 @@ private:
     bool decodingAhead() const;
     void onPacket(PacketQueue::Item& item);
     void onDrained();
+    // A stepping job's frame: it ends the one decoded before it and is stored when in range.
+    void storeFrame(const AVFrame& frame, double position_s);
+    void serve(std::optional<PictureStore::Served> served);
+    // A stepping job that has stored half the store's worth ahead of the stepping position
+    // waits for the next step.
+    bool storedFarEnough() const;
     void reportStocked();
     // Queues the seek's picture and keeps its frame (taken from `frame`, which is left empty).
     void showSeekPicture(ffmpeg::FramePtr& frame, double position_s);
@@ -73,15 +82,20 @@ private:
     const Timeline& timeline_;
     const MasterClock::Source& clock_;
     PicturePresenter& presenter_;
+    PictureStore& store_;
     PlaybackCounters& counters_;
     FailureLog& failures_;
     const Callbacks callbacks_;
 
     // Video thread only.
     PictureConverter converter_;
-    int serial_ = -1;       // the seek the decoder works for
-    double target_s_ = 0.0; // and its target
-    bool seeking_ = false;  // its picture is still to come
+    // The stored pictures' own buffers: many more than the queue's, released once playing.
+    PictureConverter store_converter_;
+    int serial_ = -1;                      // the job the decoder works for
+    PlaybackControls::Job job_;            // that job
+    double target_s_ = 0.0;                // and its target
+    std::optional<double> last_decoded_s_; // the job's latest frame
+    bool seeking_ = false;                 // its picture is still to come
     bool need_key_frame_ = true;
     std::size_t pictures_of_seek_ = 0; // queued since the seek, its own included
     bool stock_reported_ = false;      // for that seek

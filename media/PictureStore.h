@@ -1,0 +1,83 @@
+// The converted pictures of the stretch a user steps through, so that a step back shows its
+// picture at once instead of decoding again from the key frame; and the one step whose picture is
+// still being decoded, handed back once it is stored. Pictures are kept for one display size,
+// within a memory budget shared by every store of the process (kTotalBudgetBytes, at most
+// kBudgetBytesPerStore each); those farthest from the stepping position go first. Thread-safe;
+// its lock is a leaf.
+#pragma once
+
+#include "StepRules.h"
+#include "VideoPicture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+
+class PictureStore {
+public:
+    static constexpr std::size_t kTotalBudgetBytes = std::size_t{512} << 20;
+    static constexpr std::size_t kBudgetBytesPerStore = std::size_t{128} << 20;
+
+    PictureStore();
+    ~PictureStore();
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
+
+    struct Found {
+        VideoPicturePtr picture;
+        double position_s = 0.0;
+        std::uint64_t version = 0; // the sink version it was made for
+    };
+    // A step that waits for its picture.
+    struct Request {
+        int serial = 0;
+        double position_s = 0.0;
+    };
+    struct Served {
+        Request request;
+        Found found;
+    };
+
+    // The picture made for sink version `version` that shows position_s, which becomes the
+    // stepping position; without one, the step with this serial waits for it (replacing any step
+    // that waited).
+    std::optional<Found> findOrWait(double position_s, std::uint64_t version, int serial);
+    // Keeps a picture made for `version` (a new version drops the pictures of the old one); the
+    // step waiting for it, if any, is served.
+    std::optional<Served> put(VideoPicturePtr picture, double position_s, std::uint64_t version);
+    // The picture at position_s, if kept, lasts until end_s (the next frame's start, or infinity
+    // at the end of the media); the step waiting for it, if any, is served.
+    std::optional<Served> endAt(double position_s, double end_s);
+
+    stepping::Coverage coverage(double position_s) const;
+    // Pictures kept after the stepping position.
+    std::size_t aheadOfFocus() const;
+    // The pictures the budget holds, at the size of those kept (none kept: a guess).
+    std::size_t capacity() const;
+    std::size_t bytes() const;
+    // Drops every picture and the waiting step.
+    void clear();
+
+private:
+    struct Entry {
+        VideoPicturePtr picture;
+        std::optional<double> end_s;
+        std::size_t bytes = 0;
+    };
+    using Entries = std::map<double, Entry>;
+
+    // With mutex_ held.
+    Entries::const_iterator coveringLocked(double position_s) const;
+    std::optional<Served> serveLocked();
+    void evictLocked();
+    std::size_t capacityLocked() const;
+
+    mutable std::mutex mutex_;
+    Entries entries_;                // guarded by mutex_, by position
+    std::size_t bytes_ = 0;          // guarded by mutex_
+    std::uint64_t version_ = 0;      // guarded by mutex_
+    double focus_s_ = 0.0;           // guarded by mutex_
+    std::optional<Request> waiting_; // guarded by mutex_
+};

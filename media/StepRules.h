@@ -1,0 +1,37 @@
+// The decisions behind stepping through frames, as pure functions so each can be checked at its
+// boundaries: which picture covers an instant, and which decoding a step needs next to keep the
+// pictures around the stepping position at hand. Thread-safe: pure functions.
+#pragma once
+
+#include "PlaybackControls.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace stepping {
+
+// What the store holds around a position: the run of pictures without a gap that covers it.
+struct Coverage {
+    bool covered = false;
+    double window_start_s = 0.0; // where the run's first picture starts
+    double window_end_s = 0.0;   // where its last one ends (infinity: at the end of the media)
+    std::size_t before = 0;      // pictures of the run before the one that covers the position
+    std::size_t after = 0;       // and after it
+    std::size_t capacity = 0;    // pictures the store's budget holds
+};
+
+// Whether a picture from start_s that lasts until end_s (none: not known yet) shows position_s:
+// it starts at or before it (the same instant included) and ends after it.
+bool covers(double start_s, std::optional<double> end_s, double position_s);
+
+// The decoding a step to position_s needs next, none when the job under way (current, if it is
+// a stepping one) serves. Pictures missing there are decoded from the key frame before them,
+// half the store's worth before the position; a run with less than a quarter of the store's
+// worth left before the position is extended backwards by half the store's worth, one with
+// less than that left after it forwards (that job goes on as long as steps come, paced by the
+// store).
+std::optional<PlaybackControls::Job> nextJob(const Coverage& coverage, double position_s,
+                                             double frame_duration_s,
+                                             std::optional<PlaybackControls::Job> current);
+
+} // namespace stepping

@@ -1,0 +1,73 @@
+// The store of pictures kept for stepping: finding the picture that covers an instant, serving
+// the step that waits for one, the runs without gaps it reports, and what goes when it is full.
+#include "PictureStore.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+VideoPicturePtr picture(double position_s, int width = 64) {
+    auto p = std::make_shared<VideoPicture>();
+    p->image = QImage(width, 32, QImage::Format_RGB32);
+    p->position_s = position_s;
+    return p;
+}
+
+// Pictures of 0.04 s from `first` to `last` frames, each ending where the next starts.
+void putRun(PictureStore& store, int first, int last, std::uint64_t version = 1) {
+    for (int frame = first; frame <= last; ++frame) {
+        if (frame > first)
+            store.endAt((frame - 1) * 0.04, frame * 0.04);
+        store.put(picture(frame * 0.04), frame * 0.04, version);
+    }
+}
+
+} // namespace
+
+TEST(PictureStore, FindsThePictureThatCoversAnInstantAndReportsItsRun) {
+    PictureStore store;
+    putRun(store, 10, 20);
+    putRun(store, 30, 35);
+    const auto found = store.findOrWait(0.5, 1, 7);
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(found->position_s, 0.48, 1e-9);
+    const stepping::Coverage run = store.coverage(0.5);
+    EXPECT_TRUE(run.covered);
+    EXPECT_NEAR(run.window_start_s, 0.4, 1e-9);
+    EXPECT_NEAR(run.window_end_s, 0.8, 1e-9) << "the last picture's end is not known yet";
+    EXPECT_EQ(run.before, 2u);
+    EXPECT_EQ(run.after, 8u);
+    EXPECT_FALSE(store.coverage(1.0).covered) << "the gap between the runs";
+    EXPECT_FALSE(store.findOrWait(0.5, 2, 8)) << "made for another size";
+}
+
+TEST(PictureStore, AWaitingStepIsServedOnceItsPictureIsKnownToCoverIt) {
+    PictureStore store;
+    putRun(store, 0, 3);
+    ASSERT_FALSE(store.findOrWait(0.21, 1, 5)) << "frame 5 is not there yet";
+    EXPECT_FALSE(store.findOrWait(0.21, 1, 6)) << "a newer step replaces the one waiting";
+    const auto by_end = store.endAt(0.12, 0.16);
+    EXPECT_FALSE(by_end);
+    const auto served = store.put(picture(0.2), 0.2, 1);
+    ASSERT_FALSE(served) << "frame 5's end is not known: another rate's instant may lie after it";
+    const auto ended = store.endAt(0.2, 0.24);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->request.serial, 6);
+    EXPECT_NEAR(ended->found.position_s, 0.2, 1e-9);
+    EXPECT_FALSE(store.endAt(0.2, 0.24)) << "served once";
+}
+
+TEST(PictureStore, WhenFullThePicturesFarthestFromTheSteppingPositionGo) {
+    PictureStore store;
+    const std::size_t capacity = PictureStore::kBudgetBytesPerStore / (64 * 32 * 4);
+    const int frames = static_cast<int>(capacity) + 100;
+    store.findOrWait(frames * 0.04, 1, 1); // stepping near the end
+    putRun(store, 0, frames - 1);
+    EXPECT_LE(store.bytes(), PictureStore::kBudgetBytesPerStore);
+    EXPECT_FALSE(store.coverage(0.0).covered) << "the start, farthest away, went first";
+    EXPECT_TRUE(store.coverage((frames - 2) * 0.04).covered);
+    EXPECT_EQ(store.capacity(), capacity);
+    store.clear();
+    EXPECT_EQ(store.bytes(), 0u);
+}

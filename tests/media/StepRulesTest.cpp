@@ -1,0 +1,90 @@
+// The pure rules of stepping through frames, at their boundaries.
+#include "StepRules.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using Job = PlaybackControls::Job;
+constexpr double kForever = std::numeric_limits<double>::infinity();
+
+struct CoversCase {
+    double start_s;
+    std::optional<double> end_s;
+    double position_s;
+    bool covers;
+};
+
+class CoversTest : public ::testing::TestWithParam<CoversCase> {};
+
+TEST_P(CoversTest, Decides) {
+    const CoversCase& c = GetParam();
+    EXPECT_EQ(stepping::covers(c.start_s, c.end_s, c.position_s), c.covers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Step, CoversTest,
+    ::testing::Values(CoversCase{1.0, 1.04, 1.0, true},            // its own start
+                      CoversCase{1.0, std::nullopt, 1.0004, true}, // the same instant
+                      CoversCase{1.0, std::nullopt, 1.01, false},  // its end not known yet
+                      CoversCase{1.0, 1.067, 1.04, true},          // another rate's instant within
+                      CoversCase{1.0, 1.04, 1.04, false},          // the next picture's start
+                      CoversCase{1.0, 1.04, 0.99, false},          // before it
+                      CoversCase{9.96, kForever, 12.0, true}));    // the last one, to the end
+
+struct JobCase {
+    const char* name;
+    stepping::Coverage coverage;
+    double position_s;
+    std::optional<Job> current;
+    std::optional<Job> expected;
+};
+
+class NextJobTest : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(NextJobTest, Decides) {
+    const JobCase& c = GetParam();
+    EXPECT_EQ(stepping::nextJob(c.coverage, c.position_s, 0.04, c.current), c.expected) << c.name;
+}
+
+// A store of 100 pictures of 0.04 s: half is 2 s, a quarter 25 pictures.
+const Job kPlay{.kind = Job::Kind::Play, .seek_s = 5.0};
+const Job kForward{.kind = Job::Kind::Fill, .seek_s = 3.0, .from_s = 3.0, .until_s = kForever};
+const Job kBack{.kind = Job::Kind::Fill, .seek_s = 1.0, .from_s = 1.0, .until_s = 3.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Step, NextJobTest,
+    ::testing::Values(
+        JobCase{"missing: decode around it",
+                {.capacity = 100},
+                5.0,
+                kPlay,
+                Job{.kind = Job::Kind::Fill, .seek_s = 3.0, .from_s = 3.0, .until_s = kForever}},
+        JobCase{"missing near the start",
+                {.capacity = 100},
+                0.5,
+                std::nullopt,
+                Job{.kind = Job::Kind::Fill, .seek_s = 0.0, .from_s = 0.0, .until_s = kForever}},
+        JobCase{"missing, but on the way", {.capacity = 100}, 2.0, kBack, std::nullopt},
+        JobCase{"missing, a job elsewhere",
+                {.capacity = 100},
+                0.5,
+                kBack,
+                Job{.kind = Job::Kind::Fill, .seek_s = 0.0, .from_s = 0.0, .until_s = kForever}},
+        JobCase{"plenty either way", {true, 3.0, 7.0, 40, 40, 100}, 4.6, kForward, std::nullopt},
+        JobCase{"running out backwards", {true, 3.0, 7.0, 24, 70, 100}, 3.96, kForward, kBack},
+        JobCase{
+            "already filling backwards", {true, 3.0, 7.0, 10, 70, 100}, 3.4, kBack, std::nullopt},
+        JobCase{"at the media's start", {true, 0.0, 4.0, 0, 99, 100}, 0.0, kForward, std::nullopt},
+        JobCase{"running out forwards",
+                {true, 3.0, 7.0, 80, 20, 100},
+                6.2,
+                kBack,
+                Job{.kind = Job::Kind::Fill, .seek_s = 7.0, .from_s = 7.0, .until_s = kForever}},
+        JobCase{
+            "already filling forwards", {true, 3.0, 7.0, 80, 20, 100}, 6.2, kForward, std::nullopt},
+        JobCase{
+            "at the media's end", {true, 3.0, kForever, 80, 20, 100}, 6.2, kBack, std::nullopt}));
+
+} // namespace
