@@ -30,6 +30,9 @@ public:
     virtual double currentPosition() const = 0;
     // Moves there, also while paused; playing goes on from there.
     virtual void setCurrentPosition(double position_s) = 0;
+    // The same for a step through frames while paused: quick where the player keeps the pictures
+    // around its last steps. Playing on from a step starts with setCurrentPosition there.
+    virtual void stepTo(double position_s) = 0;
     virtual void setMute(bool mute) = 0;
     // While a state-change handler runs, the state that change reported (MediaEnded included,
     // although a player settles at Stopped right after it); otherwise the current state.

@@ -51,6 +51,10 @@ void MediaGridPlayer::setCurrentPosition(double position_s) {
     player_.setCurrentPosition(position_s);
 }
 
+void MediaGridPlayer::stepTo(double position_s) {
+    player_.stepTo(position_s);
+}
+
 void MediaGridPlayer::setMute(bool mute) {
     player_.setMute(mute);
 }

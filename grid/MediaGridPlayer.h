@@ -24,6 +24,7 @@ public:
     void stop() override;
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
+    void stepTo(double position_s) override;
     void setMute(bool mute) override;
     PlayState playState() const override;
     bool positionShown() const override;

@@ -14,6 +14,7 @@ struct ScreenCell {
     QPointer<QWidget> Panel;      // a child of the grid's parent panel; the grid deletes it
     double LastPos = 0.0;         // last position read from the player that was not 0, seconds
     double ChannelDuration = 0.0; // duration of the cell's channel, seconds
+    double FrameRate_hz = 0.0;    // its pictures a second; 0 when not known
     std::unique_ptr<GridTimer> WaitTimer; // only while the cell is held
     GridPlayer::Instant ResumeAt{};       // while held: the clock instant the hold ends
     // Play started the cell, which waits for its picture at the start position before it runs.

@@ -118,6 +118,7 @@ RenderResult ScreenGrid::Render() {
             ScreenCell& cell = Cells.emplace_back(std::move(Spares.back()));
             Spares.pop_back();
             cell.ChannelDuration = channel.Duration;
+            cell.FrameRate_hz = channel.FrameRate_hz;
             cell.LastPos = 0.0; // the previous set's position means nothing for this channel
             cell.WaitTimer.reset();
             cell.Panel->setVisible(true);
@@ -164,6 +165,7 @@ void ScreenGrid::Clear() {
     MainIndex = 0;
     PlayFrom = 0.0;
     MaxDuration = 0.0;
+    Stepped = false;
 }
 
 void ScreenGrid::UpdateMute() {
@@ -205,8 +207,9 @@ void ScreenGrid::Play() {
     LogMessage("grid.Play from %0.2f", PlayFrom);
     // A stopped player would start from 0 and only then seek its way to its first picture: it is
     // put on the start position first, like the others.
+    // So is one that stepped through frames: the pictures after its position are not decoded.
     const auto moved = [this](const ScreenCell& cell) {
-        return Started(cell) && cell.Player->playState() == PlayState::Stopped;
+        return Started(cell) && (Stepped || cell.Player->playState() == PlayState::Stopped);
     };
     if (std::any_of(Cells.begin(), Cells.end(), moved))
         FreezePictures();
@@ -219,6 +222,7 @@ void ScreenGrid::Play() {
         if (moved(cell))
             cell.Player->setCurrentPosition(PlayFrom);
     }
+    Stepped = false;
     if (!started_any) {
         // Nothing would move (a start at the very end): end as at the natural end.
         StopAll();
@@ -392,8 +396,7 @@ void ScreenGrid::FreezePictures() {
 void ScreenGrid::ThawPicturesWhenShown() {
     if (!PicturesFrozen)
         return;
-    const bool all_shown = std::all_of(Cells.begin(), Cells.end(), StartPictureShown);
-    if (all_shown || Timers->now() >= ThawDeadline)
+    if (AllShown() || Timers->now() >= ThawDeadline)
         ThawPictures();
 }
 
@@ -483,10 +486,51 @@ void ScreenGrid::SetPlayPos(double pos) {
             cell.Player->stop();
         }
     }
+    Stepped = false;
     State = GridState::Paused;
     UpdateMute();
     if (running)
         Play();
+}
+
+void ScreenGrid::StepTo(double pos) {
+    if (Cells.empty())
+        return;
+    CancelHolds();
+    const WakeBatch wakes;
+    const GridPlayer::Instant at = Timers->now();
+    for (ScreenCell& cell : Cells)
+        cell.Player->pause(at);
+    FreezePictures();
+    const auto in_range = [pos](const ScreenCell& cell) { return cell.ChannelDuration >= pos; };
+    if (MainIndex >= Cells.size() || !in_range(Cells[MainIndex])) {
+        const auto first = std::find_if(Cells.begin(), Cells.end(), in_range);
+        if (first != Cells.end()) {
+            MainIndex = static_cast<unsigned>(first - Cells.begin());
+            LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
+        }
+    }
+    for (ScreenCell& cell : Cells) {
+        if (in_range(cell))
+            cell.Player->stepTo(pos);
+        else
+            cell.Player->stop();
+    }
+    Stepped = true;
+    State = GridState::Paused;
+    UpdateMute();
+}
+
+bool ScreenGrid::AllShown() const {
+    return std::all_of(Cells.begin(), Cells.end(), StartPictureShown);
+}
+
+double ScreenGrid::GetMainFrameRate() const {
+    return MainIndex < Cells.size() ? Cells[MainIndex].FrameRate_hz : 0.0;
+}
+
+double ScreenGrid::GetMainDuration() const {
+    return MainIndex < Cells.size() ? Cells[MainIndex].ChannelDuration : 0.0;
 }
 
 double ScreenGrid::GetPlayPos() const {

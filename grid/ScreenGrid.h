@@ -65,6 +65,14 @@ public:
     void PlayPause();
     void Stop();
     void SetPlayPos(double pos);
+    // Shows every cell's picture at pos, paused, as a step through frames: quick where the
+    // players keep the pictures around their last steps. Playing on seeks every cell there first.
+    void StepTo(double pos);
+    // Whether every cell shows its picture of the last seek or step, or never will.
+    bool AllShown() const;
+    // The main play cell's channel: its pictures a second (0: not known) and its duration.
+    double GetMainFrameRate() const;
+    double GetMainDuration() const;
     // The main play cell's position, seconds; 0 when there is none.
     double GetPlayPos() const;
     // For the player display: -1 no cells, 0 playing, 1 stopped or paused, 2 starting or waiting.
@@ -136,6 +144,7 @@ private:
     GridPlayer::Instant StartPictureDeadline{};
     bool StartingLate = false; // the wait is over and some started cells still wait for theirs
     bool PicturesFrozen = false;
+    bool Stepped = false; // the cells stepped through frames since the last seek or start
     GridPlayer::Instant ThawDeadline{}; // when frozen pictures thaw at the latest
     std::unique_ptr<GridTimer> CheckTimer;
     // Wait timers released from inside their own handler, freed once it has returned.

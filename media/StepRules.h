@@ -20,6 +20,14 @@ struct Coverage {
     std::size_t capacity = 0;    // pictures the store's budget holds
 };
 
+// The frame of a channel of frame_rate_hz (none given: 25) that shows position_s, counted from 0
+// at the channel's start: the last one starting at or before it.
+long frameAt(double position_s, double frame_rate_hz);
+// Where a step of `frames` from position_s lands, following the frames of a channel of
+// frame_rate_hz that lasts duration_s: the start of that frame; none past its first or last frame.
+std::optional<double> stepTarget(double position_s, int frames, double frame_rate_hz,
+                                 double duration_s);
+
 // Whether a picture from start_s that lasts until end_s (none: not known yet) shows position_s:
 // it starts at or before it (the same instant included) and ends after it.
 bool covers(double start_s, std::optional<double> end_s, double position_s);

@@ -160,6 +160,15 @@ double FakePlayer::currentPosition() const {
 
 void FakePlayer::setCurrentPosition(double position_s) {
     calls.push_back("seek " + QString::number(position_s, 'f', 2).toStdString());
+    moveTo(position_s);
+}
+
+void FakePlayer::stepTo(double position_s) {
+    calls.push_back("step " + QString::number(position_s, 'f', 3).toStdString());
+    moveTo(position_s);
+}
+
+void FakePlayer::moveTo(double position_s) {
     if (!open_)
         return;
     anchor_pos_ = std::clamp(position_s, 0.0, now_playing_.duration_s);

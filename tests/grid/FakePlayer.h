@@ -42,6 +42,7 @@ public:
     void stop() override;
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
+    void stepTo(double position_s) override;
     void setMute(bool mute) override;
     PlayState playState() const override;
     bool positionShown() const override;
@@ -66,6 +67,8 @@ public:
 
 private:
     void setState(PlayState state);
+    // A seek or a step: the picture there comes after the media's show delay.
+    void moveTo(double position_s);
     double positionAt(Instant at) const;
     void scheduleEnd();
     void reachEnd();

@@ -1,5 +1,6 @@
 // The grid on the engine's own players and Qt's timers, with generated 4-channel sets: it plays,
 // aligns, pauses, seeks and stops, and every cell shows the same frame after each start and seek.
+#include "GridReview.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"
 #include "PlayerTestSupport.h"
@@ -64,6 +65,28 @@ protected:
             ASSERT_FALSE(path.isEmpty());
             set_.Channels.push_back({path.toStdString(), durations_s[i], 176, 144});
             set_.MaxDuration = std::max(set_.MaxDuration, durations_s[i]);
+        }
+        set_.MaxWidth = 176;
+        set_.MaxHeight = 144;
+        grid_.Render();
+    }
+
+    // One generated channel per frame rate, 4 s long with a key frame a second.
+    void LoadRates(const std::vector<int>& rates_hz) {
+        for (const int rate_hz : rates_hz) {
+            fixture::WmvSpec spec;
+            spec.width = 176;
+            spec.height = 144;
+            spec.fps = rate_hz;
+            spec.keyframe_interval_frames = rate_hz;
+            spec.duration_s = 4.0;
+            spec.audio = false;
+            const QString path =
+                playertest::fixturePath("grid-rate-" + std::to_string(rate_hz), spec);
+            ASSERT_FALSE(path.isEmpty());
+            set_.Channels.push_back(
+                {path.toStdString(), spec.duration_s, 176, 144, static_cast<double>(rate_hz)});
+            set_.MaxDuration = spec.duration_s;
         }
         set_.MaxWidth = 176;
         set_.MaxHeight = 144;
@@ -201,6 +224,46 @@ TEST_F(GridOnEngine, FourChannelsPlayAlignPauseSeekAndStopInStep) {
     grid_.Play();
     ASSERT_TRUE(WaitForState(GridState::Stopped, 5000));
     EXPECT_EQ(Count("All cells stopped"), 1);
+}
+
+// Steps both ways on channels of 25 and 15 frames a second: the 25 one shows each step's frame,
+// the other its picture at or before the same instant; holding the step-back key goes back
+// through consecutive pictures, none skipped.
+TEST_F(GridOnEngine, StepsShowOneInstantOnChannelsOfDifferentRates) {
+    LoadRates({25, 15});
+    GridReview review(grid_);
+    grid_.SetPlayPos(2.0);
+    ASSERT_TRUE(waitFor([&] { return Shown() == std::vector<double>{2.0, 2.0}; }));
+    const auto expect_instant = [&](double instant_s) {
+        ASSERT_TRUE(waitFor([&] {
+            const std::vector<double> shown = Shown();
+            return grid_.AllShown() && std::abs(shown[0] - instant_s) < 0.0015;
+        })) << "the 25 frames a second channel at "
+            << instant_s;
+        const double other_s = Shown()[1];
+        EXPECT_LE(other_s, instant_s + 0.0015) << instant_s;
+        EXPECT_GT(other_s, instant_s - 1.0 / 15) << instant_s;
+    };
+    for (const int frames : {-1, -1, -1, 1, 1, 1, 1, -1}) {
+        const auto step = review.StepFrames(frames, false);
+        ASSERT_TRUE(step);
+        expect_instant(step->position_s);
+    }
+    // Held: each repeat once the cells show the last step, over a key frame (at 1 s).
+    double last_s = grid_.GetPlayPos();
+    for (int i = 0; i < 40; ++i) {
+        std::optional<GridReview::Step> step;
+        ASSERT_TRUE(waitFor([&] { return (step = review.StepFrames(-1, true)).has_value(); }));
+        EXPECT_NEAR(step->position_s, last_s - 0.04, 0.0015) << "no picture skipped";
+        last_s = step->position_s;
+        expect_instant(last_s);
+    }
+    EXPECT_LT(last_s, 1.0);
+    // Playing on runs from the stepped position.
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    EXPECT_GE(grid_.GetPlayPos(), last_s);
+    EXPECT_LT(grid_.GetPlayPos(), last_s + 0.5);
 }
 
 // The grid sees a player's state changes later, from the event loop, and sees the end of the

@@ -33,6 +33,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CoversCase{1.0, 1.04, 0.99, false},          // before it
                       CoversCase{9.96, kForever, 12.0, true}));    // the last one, to the end
 
+struct TargetCase {
+    double position_s;
+    int frames;
+    double rate_hz;
+    double duration_s;
+    std::optional<double> target_s;
+};
+
+class StepTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(StepTargetTest, Lands) {
+    const TargetCase& c = GetParam();
+    const std::optional<double> target =
+        stepping::stepTarget(c.position_s, c.frames, c.rate_hz, c.duration_s);
+    ASSERT_EQ(target.has_value(), c.target_s.has_value());
+    if (target) {
+        EXPECT_NEAR(*target, *c.target_s, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Step, StepTargetTest,
+    ::testing::Values(TargetCase{1.0, 1, 25.0, 4.0, 1.04}, TargetCase{1.0, -1, 25.0, 4.0, 0.96},
+                      TargetCase{1.02, -1, 25.0, 4.0, 0.96}, // within frame 25: back to 24
+                      TargetCase{1.02, 1, 25.0, 4.0, 1.04},
+                      TargetCase{0.067, 1, 15.0, 4.0, 2.0 / 15}, // a time stamp to the ms
+                      TargetCase{0.0667, -1, 15.0, 4.0, 0.0},
+                      TargetCase{0.0, -1, 25.0, 4.0, std::nullopt}, // the first frame
+                      TargetCase{3.96, 1, 25.0, 4.0, std::nullopt}, // the last frame
+                      TargetCase{3.92, 1, 25.0, 4.0, 3.96},
+                      TargetCase{3.96, 1, 25.0, 3.97, std::nullopt},
+                      TargetCase{1.0, 1, 0.0, 4.0, 1.04})); // no rate known: 25
+
 struct JobCase {
     const char* name;
     stepping::Coverage coverage;

@@ -1,0 +1,101 @@
+// Stepping through frames on scripted players: every cell steps together to the main play cell's
+// next or previous frame, a playing grid pauses, the steps stop at both ends, a held key's
+// repeats wait for the pictures, and playing on seeks every cell first.
+#include "GridReview.h"
+
+#include "GridFixture.h"
+
+#include <algorithm>
+
+namespace {
+
+class Review : public GridFixture {
+protected:
+    // Every call on every cell since the last ClearCalls, the same on all of them.
+    std::vector<std::string> CallsOnAll() {
+        for (std::size_t i = 1; i < grid_->GetCells().size(); ++i)
+            EXPECT_EQ(P(i).calls, P(0).calls) << "cell " << i;
+        return P(0).calls;
+    }
+
+    GridReview review_{*grid_};
+};
+
+struct StepCase {
+    const char* name;
+    double from_s;
+    int frames;
+    std::optional<double> to_s; // none: the step does nothing
+};
+
+class ReviewSteps : public Review, public testing::WithParamInterface<StepCase> {};
+
+TEST_P(ReviewSteps, LandEveryCellOnTheMainCellsFrame) {
+    const StepCase& c = GetParam();
+    Load({4.0, 4.0, 4.0});
+    grid_->SetPlayPos(c.from_s);
+    Advance(100);
+    ClearCalls();
+    const auto step = review_.StepFrames(c.frames, false);
+    ASSERT_EQ(step.has_value(), c.to_s.has_value()) << c.name;
+    if (!step) {
+        EXPECT_TRUE(CallsOnAll().empty()) << c.name;
+        return;
+    }
+    EXPECT_NEAR(step->position_s, *c.to_s, 1e-9) << c.name;
+    EXPECT_EQ(step->frame, std::lround(*c.to_s * 25)) << c.name;
+    const std::vector<std::string> calls = CallsOnAll();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "step " + QString::number(*c.to_s, 'f', 3).toStdString()) << c.name;
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
+    Advance(100);
+    EXPECT_NEAR(grid_->GetPlayPos(), *c.to_s, 1e-9) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, ReviewSteps,
+                         testing::Values(StepCase{"forward", 1.0, 1, 1.04},
+                                         StepCase{"back", 1.0, -1, 0.96},
+                                         StepCase{"back within a frame", 1.02, -1, 0.96},
+                                         StepCase{"back to the first frame", 0.04, -1, 0.0},
+                                         StepCase{"at the first frame", 0.0, -1, std::nullopt},
+                                         StepCase{"to the last frame", 3.92, 1, 3.96},
+                                         StepCase{"at the last frame", 3.96, 1, std::nullopt}),
+                         [](const testing::TestParamInfo<StepCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(Review, TheFirstStepPausesAPlayingGridAndPlayingOnSeeksEveryCellFirst) {
+    Load({4.0, 4.0});
+    PlayAndSync();
+    Advance(500);
+    ASSERT_EQ(grid_->GetState(), GridState::Playing);
+    const auto step = review_.StepFrames(1, false);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
+    EXPECT_FALSE(P(0).playState() == PlayState::Playing);
+    Advance(100);
+    ClearCalls();
+    grid_->Play();
+    const std::vector<std::string> calls = CallsOnAll();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "seek " + QString::number(step->position_s, 'f', 2).toStdString());
+}
+
+TEST_F(Review, AHeldKeysRepeatWaitsUntilEveryCellShowsTheLastStep) {
+    FillSet({4.0, 4.0});
+    media_[ChannelName(1)].show_delay_s = 0.1;
+    grid_->Render();
+    grid_->SetPlayPos(2.0);
+    Advance(200);
+    ASSERT_TRUE(review_.StepFrames(-1, false));
+    EXPECT_FALSE(review_.StepFrames(-1, true)) << "cell 1 does not show its picture yet";
+    Advance(100);
+    const auto repeat = review_.StepFrames(-1, true);
+    ASSERT_TRUE(repeat);
+    EXPECT_NEAR(repeat->position_s, 1.92, 1e-9) << "no picture skipped";
+    EXPECT_TRUE(review_.StepFrames(-1, false)) << "a new press does not wait";
+}
+
+} // namespace
