@@ -10,6 +10,8 @@ enum class KeyAction {
     ShortJumpForward,
     GoToStart,
     GoToTime,
+    StepBack,
+    StepForward,
     Open,
     Help,
 };
@@ -17,6 +19,8 @@ enum class KeyAction {
 struct KeyBinding {
     KeyAction action;
     const char* key; // as QKeySequence reads and writes it in its portable text
+    // Held down, the key repeats the action, and the window tells a repeat from a new press.
+    bool held = false;
 };
 
 inline constexpr KeyBinding kKeyTable[] = {
@@ -27,6 +31,8 @@ inline constexpr KeyBinding kKeyTable[] = {
     {KeyAction::ShortJumpForward, "Shift+Right"},
     {KeyAction::GoToStart, "Home"},
     {KeyAction::GoToTime, "Ctrl+G"},
+    {KeyAction::StepBack, ",", true},
+    {KeyAction::StepForward, ".", true},
     {KeyAction::Open, "Ctrl+O"},
     {KeyAction::Help, "F1"},
 };

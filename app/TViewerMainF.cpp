@@ -2,6 +2,7 @@
 
 #include "DisplayImageFolder.h"
 #include "GoToDialog.h"
+#include "GridReview.h"
 #include "HelpSystem.h"
 #include "LocalFileName.h"
 #include "LogSafeText.h"
@@ -21,11 +22,13 @@
 #include "TimeEntry.h"
 #include "VideoSet.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
@@ -191,16 +194,37 @@ void TViewerMainF::CreateComponents() {
     StartupTimer->start();
 
     for (const KeyBinding& binding : kKeyTable)
-        connect(new QShortcut(QKeySequence(QString::fromLatin1(binding.key)), this),
-                &QShortcut::activated, this,
-                [this, action = binding.action] { KeyPressed(action); });
+        if (!binding.held)
+            connect(new QShortcut(QKeySequence(QString::fromLatin1(binding.key)), this),
+                    &QShortcut::activated, this,
+                    [this, action = binding.action] { KeyPressed(action); });
+    qApp->installEventFilter(this);
 
     QtGridTimerSource timers;
     Message = new OnScreenMessage(*MainPanel, timers);
 }
 
 // The keys do what the matching controls of the strip do, and a few things more.
-void TViewerMainF::KeyPressed(KeyAction action) {
+bool TViewerMainF::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        LogHeldSteps();
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (const KeyBinding& binding : kKeyTable) {
+        if (binding.held && pressed == QKeySequence(QString::fromLatin1(binding.key))) {
+            KeyPressed(binding.action, key->isAutoRepeat());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TViewerMainF::KeyPressed(KeyAction action, bool repeat) {
     switch (action) {
     case KeyAction::PlayPause:
         DisplayButtonClick(PlayerDisplay, kPlayPauseCode);
@@ -222,6 +246,12 @@ void TViewerMainF::KeyPressed(KeyAction action) {
         break;
     case KeyAction::GoToTime:
         GoToTime();
+        break;
+    case KeyAction::StepBack:
+        StepFrames(-1, repeat);
+        break;
+    case KeyAction::StepForward:
+        StepFrames(1, repeat);
         break;
     case KeyAction::Open:
         OpenBtnClick2();
@@ -257,10 +287,12 @@ void TViewerMainF::AssembleScreenGrid() {
     TheScreenGrid->SetParentPanel(MainPanel);
     TheScreenGrid->CreateCells();
     TheScreenGrid->Render();
+    Review = std::make_unique<GridReview>(*TheScreenGrid);
 }
 
 void TViewerMainF::FormDestroy() {
     // The grid first: its players hold the set's files open, and it clears the set.
+    Review.reset();
     TheScreenGrid.reset();
     TheVideoSet.reset();
     LogMessage("Application closed");
@@ -270,6 +302,7 @@ void TViewerMainF::FormResize() {
     // While a set loads, the loader owns it: the layout follows when the load is done.
     if (TheScreenGrid && !Loader->Busy())
         TheScreenGrid->Render();
+    Review = std::make_unique<GridReview>(*TheScreenGrid);
 }
 
 void TViewerMainF::StartupTimerTimer() {
@@ -405,7 +438,7 @@ void TViewerMainF::ShortJump(double jump_s) {
 void TViewerMainF::GoToTime() {
     if (!TheScreenGrid || TheScreenGrid->GetCells().empty())
         return;
-    GoToDialog dialog(TheScreenGrid->GetDuration(), MainFrameRate_hz(), this);
+    GoToDialog dialog(TheScreenGrid->GetDuration(), TheScreenGrid->GetMainFrameRate(), this);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds() || !TheScreenGrid)
         return;
     const QString text = "Go to " + TimeEntry::Format(*dialog.Seconds());
@@ -414,12 +447,33 @@ void TViewerMainF::GoToTime() {
     Message->Show(text);
 }
 
-double TViewerMainF::MainFrameRate_hz() const {
-    // The grid gives the set's channels their cells in order.
-    const unsigned main = TheScreenGrid->GetMainIndex();
-    return TheVideoSet && main < TheVideoSet->Channels.size()
-               ? TheVideoSet->Channels[main].FrameRate_hz
-               : 0.0;
+void TViewerMainF::LogHeldSteps() {
+    if (HeldSteps == 0)
+        return;
+    LogMessage("Held step: %d more frames %s", HeldSteps, LastHeldStep.toStdString().c_str());
+    HeldSteps = 0;
+}
+
+void TViewerMainF::StepFrames(int frames, bool repeat) {
+    if (!Review)
+        return;
+    const std::optional<GridReview::Step> step = Review->StepFrames(frames, repeat);
+    if (!step)
+        return;
+    const QString where = TimeEntry::Format(step->position_s);
+    // A held key writes one line for its repeats once it is let go: the log is small.
+    if (repeat) {
+        ++HeldSteps;
+        LastHeldStep = QString("%1 to %2, frame %3")
+                           .arg(frames < 0 ? "back" : "forward", where)
+                           .arg(step->frame);
+    } else {
+        LogHeldSteps();
+        LogMessage("Step to %s, frame %ld", where.toStdString().c_str(), step->frame);
+    }
+    Message->Show(QString("%1 %2 \u00b7 frame %3")
+                      .arg(frames < 0 ? QString("\u25c0") : QString("\u25b6"), where)
+                      .arg(step->frame));
 }
 
 void TViewerMainF::DisplayMovePlayPos(TPlayerDisplay*, int seconds) {

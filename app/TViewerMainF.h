@@ -4,12 +4,14 @@
 
 #include "KeyTable.h"
 
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class GridReview;
 class OnScreenMessage;
 class QTimer;
 class ScreenGrid;
@@ -65,13 +67,19 @@ private:
     void DispTimerTimer();
     // Returns where it went.
     double SkipSeconds(double jump_s);
-    void KeyPressed(KeyAction action);
+    // repeat: the key is held down and this is its repeat.
+    void KeyPressed(KeyAction action, bool repeat = false);
+    // A key that may be held reaches the window as a key press rather than a shortcut, so that
+    // its repeats are told from new presses.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Steps every cell by a frame and says where on screen.
+    void StepFrames(int frames, bool repeat);
+    // The repeats of a held step key, in one line.
+    void LogHeldSteps();
     // A jump that says on screen where it went; the strip's 30 second jumps say nothing.
     void ShortJump(double jump_s);
     // Asks for a time and puts every cell there.
     void GoToTime();
-    // Pictures a second of the main play cell's channel; 0 when not known.
-    double MainFrameRate_hz() const;
     void DisplayButtonClick(TPlayerDisplay* sender, int code);
     void DisplayMovePlayPos(TPlayerDisplay* sender, int seconds);
 
@@ -88,6 +96,9 @@ private:
     QTimer* DispTimer = nullptr;
     QTimer* StartupTimer = nullptr;
     OnScreenMessage* Message = nullptr; // over the video panel
+    std::unique_ptr<GridReview> Review; // steps of the grid
+    int HeldSteps = 0;                  // repeats of a held step key not logged yet
+    QString LastHeldStep;               // where the last of them went
 
     std::string DataFolder;  // without a trailing separator
     std::string StartupFile; // last non-empty argument; never cleared

@@ -59,10 +59,12 @@ std::optional<PictureStore::Served> PictureStore::serveLocked() {
 }
 
 std::optional<PictureStore::Served> PictureStore::put(VideoPicturePtr picture, double position_s,
-                                                      std::uint64_t version) {
+                                                      std::uint64_t version, int job_serial) {
     if (!picture)
         return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (job_serial < from_job_serial_)
+        return std::nullopt;
     if (version != version_) {
         entries_.clear();
         bytes_ = 0;
@@ -148,10 +150,11 @@ std::size_t PictureStore::bytes() const {
     return bytes_;
 }
 
-void PictureStore::clear() {
+void PictureStore::clear(int from_job_serial) {
     Entries dropped;
     {
         std::lock_guard lock(mutex_);
+        from_job_serial_ = from_job_serial;
         dropped.swap(entries_);
         bytes_ = 0;
         waiting_.reset();

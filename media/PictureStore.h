@@ -44,9 +44,11 @@ public:
     // stepping position; without one, the step with this serial waits for it (replacing any step
     // that waited).
     std::optional<Found> findOrWait(double position_s, std::uint64_t version, int serial);
-    // Keeps a picture made for `version` (a new version drops the pictures of the old one); the
-    // step waiting for it, if any, is served.
-    std::optional<Served> put(VideoPicturePtr picture, double position_s, std::uint64_t version);
+    // Keeps a picture made for `version` (a new version drops the pictures of the old one) by the
+    // job with this serial, unless the store was cleared for a newer one; the step waiting for it,
+    // if any, is served.
+    std::optional<Served> put(VideoPicturePtr picture, double position_s, std::uint64_t version,
+                              int job_serial);
     // The picture at position_s, if kept, lasts until end_s (the next frame's start, or infinity
     // at the end of the media); the step waiting for it, if any, is served.
     std::optional<Served> endAt(double position_s, double end_s);
@@ -57,8 +59,9 @@ public:
     // The pictures the budget holds, at the size of those kept (none kept: a guess).
     std::size_t capacity() const;
     std::size_t bytes() const;
-    // Drops every picture and the waiting step.
-    void clear();
+    // Drops every picture and the waiting step, and from now on takes pictures only from jobs
+    // from this serial on (one still storing for an older job would leave a stray picture).
+    void clear(int from_job_serial);
 
 private:
     struct Entry {
@@ -80,4 +83,5 @@ private:
     std::uint64_t version_ = 0;      // guarded by mutex_
     double focus_s_ = 0.0;           // guarded by mutex_
     std::optional<Request> waiting_; // guarded by mutex_
+    int from_job_serial_ = 0;        // guarded by mutex_
 };

@@ -124,7 +124,7 @@ std::optional<int> PlaybackEngine::startSeek(double position_s,
     const std::optional<int> serial = controls_.startSeek(position_s, only_from_serial);
     if (serial) {
         frames_.clearBefore(*serial);
-        store_.clear();
+        store_.clear(*serial);
         wakeStages();
     }
     return serial;

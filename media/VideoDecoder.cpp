@@ -224,7 +224,7 @@ void VideoDecoder::storeFrame(const AVFrame& frame, double position_s) {
         PlaybackCounters::count(counters_.conversion_failures);
         failures_.note("a video frame cannot be converted: " + failure);
     }
-    serve(store_.put(std::move(picture), position_s, version));
+    serve(store_.put(std::move(picture), position_s, version, serial_));
 }
 
 void VideoDecoder::serve(std::optional<PictureStore::Served> served) {

@@ -10,12 +10,15 @@
 //        grid_bench --cpu [--seconds N] [--runs N] [--sets cif16,...] [--recordings DIR]
 //        [--grid-only] (--grid-only: the grid plays alone, to be profiled)
 // With --soak-minutes N it plays 16 CIF channels for N minutes instead (see GridSoakBench.h).
+// With --steps it steps through frames instead (see GridStepBench.h):
+//        grid_bench --steps [--runs N] [--sets cif16,...]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
 #include "GridSoakBench.h"
+#include "GridStepBench.h"
 #include "PassSampler.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
     GridCpuOptions cpu_options;
     GridSoakOptions soak_options;
     bool soak = false;
+    GridStepOptions step_options;
+    bool steps = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -130,10 +135,12 @@ int main(int argc, char** argv) {
                 channel_counts.push_back(n.toInt());
         } else if (args[i] == "--cpu")
             cpu = true;
+        else if (args[i] == "--steps")
+            steps = true;
         else if (args[i] == "--runs" && i + 1 < args.size())
-            cpu_options.runs = std::max(1, args[++i].toInt());
+            cpu_options.runs = step_options.runs = std::max(1, args[++i].toInt());
         else if (args[i] == "--sets" && i + 1 < args.size())
-            cpu_options.sets = args[++i].split(',');
+            cpu_options.sets = step_options.sets = args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
             cpu_options.recordings = args[++i];
         else if (args[i] == "--grid-only")
@@ -147,13 +154,16 @@ int main(int argc, char** argv) {
                          "[--pauses N] [--load]\n"
                          "       grid_bench --cpu [--seconds N] [--runs N] [--sets %s] "
                          "[--recordings DIR] [--grid-only]\n"
-                         "       grid_bench --soak-minutes N\n",
-                         qPrintable(gridCpuSetNames()));
+                         "       grid_bench --soak-minutes N\n"
+                         "       grid_bench --steps [--runs N] [--sets %s]\n",
+                         qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()));
             return 2;
         }
     }
     if (soak)
         return runGridSoakBench(soak_options);
+    if (steps)
+        return runGridStepBench(step_options);
     if (cpu) {
         if (seconds > 0)
             cpu_options.seconds = std::max(seconds, 2);

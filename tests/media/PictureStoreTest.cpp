@@ -19,7 +19,7 @@ void putRun(PictureStore& store, int first, int last, std::uint64_t version = 1)
     for (int frame = first; frame <= last; ++frame) {
         if (frame > first)
             store.endAt((frame - 1) * 0.04, frame * 0.04);
-        store.put(picture(frame * 0.04), frame * 0.04, version);
+        store.put(picture(frame * 0.04), frame * 0.04, version, 1);
     }
 }
 
@@ -49,7 +49,7 @@ TEST(PictureStore, AWaitingStepIsServedOnceItsPictureIsKnownToCoverIt) {
     EXPECT_FALSE(store.findOrWait(0.21, 1, 6)) << "a newer step replaces the one waiting";
     const auto by_end = store.endAt(0.12, 0.16);
     EXPECT_FALSE(by_end);
-    const auto served = store.put(picture(0.2), 0.2, 1);
+    const auto served = store.put(picture(0.2), 0.2, 1, 1);
     ASSERT_FALSE(served) << "frame 5's end is not known: another rate's instant may lie after it";
     const auto ended = store.endAt(0.2, 0.24);
     ASSERT_TRUE(ended);
@@ -68,6 +68,10 @@ TEST(PictureStore, WhenFullThePicturesFarthestFromTheSteppingPositionGo) {
     EXPECT_FALSE(store.coverage(0.0).covered) << "the start, farthest away, went first";
     EXPECT_TRUE(store.coverage((frames - 2) * 0.04).covered);
     EXPECT_EQ(store.capacity(), capacity);
-    store.clear();
+    store.clear(2);
     EXPECT_EQ(store.bytes(), 0u);
+    store.put(picture(0.0), 0.0, 1, 1);
+    EXPECT_EQ(store.bytes(), 0u) << "a job from before the clear stores nothing";
+    store.put(picture(0.0), 0.0, 1, 2);
+    EXPECT_GT(store.bytes(), 0u);
 }
