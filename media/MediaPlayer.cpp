@@ -187,7 +187,8 @@ void MediaPlayer::seekEngine(double position_s, SeekKind kind) {
         position_s = std::min(position_s, info_.duration_s);
     position_s = std::max(0.0, position_s);
     timeline_->moveTo(position_s, MasterClock::now());
-    seek_serial_ = kind == SeekKind::Step ? engine_->step(position_s) : engine_->seek(position_s);
+    stepped_ = kind == SeekKind::Step;
+    seek_serial_ = stepped_ ? engine_->step(position_s) : engine_->seek(position_s);
     engine_->timelineChanged();
 }
 
@@ -195,6 +196,9 @@ void MediaPlayer::startPlaying(MasterClock::TimePoint at) {
     if (rewind_on_play_) {
         rewind_on_play_ = false;
         seekEngine(0.0);
+    } else if (stepped_) {
+        // The pictures after a step's are not decoded.
+        seekEngine(timeline_->position_s(MasterClock::now()));
     }
     timeline_->run(at);
     engine_->timelineChanged();
@@ -316,6 +320,7 @@ void MediaPlayer::close() {
     play_requested_ = false;
     pending_position_s_.reset();
     rewind_on_play_ = false;
+    stepped_ = false;
     seek_serial_ = 0;
     shown_serial_ = -1;
     stocked_serial_ = -1;

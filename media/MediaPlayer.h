@@ -63,8 +63,9 @@ public:
     // at that time.
     void setCurrentPosition(double position_s);
     // The same for stepping through frames while paused: a step shows its picture at once when
-    // it is one of those kept around the last steps. Playing again from a stepped position
-    // starts with a seek there (setCurrentPosition), as the pictures ahead are not decoded.
+    // it is one of those kept around the last steps. Playing on from a stepped position starts
+    // with a seek there, as the pictures ahead are not decoded: players to be started together
+    // are best sought there first (setCurrentPosition), so each is ready to run.
     void stepTo(double position_s);
     // Memory the pictures kept for stepping hold.
     std::size_t stepPicturesBytes() const;
@@ -152,6 +153,7 @@ private:
     bool play_requested_ = false;              // play() came while opening
     std::optional<double> pending_position_s_; // a position written while opening
     bool rewind_on_play_ = false;              // stopped: the next play starts from 0
+    bool stepped_ = false;                     // the last move was a step: play seeks first
     int seek_serial_ = 0;                      // the engine's serial of the last seek
     int shown_serial_ = -1;                    // the latest seek whose picture the engine has shown
     int stocked_serial_ = -1;                  // and whose first pictures it has decoded

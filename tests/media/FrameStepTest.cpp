@@ -95,3 +95,22 @@ TEST(FrameStep, AChannelOfAnotherRateShowsItsPictureAtOrBeforeTheInstant) {
         EXPECT_EQ(stepTo(t, instant_s), expected) << "at " << instant_s << " s";
     }
 }
+
+// A player played on from a step runs on from the stepped picture: the pictures after it are
+// decoded again rather than the picture standing still while the clock runs.
+TEST(FrameStep, APlayerPlaysOnFromTheSteppedPicture) {
+    const fixture::WmvSpec spec = stepSpec(25, 4.0, 25);
+    const QString path = playertest::fixturePath("step_both_ways", spec);
+    ASSERT_FALSE(path.isEmpty());
+    playertest::TestPlayer t(QSize(176, 144));
+    ASSERT_TRUE(t.open(path));
+    t.player.setCurrentPosition(1.0);
+    ASSERT_TRUE(t.waitForPictureIndex(25));
+    t.player.stepTo(0.96);
+    ASSERT_TRUE(t.waitForPictureIndex(24));
+    t.player.stepTo(0.92);
+    ASSERT_TRUE(t.waitForPictureIndex(23));
+    t.player.play();
+    EXPECT_TRUE(t.waitForPictureIndex(40)) << "still showing " << t.sink.frameIndex();
+    EXPECT_LT(t.player.currentPosition(), 2.5);
+}
