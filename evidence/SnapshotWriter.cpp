@@ -74,6 +74,31 @@ void Undo(const QStringList& files, const QStringList& folders) {
         QDir().rmdir(*folder);
 }
 
+// Each channel's picture and the grid's, as PNG files, with their lines in the manifest.
+std::vector<PendingFile> Encode(const Snapshot& snapshot, const QString& set_name) {
+    std::vector<PendingFile> files;
+    const auto add = [&](const QString& name, const QImage& image, double time_s) {
+        PendingFile& file = files.emplace_back(PendingFile{name, Png(image), {}});
+        file.entry = PictureEntry(file.bytes, image, time_s);
+        return &file.entry;
+    };
+    for (const SnapshotPicture& picture : snapshot.channels) {
+        const QString channel = SnapshotNames::Part(picture.channel, "channel");
+        QJsonObject* entry =
+            add(SnapshotNames::ChannelPicture(set_name, channel, picture.time_s, picture.frame),
+                picture.image, picture.time_s);
+        entry->insert("kind", "channel");
+        entry->insert("channel", picture.channel);
+        entry->insert("source_file", picture.source_file);
+        entry->insert("frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
+                                                  : QJsonValue(QJsonValue::Null));
+    }
+    if (!snapshot.grid.isNull())
+        add(SnapshotNames::GridPicture(set_name, snapshot.time_s), snapshot.grid, snapshot.time_s)
+            ->insert("kind", "grid");
+    return files;
+}
+
 bool SameFolder(const QString& a, const QString& b) {
     const QFileInfo first(a);
     const QFileInfo second(b);
@@ -112,26 +137,7 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
         return result;
     }
 
-    std::vector<PendingFile> files;
-    const auto add = [&](const QString& name, const QImage& image, double time_s) {
-        PendingFile& file = files.emplace_back(PendingFile{name, Png(image), {}});
-        file.entry = PictureEntry(file.bytes, image, time_s);
-        return &file.entry;
-    };
-    for (const SnapshotPicture& picture : snapshot.channels) {
-        const QString channel = SnapshotNames::Part(picture.channel, "channel");
-        QJsonObject* entry =
-            add(SnapshotNames::ChannelPicture(set_name, channel, picture.time_s, picture.frame),
-                picture.image, picture.time_s);
-        entry->insert("kind", "channel");
-        entry->insert("channel", picture.channel);
-        entry->insert("source_file", picture.source_file);
-        entry->insert("frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
-                                                  : QJsonValue(QJsonValue::Null));
-    }
-    if (!snapshot.grid.isNull())
-        add(SnapshotNames::GridPicture(set_name, snapshot.time_s), snapshot.grid, snapshot.time_s)
-            ->insert("kind", "grid");
+    std::vector<PendingFile> files = Encode(snapshot, set_name);
     if (files.empty()) {
         result.error = "Nothing to save: no cell shows a picture";
         return result;
@@ -144,10 +150,9 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
         }
 
     const QStringList made_folders = MissingFolders(result.folder);
-    QStringList written;
     const auto fail = [&](const SnapshotFile::Result& failure) {
         Log("Snapshot not saved in " + result.folder + ": " + failure.reason);
-        Undo(written, made_folders);
+        Undo(result.pictures, made_folders);
         result.error = failure.outcome == SnapshotFile::Outcome::NoSpace
                            ? "Not enough space to save the snapshot in " + Shown(result.folder)
                            : cannot_write;
@@ -163,7 +168,6 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
         const SnapshotFile::Result outcome = write_(result.folder, file.name, file.bytes);
         if (outcome.outcome != SnapshotFile::Outcome::Written)
             return fail(outcome);
-        written.append(outcome.path);
         result.pictures.append(outcome.path);
         file.entry.insert("file", QFileInfo(outcome.path).fileName());
         entries.append(file.entry);

@@ -50,27 +50,34 @@ CellLabel::Layout CellLabel::layout(const QRect& cell, std::optional<double> tim
     const int room = cell.width() - 2 * kMargin - 2 * kPadding;
     if (cell.height() < line + 2 * (kMargin + kPadding) || room <= 0)
         return {};
-    Layout layout;
     const int speaker_width = audible_ ? line + kPadding : 0;
+    if (room < speaker_width)
+        return {};
+    Layout parts;
     const QString time = time_s ? MediaTimeText::Clock(*time_s) : QString();
-    const QString tail = time_s && !name_.isEmpty() ? kGap + time : time;
     // The time is what changes and what a reader compares: the name gives way first.
-    const int name_room = room - speaker_width - metrics.horizontalAdvance(tail);
-    layout.shown =
-        (name_room > 0 ? metrics.elidedText(name_, Qt::ElideRight, name_room) : QString()) + tail;
-    const int text_width = std::min(metrics.horizontalAdvance(layout.shown), room - speaker_width);
+    parts.shown = time;
+    if (!name_.isEmpty()) {
+        const QString gap = time.isEmpty() ? QString() : kGap;
+        const int name_room = room - speaker_width - metrics.horizontalAdvance(gap + time);
+        const QString name =
+            name_room > 0 ? metrics.elidedText(name_, Qt::ElideRight, name_room) : QString();
+        if (!name.isEmpty())
+            parts.shown = name + gap + time;
+    }
+    const int text_width = std::min(metrics.horizontalAdvance(parts.shown), room - speaker_width);
     if (text_width <= 0 && !audible_)
         return {};
     const int left = cell.left() + kMargin;
     const int bottom = cell.bottom() - kMargin;
-    layout.plate =
+    parts.plate =
         QRect(left, bottom - line - 2 * kPadding + 1,
               speaker_width + std::max(text_width, 0) + 2 * kPadding, line + 2 * kPadding);
-    const QPoint inside = layout.plate.topLeft() + QPoint(kPadding, kPadding);
+    const QPoint inside = parts.plate.topLeft() + QPoint(kPadding, kPadding);
     if (audible_)
-        layout.speaker = QRect(inside, QSize(line, line));
-    layout.text = QRect(inside + QPoint(speaker_width, 0), QSize(std::max(text_width, 0), line));
-    return layout;
+        parts.speaker = QRect(inside, QSize(line, line));
+    parts.text = QRect(inside + QPoint(speaker_width, 0), QSize(std::max(text_width, 0), line));
+    return parts;
 }
 
 void CellLabel::paint(QPainter& painter, const QRect& cell, std::optional<double> time_s) const {

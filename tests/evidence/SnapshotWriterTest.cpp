@@ -187,6 +187,23 @@ TEST_F(SnapshotWriterTest, TheSameInstantTwiceGetsNumberedNamesAndReplacesNothin
     EXPECT_EQ(entries[0].toObject()["file"].toString(), QFileInfo(second.pictures[0]).fileName());
 }
 
+TEST_F(SnapshotWriterTest, ASnapshotWithoutAPictureToSaveWritesNothing) {
+    Snapshot empty = ThreeChannels();
+    empty.channels.clear();
+    empty.grid = QImage();
+    Snapshot null_picture = ThreeChannels();
+    null_picture.channels[1].image = QImage();
+    const std::pair<Snapshot, QString> cases[] = {
+        {empty, "Nothing to save: no cell shows a picture"},
+        {null_picture,
+         "Could not make a PNG picture of Night shift- 2024_gate-north_00h12m03s000_f018075.png"}};
+    for (const auto& [snapshot, message] : cases) {
+        const SnapshotWriter::Result result = SnapshotWriter(root_.path()).Save(snapshot);
+        EXPECT_EQ(result.error, message);
+        EXPECT_EQ(FilesUnder(root_.path()), QStringList());
+    }
+}
+
 TEST_F(SnapshotWriterTest, AFileWhereItsFolderShouldBeFailsAndLeavesNothing) {
     // Root ignores permission bits, so the folder is made impossible by a file in its way.
     QFile blocker(root_.filePath("Tessarline"));
