@@ -1,6 +1,6 @@
 // Names the files of a snapshot so that they are valid on any common file system (no character
-// that FAT, NTFS or a Unix shell trips over, no reserved Windows device name, no trailing dot or
-// space, bounded length) and sort by channel, then time. Thread-safe: pure functions.
+// that FAT or NTFS refuses, no control character, no reserved Windows device name, no trailing dot
+// or space, bounded length) and sort by channel, then time. Thread-safe: pure functions.
 #pragma once
 
 #include <QString>
