@@ -1,8 +1,8 @@
 #include "TimeEntry.h"
 
+#include "MediaTimeText.h"
+
 #include <QRegularExpression>
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -58,14 +58,5 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
 }
 
 QString TimeEntry::Format(double seconds, bool with_ms) {
-    const long long total_ms = std::llround(std::max(seconds, 0.0) * 1000.0);
-    const long long shown_ms = with_ms ? total_ms : total_ms / 1000 * 1000;
-    const long long whole_s = shown_ms / 1000;
-    QString text = QString("%1:%2:%3")
-                       .arg(whole_s / 3600)
-                       .arg(whole_s / 60 % 60, 2, 10, QChar('0'))
-                       .arg(whole_s % 60, 2, 10, QChar('0'));
-    if (with_ms)
-        text += QString(".%1").arg(shown_ms % 1000, 3, 10, QChar('0'));
-    return text;
+    return MediaTimeText::Clock(seconds, with_ms);
 }

@@ -18,6 +18,6 @@ public:
     // duration_s is refused rather than clamped: going somewhere else than typed would mislead.
     static Result Parse(const QString& text, double duration_s, double frame_rate_hz);
 
-    // "0:01:02.040", or "0:01:02" without the milliseconds; rounded to what is shown.
+    // "0:01:02.040", or "0:01:02" without the milliseconds, as MediaTimeText::Clock writes it.
     static QString Format(double seconds, bool with_ms = true);
 };

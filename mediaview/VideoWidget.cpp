@@ -86,6 +86,25 @@ void VideoWidget::setFrozen(bool frozen) {
         update();
 }
 
+void VideoWidget::setLabel(const QString& name) {
+    label_.setName(name);
+    if (labels_shown_)
+        update();
+}
+
+void VideoWidget::setAudible(bool audible) {
+    label_.setAudible(audible);
+    if (labels_shown_)
+        update();
+}
+
+void VideoWidget::setLabelsShown(bool shown) {
+    if (labels_shown_ == shown)
+        return;
+    labels_shown_ = shown;
+    update();
+}
+
 void VideoWidget::resizeEvent(QResizeEvent* event) {
     display_width_.store(width(), std::memory_order_relaxed);
     display_height_.store(height(), std::memory_order_relaxed);
@@ -96,16 +115,23 @@ void VideoWidget::resizeEvent(QResizeEvent* event) {
 void VideoWidget::paintEvent(QPaintEvent* event) {
     const VideoPicturePtr shown = picture();
     QPainter painter(this);
-    if (!shown || shown->image.isNull()) {
+    const bool has_picture = shown && !shown->image.isNull();
+    if (has_picture)
+        paintPicture(painter, *shown);
+    else
         painter.fillRect(event->rect(), Qt::black);
-        return;
-    }
+    if (labels_shown_)
+        label_.paint(painter, rect(),
+                     has_picture ? std::optional<double>(shown->position_s) : std::nullopt);
+}
+
+void VideoWidget::paintPicture(QPainter& painter, const VideoPicture& shown) {
     // A picture the engine fitted to this size is shown pixel for pixel, though it may fall a
     // pixel or two short of both sides (its shape and an even height kept): stretching it to
     // touch one would cost a scaled blit of every picture. Until the engine delivers a picture
     // for a new size, the old one is scaled to fit.
-    QSize size = shown->image.size();
-    if (shown->fitted_to != this->size())
+    QSize size = shown.image.size();
+    if (shown.fitted_to != this->size())
         size.scale(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     // The bars around the picture, as plain rectangles: this runs for every cell and picture.
@@ -117,8 +143,8 @@ void VideoWidget::paintEvent(QPaintEvent* event) {
     for (const QRect& bar : bars)
         if (!bar.isEmpty())
             painter.fillRect(bar, Qt::black);
-    if (target.size() == shown->image.size())
-        painter.drawImage(target.topLeft(), shown->image);
+    if (target.size() == shown.image.size())
+        painter.drawImage(target.topLeft(), shown.image);
     else
-        painter.drawImage(target, shown->image);
+        painter.drawImage(target, shown.image);
 }

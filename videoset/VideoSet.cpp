@@ -84,6 +84,14 @@ bool IsSupportedVideoName(const std::string& name) {
     return AsciiLower(Extension(name)) == ".wmv";
 }
 
+std::string ChannelName(const std::string& file_name) {
+    std::size_t start = file_name.size();
+    while (start > 0 && !IsDelimiter(file_name[start - 1]))
+        --start;
+    const std::size_t cut = IsSupportedVideoName(file_name) ? 4 : 0;
+    return file_name.substr(start, file_name.size() - start - cut);
+}
+
 VideoSet::VideoSet() = default;
 
 VideoSet::~VideoSet() {

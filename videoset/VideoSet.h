@@ -37,6 +37,10 @@ struct LoadShortfall {
 // in any case.
 bool IsSupportedVideoName(const std::string& name);
 
+// A channel's name for people, as its cell's label and its saved pictures give it: the last path
+// component of its file name, without the ".wmv" extension (in any case).
+std::string ChannelName(const std::string& file_name);
+
 // Bytes extracted so far and bytes to extract in all, as declared by the archive.
 using LoadProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
 

@@ -210,6 +210,20 @@ TEST(IsSupportedVideoName, ComparesTheLastExtensionWithoutCase) {
         EXPECT_EQ(IsSupportedVideoName(name), expected) << name;
 }
 
+TEST(ChannelName, IsTheFileNameWithoutFolderAndWmvExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/viewer-1/cam1.wmv", "cam1"},
+        {"/data/Front Door.WMV", "Front Door"},
+        {"C:\\sets\\lobby.Wmv", "lobby"},
+        {"/tmp/viewer-1/cam1 (2).wmv", "cam1 (2)"},
+        {"/tmp/viewer-1/rec.2024-05-01.wmv", "rec.2024-05-01"},
+        {"clip.wmv.txt", "clip.wmv.txt"},
+        {"/data/clip", "clip"},
+        {"/data/.wmv", ""}};
+    for (const auto& [file_name, expected] : cases)
+        EXPECT_EQ(ChannelName(file_name), expected) << file_name;
+}
+
 TEST_F(VideoSetTest, ChoosesTheReaderByExtensionInAnyCase) {
     const std::string zip_bytes = ReadAll(Zip("probe.zip", {{"a.wmv", "x"}}));
     const std::pair<std::string, LoadResult> cases[] = {

@@ -1,0 +1,23 @@
+// What a snapshot of a set's cells holds: each channel's picture as decoded, never the screen,
+// with what identifies it, and the whole grid. A plain value, copied freely.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct SnapshotPicture {
+    QImage image;            // at the channel's own resolution; not null
+    QString channel;         // the channel's name, as its cell's label shows it
+    QString source_file;     // the channel's own file
+    double time_s = 0.0;     // the picture's media time
+    std::int64_t frame = -1; // the picture's frame number, from 0; -1 when not known
+};
+
+struct Snapshot {
+    QString set_file;    // the set's own file, as opened
+    double time_s = 0.0; // the set's time, which names the grid picture and the manifest
+    std::vector<SnapshotPicture> channels;
+    QImage grid; // the whole grid, its cells made of the pictures above; null when none
+};

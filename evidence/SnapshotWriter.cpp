@@ -1,0 +1,190 @@
+#include "SnapshotWriter.h"
+
+#include "LogSafeText.h"
+#include "Logger.h"
+#include "MediaTimeText.h"
+#include "SnapshotNames.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <utility>
+
+namespace {
+
+// One file of the snapshot, encoded and named, before it is written.
+struct PendingFile {
+    QString name;
+    QByteArray bytes;
+    QJsonObject entry; // its line in the manifest; the file name is added once written
+};
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+void Log(const QString& text) {
+    LogText(LogSafeText(text.toStdString()));
+}
+
+QByteArray Png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+QJsonObject PictureEntry(const QByteArray& png, const QImage& image, double time_s) {
+    return {{"time_s", time_s},
+            {"time", MediaTimeText::Clock(time_s)},
+            {"width", image.width()},
+            {"height", image.height()},
+            {"sha256", QString::fromLatin1(
+                           QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex())}};
+}
+
+// The folders from the first missing one down to folder, outermost first.
+QStringList MissingFolders(const QString& folder) {
+    QStringList missing;
+    for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path);) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return missing;
+}
+
+// Removes the files and then the folders (innermost first, only while empty) a failed snapshot
+// made.
+void Undo(const QStringList& files, const QStringList& folders) {
+    for (const QString& file : files)
+        QFile::remove(file);
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
+        QDir().rmdir(*folder);
+}
+
+// Each channel's picture and the grid's, as PNG files, with their lines in the manifest.
+std::vector<PendingFile> Encode(const Snapshot& snapshot, const QString& set_name) {
+    std::vector<PendingFile> files;
+    const auto add = [&](const QString& name, const QImage& image, double time_s) {
+        PendingFile& file = files.emplace_back(PendingFile{name, Png(image), {}});
+        file.entry = PictureEntry(file.bytes, image, time_s);
+        return &file.entry;
+    };
+    for (const SnapshotPicture& picture : snapshot.channels) {
+        const QString channel = SnapshotNames::Part(picture.channel, "channel");
+        QJsonObject* entry =
+            add(SnapshotNames::ChannelPicture(set_name, channel, picture.time_s, picture.frame),
+                picture.image, picture.time_s);
+        entry->insert("kind", "channel");
+        entry->insert("channel", picture.channel);
+        entry->insert("source_file", picture.source_file);
+        entry->insert("frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
+                                                  : QJsonValue(QJsonValue::Null));
+    }
+    if (!snapshot.grid.isNull())
+        add(SnapshotNames::GridPicture(set_name, snapshot.time_s), snapshot.grid, snapshot.time_s)
+            ->insert("kind", "grid");
+    return files;
+}
+
+bool SameFolder(const QString& a, const QString& b) {
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+} // namespace
+
+SnapshotWriter::SnapshotWriter(QString pictures_folder, FileWrite write)
+    : pictures_folder_(std::move(pictures_folder)), write_(std::move(write)) {}
+
+QString SnapshotWriter::PicturesFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return folder.isEmpty() ? QDir::home().filePath("Pictures") : folder;
+}
+
+QString SnapshotWriter::SetName(const QString& set_file) {
+    return SnapshotNames::Part(QFileInfo(set_file).completeBaseName(), "set");
+}
+
+QString SnapshotWriter::FolderFor(const QString& set_file) const {
+    return QDir::cleanPath(QDir(pictures_folder_).filePath("Tessarline/" + SetName(set_file)));
+}
+
+SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
+    Result result;
+    const QString set_name = SetName(snapshot.set_file);
+    result.folder = FolderFor(snapshot.set_file);
+    const QString cannot_write = "Cannot write to " + Shown(result.folder);
+    // The set's folder may be evidence in its own right: nothing is ever added to it.
+    if (SameFolder(result.folder, QFileInfo(snapshot.set_file).absolutePath())) {
+        Log("Not saving a snapshot beside the set's own file in " + result.folder);
+        result.error = cannot_write + ": the set's own file is there";
+        return result;
+    }
+
+    std::vector<PendingFile> files = Encode(snapshot, set_name);
+    if (files.empty()) {
+        result.error = "Nothing to save: no cell shows a picture";
+        return result;
+    }
+    for (const PendingFile& file : files)
+        if (file.bytes.isEmpty()) {
+            Log("Could not encode " + file.name + " as PNG");
+            result.error = "Could not make a PNG picture of " + file.name;
+            return result;
+        }
+
+    const QStringList made_folders = MissingFolders(result.folder);
+    const auto fail = [&](const SnapshotFile::Result& failure) {
+        Log("Snapshot not saved in " + result.folder + ": " + failure.reason);
+        Undo(result.pictures, made_folders);
+        result.error = failure.outcome == SnapshotFile::Outcome::NoSpace
+                           ? "Not enough space to save the snapshot in " + Shown(result.folder)
+                           : cannot_write;
+        result.pictures.clear();
+        return result;
+    };
+    for (const QString& folder : made_folders)
+        if (!QDir().mkdir(folder))
+            return fail({SnapshotFile::Outcome::CannotWrite, {}, "cannot make " + folder});
+
+    QJsonArray entries;
+    for (PendingFile& file : files) {
+        const SnapshotFile::Result outcome = write_(result.folder, file.name, file.bytes);
+        if (outcome.outcome != SnapshotFile::Outcome::Written)
+            return fail(outcome);
+        result.pictures.append(outcome.path);
+        file.entry.insert("file", QFileInfo(outcome.path).fileName());
+        entries.append(file.entry);
+    }
+    const QJsonObject manifest{
+        {"set_file", snapshot.set_file},
+        {"time_s", snapshot.time_s},
+        {"time", MediaTimeText::Clock(snapshot.time_s)},
+        {"saved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {"pictures", entries}};
+    const SnapshotFile::Result outcome =
+        write_(result.folder, SnapshotNames::Manifest(set_name, snapshot.time_s),
+               QJsonDocument(manifest).toJson());
+    if (outcome.outcome != SnapshotFile::Outcome::Written)
+        return fail(outcome);
+    result.manifest = outcome.path;
+    Log("Saved a snapshot of " + QString::number(result.pictures.size()) + " pictures in " +
+        result.folder);
+    return result;
+}
