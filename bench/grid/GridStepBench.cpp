@@ -59,7 +59,7 @@ double storeMegabytes(ScreenGrid& grid) {
     std::size_t bytes = 0;
     for (const ScreenCell& cell : grid.GetCells())
         bytes += static_cast<MediaGridPlayer&>(*cell.Player).mediaPlayer().stepPicturesBytes();
-    return static_cast<double>(bytes) / 1e6;
+    return static_cast<double>(bytes) / (1 << 20);
 }
 
 // Presses the key `steps` times at a user's pace; the latency of each.
@@ -132,7 +132,7 @@ int runGridStepBench(const GridStepOptions& options) {
                 "step-back key held %d s (repeats every %d ms), medians of %d runs\n",
                 options.steps, kPressEveryMs, options.jog_seconds, kRepeatEveryMs, options.runs);
     std::printf("%-10s %28s %28s %10s %8s %9s\n", "", "back ms p50 / p95 / max",
-                "forward ms p50 / p95 / max", "jog pic/s", "jog same", "store MB");
+                "forward ms p50 / p95 / max", "jog pic/s", "jog same", "store MiB");
     std::fflush(stdout);
     for (const SetSpec& set : kSets) {
         if (!options.sets.isEmpty() && !options.sets.contains(set.name))
