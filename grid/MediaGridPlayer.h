@@ -25,6 +25,7 @@ public:
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
     void setMute(bool mute) override;
+    void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;
     bool positionShown() const override;
     bool readyToRun() const override;

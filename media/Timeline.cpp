@@ -22,6 +22,11 @@ double Timeline::rate() const {
     return rate_;
 }
 
+Timeline::Rate Timeline::rateSince() const {
+    std::lock_guard lock(mutex_);
+    return {rate_, rate_from_s_};
+}
+
 std::optional<MasterClock::TimePoint> Timeline::dueTime(double position_s) const {
     std::lock_guard lock(mutex_);
     if (!running_)
@@ -58,4 +63,5 @@ void Timeline::setRate(double rate, MasterClock::TimePoint at) {
         anchor_time_ = at;
     }
     rate_ = rate;
+    rate_from_s_ = anchor_position_s_;
 }

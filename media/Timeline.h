@@ -15,6 +15,13 @@ public:
     bool running() const;
     // Media seconds per clock second.
     double rate() const;
+    // The rate, and the position from which it applies (where it stood at the instant the rate
+    // was set): the same for every timeline given one rate at one instant.
+    struct Rate {
+        double rate = 1.0;
+        double from_s = 0.0;
+    };
+    Rate rateSince() const;
     // Clock time at which the position reaches position_s; empty while held.
     std::optional<MasterClock::TimePoint> dueTime(double position_s) const;
 
@@ -38,6 +45,7 @@ private:
     mutable std::mutex mutex_;
     bool running_ = false;                    // guarded by mutex_
     double rate_ = 1.0;                       // guarded by mutex_
+    double rate_from_s_ = 0.0;                // guarded by mutex_
     double anchor_position_s_ = 0.0;          // guarded by mutex_
     MasterClock::TimePoint anchor_time_ = {}; // guarded by mutex_
 };
