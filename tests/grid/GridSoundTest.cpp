@@ -334,7 +334,7 @@ TEST_P(GridSoundAtSpeed, TheMainPlayCellsToneKeepsItsPitchAndStepOrIsSilent) {
     grid.SetSpeed(speed.rate);
     const auto changed = SinkRecorder::Clock::now();
     ASSERT_TRUE(grid_.Watch(
-        [&] { return SinkRecorder::Clock::now() - changed > std::chrono::milliseconds(4000); },
+        [&] { return SinkRecorder::Clock::now() - changed > std::chrono::milliseconds(6000); },
         10000));
     EXPECT_EQ(grid.GetMainIndex(), main);
     const SinkRecorder::Recording recording = recorder_->stop();

@@ -3,7 +3,8 @@
 // while a seek's picture and a player low on pictures do not, and a held one waits for other
 // players' seeks; a seek is under way until its picture is queued and reports its first pictures
 // once; a seek decodes from the key frame nearest its target; players on one clock stay on one
-// picture through speed changes while they play.
+// picture through speed changes while they play; above normal speed a player fallen behind skips
+// to a key frame.
 #include "PlaybackEngine.h"
 
 #include "DecodeAheadTurns.h"
@@ -257,6 +258,36 @@ TEST(PlaybackEngine, ASpeedChangeWhilePlayingKeepsEveryPlayerOnOnePictureAndItsP
             }
         }
         previous_rate = stretch.rate;
+    }
+}
+
+// A player whose clock jumps far ahead of its decoding (as when the processor cannot keep up):
+// above normal speed it skips to the next key frame near the clock rather than decoding every
+// frame up to it; at normal speed it decodes every one.
+TEST(PlaybackEngine, AboveNormalSpeedAPlayerFallenBehindSkipsToAKeyFrame) {
+    const QString path = playertest::fixturePath("engine_fallen_behind", smallSpec(16.0, 25));
+    struct Case {
+        double rate;
+        std::int64_t least_decoded;
+        std::int64_t most_decoded;
+    };
+    // The clock jumps to 12 s of media: 300 frames, the last second's 25 from a key frame.
+    for (const Case& c : {Case{1.0, 300, 400}, Case{8.0, 0, 200}}) {
+        SCOPED_TRACE(c.rate);
+        SteppedEngine t(path);
+        ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+        // Other players hold every turn: only a player running short decodes.
+        const std::vector<DecodeAheadTurns::Turn> turns = takeEveryTurn();
+        t.timeline->setRate(c.rate, t.clock->now());
+        t.engine.rateChanged();
+        t.run();
+        t.clock->advance(12.0 / c.rate);
+        t.engine.timelineChanged();
+        ASSERT_TRUE(waitFor([&] { return t.sink.position_s() > 11.5; }, 10000))
+            << "shows " << t.sink.position_s();
+        EXPECT_LE(t.sink.position_s(), 12.01);
+        EXPECT_GE(t.decoded(), c.least_decoded);
+        EXPECT_LE(t.decoded(), c.most_decoded);
     }
 }
 
