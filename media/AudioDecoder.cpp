@@ -155,21 +155,12 @@ void AudioDecoder::followRate() {
     if (rate == rate_)
         return;
     rate_ = rate;
-    tempo_.reset();
-    if (rate_ != 1.0) {
-        tempo_ = std::make_unique<TempoFilter>(sampleFormatOf(format_), format_.sampleRate(),
-                                               format_.channelCount(), rate_);
-        if (!tempo_->failure().empty()) {
-            failures_.note("sound cannot be stretched: " + tempo_->failure());
-            tempo_.reset();
-        }
-    }
+    makeTempo();
     ring_.drop();
     // The picture's sound on, as heard from now on.
     const int bytes_per_frame = std::max(1, format_.bytesPerFrame());
     const double from_s = timeline_.position_s(clock_.now());
-    const std::deque<Decoded> decoded = decoded_;
-    for (const Decoded& sound : decoded) {
+    for (const Decoded& sound : decoded_) {
         const auto skipped =
             std::clamp<qsizetype>(static_cast<qsizetype>(std::llround((from_s - sound.position_s) *
                                                                       format_.sampleRate())) *
@@ -187,9 +178,20 @@ void AudioDecoder::followRate() {
 
 void AudioDecoder::restartSound() {
     decoded_.clear();
-    if (tempo_)
-        tempo_ = std::make_unique<TempoFilter>(sampleFormatOf(format_), format_.sampleRate(),
-                                               format_.channelCount(), rate_);
+    makeTempo();
+}
+
+void AudioDecoder::makeTempo() {
+    tempo_.reset();
+    if (rate_ == 1.0)
+        return;
+    tempo_ = std::make_unique<TempoFilter>(sampleFormatOf(format_), format_.sampleRate(),
+                                           format_.channelCount(), rate_);
+    if (!tempo_->failure().empty()) {
+        // Every sound would fail alike: said once; unstretched, it is heard in pieces, in step.
+        failures_.note("sound cannot be stretched: " + tempo_->failure());
+        tempo_.reset();
+    }
 }
 
 void AudioDecoder::run() {

@@ -49,6 +49,8 @@ private:
     void followRate();
     // Forgets the sound decoded so far: what comes next does not follow on from it.
     void restartSound();
+    // A tempo filter afresh for the rate; none at normal speed, or when it cannot be made.
+    void makeTempo();
     // Sets the resampler up for the frame's format when that changed; false when it cannot be.
     bool resamplerFor(const AVFrame& frame);
     // Waits until the ring has room; false when the seek became stale, sound was switched off or
