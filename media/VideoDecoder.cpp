@@ -166,7 +166,7 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         avcodec_send_packet(codec, nullptr);
         return;
     }
-    if (!need_key_frame_ && !seeking_) {
+    if (rate_ > 1.0 && !need_key_frame_ && !seeking_) {
         const std::int64_t ts = ffmpeg::timestampOf(*item.packet);
         const auto due =
             ts == AV_NOPTS_VALUE
