@@ -34,6 +34,10 @@ public:
     // around its last steps. Playing on from a step starts with setCurrentPosition there.
     virtual void stepTo(double position_s) = 0;
     virtual void setMute(bool mute) = 0;
+    // From the clock instant `at` on, the position advances `rate` media seconds per clock
+    // second, from where it stood then: players given the same instant stay in step. Kept for
+    // the files opened later.
+    virtual void setSpeed(double rate, Instant at) = 0;
     // While a state-change handler runs, the state that change reported (MediaEnded included,
     // although a player settles at Stopped right after it); otherwise the current state.
     virtual PlayState playState() const = 0;

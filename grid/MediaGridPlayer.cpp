@@ -59,6 +59,10 @@ void MediaGridPlayer::setMute(bool mute) {
     player_.setMute(mute);
 }
 
+void MediaGridPlayer::setSpeed(double rate, Instant at) {
+    player_.setSpeed(rate, at);
+}
+
 PlayState MediaGridPlayer::playState() const {
     return reported_ ? *reported_ : player_.playState();
 }

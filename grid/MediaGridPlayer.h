@@ -26,6 +26,7 @@ public:
     void setCurrentPosition(double position_s) override;
     void stepTo(double position_s) override;
     void setMute(bool mute) override;
+    void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;
     bool positionShown() const override;
     bool readyToRun() const override;

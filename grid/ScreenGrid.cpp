@@ -17,6 +17,12 @@ constexpr double kCloseEnough_s = 0.1;
 constexpr int kShortestHoldMs = 100;
 constexpr unsigned kMaxColumns = 10;
 
+// When to look at a hold of hold_s clock seconds: the timer only says when to look, the hold
+// ends on its exact instant.
+int HoldMs(double hold_s) {
+    return std::max(kShortestHoldMs, static_cast<int>(hold_s * 1000.0));
+}
+
 struct Layout {
     unsigned columns = 0;
     unsigned rows = 0;
@@ -110,6 +116,8 @@ RenderResult ScreenGrid::Render() {
     if (Cells.empty()) {
         LogMessage("Render. Spares: %d Channels: %d", static_cast<int>(Spares.size()),
                    static_cast<int>(channels));
+        // The cells of the pool play at normal speed (Clear saw to it).
+        Speed = 1.0;
         for (const VideoChannel& channel : ShownSet->Channels) {
             if (Spares.empty())
                 return RenderResult::ReachedMaximum;
@@ -147,9 +155,13 @@ RenderResult ScreenGrid::Render() {
 
 void ScreenGrid::Clear() {
     ThawPictures();
+    const GridPlayer::Instant now = Timers->now();
     for (ScreenCell& cell : Cells) {
         CancelHold(cell);
         cell.Player->close();
+        // Players keep their speed for the next file: the next set starts at normal speed.
+        if (Speed != 1.0)
+            cell.Player->setSpeed(1.0, now);
         if (cell.Panel)
             cell.Panel->setVisible(false);
         Spares.push_back(std::move(cell));
@@ -166,6 +178,7 @@ void ScreenGrid::Clear() {
     PlayFrom = 0.0;
     MaxDuration = 0.0;
     Stepped = false;
+    Speed = 1.0;
 }
 
 void ScreenGrid::UpdateMute() {
@@ -343,17 +356,16 @@ void ScreenGrid::PlaySync() {
             LogMessage("cell %d does not need to wait (very close)", static_cast<int>(i));
             continue;
         }
-        LogMessage("cell %d needs to wait %0.2f s", static_cast<int>(i), lead);
+        // The hold ends when the main play cell has moved on by the lead, at the grid's speed.
+        const double hold_s = lead / Speed;
+        LogMessage("cell %d needs to wait %0.2f s", static_cast<int>(i), hold_s);
         cell.Player->pause(now);
         ++WaitCount;
-        // The hold ends when the main play cell has moved on by the lead; the timer only says
-        // when to look, so the cell resumes on that exact instant of the clock.
-        cell.ResumeAt = now + std::chrono::duration_cast<MasterClock::Clock::duration>(
-                                  std::chrono::duration<double>(lead));
+        cell.ResumeAt = MasterClock::after(now, hold_s);
         cell.WaitTimer =
             Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
         cell.WaitTimer->setTag(static_cast<int>(i));
-        cell.WaitTimer->start(std::max(kShortestHoldMs, static_cast<int>(lead * 1000.0)));
+        cell.WaitTimer->start(HoldMs(hold_s));
     }
     if (WaitCount == 0)
         State = GridState::Playing;
@@ -553,6 +565,25 @@ int ScreenGrid::GetDisplayType() const {
         return 2;
     }
     return 1;
+}
+
+void ScreenGrid::SetSpeed(double rate) {
+    if (rate <= 0.0)
+        return;
+    LogMessage("grid.Speed %0.3f", rate);
+    const WakeBatch wakes;
+    const GridPlayer::Instant at = Timers->now();
+    for (ScreenCell& cell : Cells) {
+        // A hold under way ends when the main play cell has moved on by what is left of the
+        // lead, which it now covers at the new speed.
+        if (cell.WaitTimer && cell.ResumeAt > at) {
+            const double left_s = MasterClock::secondsBetween(at, cell.ResumeAt) * Speed / rate;
+            cell.ResumeAt = MasterClock::after(at, left_s);
+            cell.WaitTimer->start(HoldMs(left_s));
+        }
+        cell.Player->setSpeed(rate, at);
+    }
+    Speed = rate;
 }
 
 void ScreenGrid::PlayerPlayStateChange() {

@@ -77,6 +77,10 @@ public:
     double GetPlayPos() const;
     // For the player display: -1 no cells, 0 playing, 1 stopped or paused, 2 starting or waiting.
     int GetDisplayType() const;
+    // Every cell plays `rate` times as fast from one instant on, from the positions they have
+    // then; playing, paused or stopped. A new set starts at normal speed (1).
+    void SetSpeed(double rate);
+    double GetSpeed() const { return Speed; }
 
     // What the grid holds, for the main window's tests and the grid's own.
     GridState GetState() const { return State; }
@@ -140,6 +144,7 @@ private:
     unsigned MainIndex = 0;
     double PlayFrom = 0.0;
     double MaxDuration = 0.0;
+    double Speed = 1.0; // media seconds per clock second, every cell's
     // After this instant the cells Play started no longer wait for each other's start pictures.
     GridPlayer::Instant StartPictureDeadline{};
     bool StartingLate = false; // the wait is over and some started cells still wait for theirs

@@ -4,6 +4,9 @@
 #include "MediaTime.h"
 #include "TimingRules.h"
 
+#include <algorithm>
+#include <cmath>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -46,17 +49,18 @@ AudioDecoder::~AudioDecoder() {
 bool AudioDecoder::waitForRoom() {
     for (;;) {
         const std::uint64_t seen = controls_.stageChanges();
-        if (controls_.stale(serial_) || !controls_.audioEnabled())
+        if (controls_.stale(serial_) || !controls_.audioEnabled() || timeline_.rate() != rate_)
             return false;
         if (!controls_.audioDevicePresent())
-            ring_.discardBefore(timeline_.position_s(clock_.now()) - AudioRing::kToleranceSeconds);
+            ring_.discardBefore(timeline_.position_s(clock_.now()) -
+                                AudioRing::kToleranceSeconds * rate_);
         // Sound queued from before the clock's position is skipped, not heard: it is no lead.
         // (Switched on, the sound is decoded from a little before the picture; counting that
         // part, the decoder slept while the device ran dry.)
         const std::optional<double> head_s = ring_.headPosition_s();
         const double queued_s =
             ring_.queued_s() -
-            (head_s ? std::max(0.0, timeline_.position_s(clock_.now()) - *head_s) : 0.0);
+            (head_s ? std::max(0.0, timeline_.position_s(clock_.now()) - *head_s) / rate_ : 0.0);
         if (queued_s < kAudioAheadSeconds)
             return true;
         // The ring drains with the clock, so it reaches the refill mark this much later.
@@ -118,9 +122,75 @@ void AudioDecoder::deliver(const AVFrame& frame, double position_s) {
     if (converted == 0)
         return;
     data.resize(converted * bytes_per_frame);
-    if (waitForRoom()) {
-        ring_.push(std::move(data), position_s, serial_);
-        counters_.audio_position_s.store(position_s, std::memory_order_relaxed);
+    followRate();
+    // Kept until the timeline has passed it, to be stretched again should the rate change.
+    const double now_s = timeline_.position_s(clock_.now());
+    while (!decoded_.empty() &&
+           decoded_.front().position_s + static_cast<double>(decoded_.front().data.size()) /
+                                             bytes_per_frame / format_.sampleRate() <
+               now_s)
+        decoded_.pop_front();
+    decoded_.push_back({data, position_s});
+    play(data, position_s);
+}
+
+void AudioDecoder::play(const QByteArray& data, double position_s) {
+    if (!tempo_) {
+        if (waitForRoom()) {
+            ring_.push(data, position_s, serial_);
+            counters_.audio_position_s.store(position_s, std::memory_order_relaxed);
+        }
+        return;
+    }
+    for (TempoFilter::Piece& piece : tempo_->push(data, position_s)) {
+        if (!waitForRoom())
+            return;
+        counters_.audio_position_s.store(piece.position_s, std::memory_order_relaxed);
+        ring_.push(std::move(piece.data), piece.position_s, serial_, rate_);
+    }
+}
+
+void AudioDecoder::followRate() {
+    const double rate = timeline_.rate();
+    if (rate == rate_)
+        return;
+    rate_ = rate;
+    makeTempo();
+    ring_.drop();
+    // The picture's sound on, as heard from now on.
+    const int bytes_per_frame = std::max(1, format_.bytesPerFrame());
+    const double from_s = timeline_.position_s(clock_.now());
+    for (const Decoded& sound : decoded_) {
+        const auto skipped =
+            std::clamp<qsizetype>(static_cast<qsizetype>(std::llround((from_s - sound.position_s) *
+                                                                      format_.sampleRate())) *
+                                      bytes_per_frame,
+                                  0, sound.data.size());
+        if (skipped == sound.data.size())
+            continue;
+        play(sound.data.mid(skipped),
+             sound.position_s +
+                 static_cast<double>(skipped / bytes_per_frame) / format_.sampleRate());
+        if (timeline_.rate() != rate_ || controls_.stale(serial_))
+            return;
+    }
+}
+
+void AudioDecoder::restartSound() {
+    decoded_.clear();
+    makeTempo();
+}
+
+void AudioDecoder::makeTempo() {
+    tempo_.reset();
+    if (rate_ == 1.0)
+        return;
+    tempo_ = std::make_unique<TempoFilter>(sampleFormatOf(format_), format_.sampleRate(),
+                                           format_.channelCount(), rate_);
+    if (!tempo_->failure().empty()) {
+        // Every sound would fail alike: said once; unstretched, it is heard in pieces, in step.
+        failures_.note("sound cannot be stretched: " + tempo_->failure());
+        tempo_.reset();
     }
 }
 
@@ -134,8 +204,10 @@ void AudioDecoder::run() {
         bool restarted = false;
         if (!controls_.waitUntilSoundWanted(epoch, restarted))
             return false;
-        if (restarted)
+        if (restarted) {
             avcodec_flush_buffers(codec);
+            restartSound();
+        }
         return true;
     };
     while (followEpoch()) {
@@ -165,6 +237,7 @@ void AudioDecoder::run() {
             serial_ = item.serial;
             target_s_ = controls_.seekTarget(serial_);
             avcodec_flush_buffers(codec);
+            restartSound();
         }
         if (const int sent = avcodec_send_packet(codec, item.packet.get());
             sent < 0 && sent != AVERROR_EOF) {

@@ -1,6 +1,8 @@
 // The sound stage of one player, run on its audio thread while sound is wanted: decodes the
-// packets the read thread queues, resamples them into the output format and keeps the AudioRing
-// a little ahead of the timeline (draining it on the clock itself when no device plays it).
+// packets the read thread queues, resamples them into the output format, stretches them to the
+// timeline's rate keeping their pitch, and keeps the AudioRing a little ahead of the timeline
+// (draining it on the clock itself when no device plays it). When the rate changes, the sound
+// from the picture on is stretched again from what was decoded.
 // Not thread-safe: run() on the audio thread only; everything it shares is thread-safe.
 #pragma once
 
@@ -12,9 +14,12 @@
 #include "PacketQueue.h"
 #include "PlaybackControls.h"
 #include "PlaybackCounters.h"
+#include "TempoFilter.h"
 #include "Timeline.h"
 
 #include <QAudioFormat>
+#include <deque>
+#include <memory>
 
 class AudioDecoder {
 public:
@@ -30,10 +35,26 @@ public:
     void run();
 
 private:
+    // Resampled sound not yet passed by the timeline, as decoded.
+    struct Decoded {
+        QByteArray data;
+        double position_s = 0.0;
+    };
+
     void deliver(const AVFrame& frame, double position_s);
+    // Stretches resampled sound to the rate and queues it in the ring.
+    void play(const QByteArray& data, double position_s);
+    // Takes the timeline's rate on when it changed: the ring's sound is dropped and what was
+    // decoded from the timeline's position on is played again at the new rate.
+    void followRate();
+    // Forgets the sound decoded so far: what comes next does not follow on from it.
+    void restartSound();
+    // A tempo filter afresh for the rate; none at normal speed, or when it cannot be made.
+    void makeTempo();
     // Sets the resampler up for the frame's format when that changed; false when it cannot be.
     bool resamplerFor(const AVFrame& frame);
-    // Waits until the ring has room; false when the seek became stale or sound was switched off.
+    // Waits until the ring has room; false when the seek became stale, sound was switched off or
+    // the rate changed.
     bool waitForRoom();
 
     const MediaInput::Stream stream_;
@@ -54,4 +75,8 @@ private:
     AVChannelLayout input_layout_{};
     int input_format_ = -1;
     int input_rate_ = 0;
+    // The rate the sound is stretched to, and the filter that does it (none at normal speed).
+    double rate_ = 1.0;
+    std::unique_ptr<TempoFilter> tempo_;
+    std::deque<Decoded> decoded_;
 };

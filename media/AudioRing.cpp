@@ -27,15 +27,15 @@ std::optional<double> AudioRing::headPosition_s() const {
     if (chunks_.empty())
         return std::nullopt;
     const Chunk& head = chunks_.front();
-    return head.position_s + static_cast<double>(head.offset) / bytes_per_second_;
+    return head.position_s + head.media_s(head.offset, bytes_per_second_);
 }
 
-void AudioRing::push(QByteArray data, double position_s, int serial) {
+void AudioRing::push(QByteArray data, double position_s, int serial, double rate) {
     std::lock_guard lock(mutex_);
     if (serial != serial_)
         return;
     queued_bytes_ += data.size();
-    chunks_.push_back(Chunk{position_s, std::move(data), 0});
+    chunks_.push_back(Chunk{position_s, std::move(data), 0, rate});
 }
 
 void AudioRing::clear(int serial) {
@@ -46,12 +46,18 @@ void AudioRing::clear(int serial) {
     flowing_ = false;
 }
 
+void AudioRing::drop() {
+    std::lock_guard lock(mutex_);
+    chunks_.clear();
+    queued_bytes_ = 0;
+    flowing_ = false;
+}
+
 void AudioRing::discardBefore(double position_s) {
     std::lock_guard lock(mutex_);
     while (!chunks_.empty()) {
         const Chunk& head = chunks_.front();
-        if (head.position_s + static_cast<double>(head.data.size()) / bytes_per_second_ >=
-            position_s)
+        if (head.position_s + head.media_s(head.data.size(), bytes_per_second_) >= position_s)
             break;
         queued_bytes_ -= head.data.size() - head.offset;
         chunks_.pop_front();
@@ -143,22 +149,22 @@ qint64 AudioRing::drain(char* out, qint64 max_bytes) {
             break;
         }
         Chunk& head = chunks_.front();
-        const double head_s =
-            head.position_s + static_cast<double>(head.offset) / bytes_per_second_;
+        const double head_s = head.position_s + head.media_s(head.offset, bytes_per_second_);
         const auto cursor =
             MasterClock::after(heard_at, static_cast<double>(written) / bytes_per_second_);
         const double wanted_s = timeline_->position_s(cursor);
         // Sound that flows on may stray from the clock a little before it is put right, so that
         // it is not cut up for every small unevenness; sound that starts (after silence, a seek
-        // or a pause) starts right on the clock.
+        // or a pause) starts right on the clock. In seconds of sound, as heard.
         const double tolerance_s = flowing_ ? kToleranceSeconds : 1.0 / format_.sampleRate();
         const qint64 left = head.data.size() - head.offset;
         // How long before the clock reaches the sound, however long it is held before that.
         const std::optional<MasterClock::TimePoint> due = timeline_->dueTime(head_s);
-        const double early_s = due ? MasterClock::secondsBetween(cursor, *due) : head_s - wanted_s;
-        if (head_s < wanted_s - tolerance_s) {
+        const double early_s =
+            due ? MasterClock::secondsBetween(cursor, *due) : (head_s - wanted_s) / head.rate;
+        if (head_s < wanted_s - tolerance_s * head.rate) {
             const qint64 skip =
-                std::clamp(frames(wanted_s - head_s), qint64{bytes_per_frame_}, left);
+                std::clamp(frames((wanted_s - head_s) / head.rate), qint64{bytes_per_frame_}, left);
             head.offset += skip;
             queued_bytes_ -= skip;
         } else if (early_s > tolerance_s) {

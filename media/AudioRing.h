@@ -1,8 +1,9 @@
 // Decoded audio in the output format, waiting to be heard, each chunk tagged with its media
-// position. The audio thread pushes; the device pulls through QIODevice (on the thread the audio
-// sink lives on), or, with no device, the audio thread drains it on the clock itself. Reading
-// keeps the sound within a small window of the player's timeline: audio that is late is skipped,
-// audio that is early waits behind silence. Thread-safe.
+// position and the rate it was stretched to (media seconds per second of sound). The audio thread
+// pushes; the device pulls through QIODevice (on the thread the audio sink lives on), or, with no
+// device, the audio thread drains it on the clock itself. Reading keeps the sound within a small
+// window of the player's timeline: audio that is late is skipped, audio that is early waits behind
+// silence. Thread-safe.
 #pragma once
 
 #include "Timeline.h"
@@ -19,7 +20,8 @@
 class AudioRing : public QIODevice {
     Q_OBJECT
 public:
-    // How far sound that flows on may stray from the picture before it is skipped or padded: a
+    // How far sound that flows on may stray from the picture (seconds of sound) before it is
+    // skipped or padded: a
     // little unevenness in the device's account is not worth a cut, but sound started on an
     // account that was off is put right once the account is right.
     static constexpr double kToleranceSeconds = 0.02;
@@ -38,11 +40,15 @@ public:
     double queued_s() const;
     // Where the oldest sound still queued lies; none when the ring is empty.
     std::optional<double> headPosition_s() const;
-    // Audio decoded after the seek with this serial; dropped when the ring was cleared for a
-    // newer seek since.
-    void push(QByteArray data, double position_s, int serial);
+    // Audio decoded after the seek with this serial, holding the media from position_s on at
+    // `rate` media seconds per second of sound; dropped when the ring was cleared for a newer
+    // seek since.
+    void push(QByteArray data, double position_s, int serial, double rate = 1.0);
     // Empties the ring; from now on only audio of this seek serial is taken.
     void clear(int serial);
+    // Empties the ring, taking audio of the same seek on (its sound is to be heard at another
+    // rate).
+    void drop();
     // How much of the sound drained from now on the device has played, in seconds: what it has
     // taken but not yet played is heard before the next sound drained. Set by the device's owner
     // before the device starts reading, cleared before it goes; called while draining, on the
@@ -65,6 +71,11 @@ private:
         double position_s = 0.0;
         QByteArray data;
         qint64 offset = 0;
+        double rate = 1.0;
+        // The media time `bytes` of sound hold.
+        double media_s(qint64 bytes, double bytes_per_second) const {
+            return static_cast<double>(bytes) / bytes_per_second * rate;
+        }
     };
 
     const QAudioFormat format_;

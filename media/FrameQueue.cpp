@@ -73,12 +73,16 @@ std::optional<FrameQueue::Entry> FrameQueue::popIf(const Head& expected) {
 }
 
 void FrameQueue::clearBefore(int serial) {
+    dropWhere([serial](const Head& head) { return head.serial < serial; });
+}
+
+void FrameQueue::dropWhere(const std::function<bool(const Head&)>& unwanted) {
     std::deque<Entry> kept;
     {
         std::lock_guard lock(mutex_);
         bytes_ = 0;
         for (Entry& entry : entries_)
-            if (entry.serial >= serial) {
+            if (!unwanted(Head{entry.position_s, entry.serial, entry.immediate})) {
                 bytes_ += entry.bytes;
                 kept.push_back(std::move(entry));
             }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -67,6 +68,9 @@ public:
     // waiting for room is not woken (wakeProducer does that): a thread seeking many players wakes
     // their threads once it is done with all of them.
     void clearBefore(int serial);
+    // Any thread: drops the entries `unwanted` says are (asked with the queue's lock held: it
+    // takes no lock). A producer waiting for room is not woken.
+    void dropWhere(const std::function<bool(const Head&)>& unwanted);
     // Any thread: wakes the producer and makes waitForRoom fail from now on.
     void abort();
 

@@ -5,6 +5,7 @@
 #include "Logger.h"
 #include "PlaybackEngine.h"
 #include "Timeline.h"
+#include "TimingRules.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -59,8 +60,9 @@ void MediaPlayer::open(const QString& url, const std::string& path) {
         post(Report{Report::Kind::Stocked, generation, {}, {}, serial});
     };
     timeline_ = std::make_shared<Timeline>();
-    engine_ = std::make_unique<PlaybackEngine>(path, timeline_, AudioOutput::format(), !mute_,
-                                               std::move(events));
+    timeline_->setRate(speed_, MasterClock::now());
+    engine_ = std::make_unique<PlaybackEngine>(path, timeline_, AudioOutput::format(),
+                                               soundWanted(), std::move(events));
     engine_->setVideoSink(sink_);
     play_requested_ = auto_start_;
     setState(PlayState::Transitioning);
@@ -289,12 +291,28 @@ void MediaPlayer::setMute(bool mute) {
         return;
     mute_ = mute;
     if (engine_)
-        engine_->setAudioEnabled(!mute);
+        engine_->setAudioEnabled(soundWanted());
     updateAudioOutput();
 }
 
+void MediaPlayer::setSpeed(double rate, MasterClock::TimePoint at) {
+    if (rate <= 0.0)
+        return;
+    speed_ = rate;
+    if (!timeline_)
+        return;
+    timeline_->setRate(rate, at);
+    engine_->setAudioEnabled(soundWanted());
+    updateAudioOutput();
+    engine_->rateChanged();
+}
+
+bool MediaPlayer::soundWanted() const {
+    return !mute_ && timing::soundPlaysAt(speed_);
+}
+
 void MediaPlayer::updateAudioOutput() {
-    const bool wanted = engine_ && opened_ && info_.has_audio && !mute_;
+    const bool wanted = engine_ && opened_ && info_.has_audio && soundWanted();
     if (!wanted) {
         audio_output_.reset();
         if (engine_)

@@ -74,6 +74,14 @@ public:
     // A muted player does not decode its sound at all.
     void setMute(bool mute);
 
+    // Media seconds played per clock second (1 by default); kept for the files opened later.
+    double speed() const { return speed_; }
+    // From the master-clock instant `at` on, plays `rate` times as fast, from the position
+    // reached then: players given one instant stay in step. Also while paused or opening. The
+    // sound keeps its pitch where it plays at that speed (timing::soundPlaysAt) and is not
+    // decoded at all at other speeds.
+    void setSpeed(double rate, MasterClock::TimePoint at);
+
     PlayState playState() const { return state_; }
 
     // Whether the picture at the position last set (by opening or by a seek) is on show, or none
@@ -134,10 +142,13 @@ private:
     void seekEngine(double position_s, SeekKind kind = SeekKind::Seek);
     void moveTo(double position_s, SeekKind kind);
     void updateAudioOutput();
+    // Not muted, and at a speed at which sound plays.
+    bool soundWanted() const;
 
     PlayState state_ = PlayState::Undefined;
     bool auto_start_ = true;
     bool mute_ = false;
+    double speed_ = 1.0;
     QString url_;
     std::string path_; // the name url_ stands for, as the engine opens it
     QString error_;

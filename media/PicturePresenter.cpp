@@ -83,7 +83,15 @@ void PicturePresenter::takeReplacement(int serial) {
     choose(std::move(replacement->picture), serial);
 }
 
+void PicturePresenter::rateFollowed(double rate) {
+    followed_rate_.store(rate);
+    requests_.wake();
+}
+
 std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::TimePoint now) {
+    // The video thread wakes the presenter once it has followed.
+    if (timeline_.rate() != followed_rate_.load())
+        return std::nullopt;
     int serial = controls_.currentSerial();
     takeReplacement(serial);
     const auto soon = MasterClock::after(now, kPresentEarlySeconds);

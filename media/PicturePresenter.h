@@ -63,6 +63,10 @@ public:
                       std::uint64_t version);
     // When a picture last reached the sink.
     MasterClock::TimePoint lastShown() const;
+    // Video thread: the pictures queued from now on, and those left queued, are the ones shown at
+    // this speed. While the timeline's speed is another, none is shown: one queued for the speed
+    // before could be one this speed does not show, and players of a grid would differ.
+    void rateFollowed(double rate);
 
 private:
     timing::HeadDue dueOf(const FrameQueue::Head& head, MasterClock::TimePoint now,
@@ -97,6 +101,7 @@ private:
     // Counts changes of the sink and of its size; a held picture made for an older version is
     // converted again.
     std::atomic<std::uint64_t> sink_version_{0};
+    std::atomic<double> followed_rate_{1.0};
     // Written when a picture reaches the sink, read by the video thread: the clock's ticks.
     std::atomic<MasterClock::Clock::rep> last_shown_time_{0};
 

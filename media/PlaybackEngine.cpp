@@ -135,6 +135,11 @@ void PlaybackEngine::timelineChanged() {
     wakeStages();
 }
 
+void PlaybackEngine::rateChanged() {
+    video_packets_.wake();
+    timelineChanged();
+}
+
 void PlaybackEngine::wakeStages() {
     WakeBatch::wake(this, [this] {
         controls_.wakeAll();

@@ -115,6 +115,9 @@ public:
     std::size_t storedBytes() const { return store_.bytes(); }
     // The timeline was started, held or moved: waiting threads recompute their deadlines.
     void timelineChanged();
+    // The timeline's rate changed: besides, the video thread follows it at once, wherever it
+    // waits (the presenter shows nothing until it has).
+    void rateChanged();
     // Sound wanted or not; without it no audio is read into the decoder at all.
     void setAudioEnabled(bool enabled);
     // The ring the audio thread fills; the caller plays it on a device or leaves it to the engine.

@@ -1,6 +1,7 @@
 #include "TimingRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace timing {
 
@@ -16,9 +17,34 @@ SeekStep seekStep(double frame_s, double target_s, bool have_remembered,
     return have_remembered ? SeekStep::ShowRemembered : SeekStep::ShowThis;
 }
 
-bool dropBeforeConverting(double late_s, double frame_duration_s, double since_shown_s) {
-    return late_s > std::max(frame_duration_s, kLateSeconds) &&
-           since_shown_s < kMaxPictureGapSeconds;
+bool dropBeforeConverting(double late_s, double picture_s, double since_shown_s) {
+    return late_s > std::max(picture_s, kLateSeconds) && since_shown_s < kMaxPictureGapSeconds;
+}
+
+bool keptAtSpeed(double position_s, double frame_duration_s, double rate) {
+    if (rate <= 1.0)
+        return true;
+    const double slot_s = rate / kMostPicturesPerSecond;
+    // Slots begun before the frame starts, and before it ends; a slot beginning within the same
+    // instant as the frame's start counts as during it, one within the same instant as its end
+    // does not.
+    return std::ceil((position_s + frame_duration_s - kSameInstantSeconds) / slot_s) >
+           std::ceil((position_s - kSameInstantSeconds) / slot_s);
+}
+
+double pictureClock_s(double frame_duration_s, double rate) {
+    const double shown_s =
+        rate > 1.0 ? std::max(frame_duration_s, rate / kMostPicturesPerSecond) : frame_duration_s;
+    return shown_s / rate;
+}
+
+bool skipToKeyFrame(double late_s, double rate) {
+    return rate > 1.0 && late_s > kFallenBehindSeconds;
+}
+
+bool soundPlaysAt(double rate) {
+    return rate >= kSlowestSoundRate - kSameInstantSeconds &&
+           rate <= kFastestSoundRate + kSameInstantSeconds;
 }
 
 HeadDue headDue(bool immediate, double position_s, std::optional<MasterClock::TimePoint> due_at,

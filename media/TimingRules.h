@@ -1,7 +1,9 @@
 // The decisions that set a player's timing, as pure functions of times, serials and states, so
 // that each can be checked at its exact boundaries: where a seek lands, when a decoded frame is
 // too late to be worth converting, when the head of the picture queue is due, when the presenter
-// skips a picture to catch up, which sound is kept while muted and when the end is reached.
+// skips a picture to catch up, which pictures are shown at a speed above normal, when a decoder
+// that fell behind skips to the next key frame, at which speeds sound plays, which sound is kept
+// while muted and when the end is reached.
 // Thread-safe: pure functions.
 #pragma once
 
@@ -38,9 +40,35 @@ SeekStep seekStep(double frame_s, double target_s, bool have_remembered,
                   std::optional<double> next_packet_s = std::nullopt);
 
 // A frame that falls due late_s ago (negative: still ahead) is dropped before conversion when it
-// is later than a frame's time and the latency allowance, unless no picture has been shown for
-// kMaxPictureGapSeconds (since_shown_s).
-bool dropBeforeConverting(double late_s, double frame_duration_s, double since_shown_s);
+// is later than a picture's time on the clock (picture_s, see pictureClock_s) and the latency
+// allowance, unless no picture has been shown for kMaxPictureGapSeconds (since_shown_s).
+bool dropBeforeConverting(double late_s, double picture_s, double since_shown_s);
+
+// Above normal speed a player shows at most this many pictures per second of the clock: more
+// could not be told apart, and every one costs a conversion.
+inline constexpr double kMostPicturesPerSecond = 25.0;
+// Whether the frame at position_s (lasting frame_duration_s, media seconds) is shown at `rate`
+// (media seconds per clock second). Up to normal speed every frame is. Above it, media time is cut
+// into slots of rate / kMostPicturesPerSecond seconds from 0 on, and the frame during which a slot
+// begins is shown: players of the same footage show exactly the same pictures at one instant.
+bool keptAtSpeed(double position_s, double frame_duration_s, double rate);
+// How long one picture shown at `rate` stays on screen, in clock seconds.
+double pictureClock_s(double frame_duration_s, double rate);
+
+// A decoder this far behind the clock (seconds of the clock) above normal speed cannot decode
+// every frame in time.
+inline constexpr double kFallenBehindSeconds = 0.5;
+// Whether a decoder whose next packet fell due late_s ago skips to the next key frame, decoding
+// nothing before it: only above normal speed, once it has fallen kFallenBehindSeconds behind. The
+// key frames lie at the same media times in every copy of the footage, so players that cannot
+// keep up skip alike.
+bool skipToKeyFrame(double late_s, double rate);
+
+// The speeds at which sound plays, time-stretched to keep its pitch; at other speeds it is not
+// decoded at all.
+inline constexpr double kSlowestSoundRate = 0.25;
+inline constexpr double kFastestSoundRate = 4.0;
+bool soundPlaysAt(double rate);
 
 // When the presenter shows the picture at the head of the queue.
 struct HeadDue {

@@ -6,8 +6,10 @@
 #include "PlaybackEngine.h"
 #include "TimingRules.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 // How long a video thread waits for a turn before it looks round for other work (a seek, a
@@ -52,12 +54,44 @@ void VideoDecoder::serveConvertAgain() {
         presenter_.replaceShown(std::move(picture), request->serial, seek_frame_s_, version);
 }
 
+void VideoDecoder::followRate() {
+    const Timeline::Rate rate = timeline_.rateSince();
+    if (rate.rate == rate_)
+        return;
+    std::erase_if(thinned_, [&](const Thinned& t) { return t.until_s <= rate.from_s; });
+    if (rate.rate < rate_ && rate_ > 1.0) {
+        // The queue holds at most so many pictures of the faster speed, after those chosen
+        // before it: that far, whatever this player had queued, each player chooses alike.
+        double from_s = rate.from_s;
+        for (const Thinned& t : thinned_)
+            from_s = std::max(from_s, t.until_s);
+        thinned_.push_back(
+            {rate_, from_s + static_cast<double>(PlaybackEngine::kPicturesAhead.max_entries) *
+                                 timing::pictureClock_s(timing_.frame_duration_s, rate_) * rate_});
+    }
+    rate_ = rate.rate;
+    if (rate_ > 1.0)
+        frames_.dropWhere([this](const FrameQueue::Head& head) {
+            return !head.immediate && !keptAtRate(head.position_s);
+        });
+    presenter_.rateFollowed(rate_);
+}
+
+bool VideoDecoder::keptAtRate(double position_s) const {
+    double rate = rate_;
+    for (const Thinned& t : thinned_)
+        if (position_s < t.until_s)
+            rate = std::max(rate, t.rate);
+    return timing::keptAtSpeed(position_s, timing_.frame_duration_s, rate);
+}
+
 void VideoDecoder::run() {
     AVCodecContext* codec = stream_.codec.get();
     auto frame = ffmpeg::makeFrame();
     PacketQueue::Item item;
     for (;;) {
         serveConvertAgain();
+        followRate();
         const bool running = timeline_.running();
         const FrameQueue::Room room =
             frames_.waitForRoom(running ? SIZE_MAX : PlaybackEngine::kHeldPicturesAhead);
@@ -96,8 +130,8 @@ void VideoDecoder::run() {
         if (taken != PacketQueue::Taken::Item)
             continue;
         // A packet of a newer seek (or one left over, to be dropped) does not wait.
-        while (item.serial == serial_ && decodingAhead() && !turn.take(kTurnWait)) {
-        }
+        while (item.serial == serial_ && decodingAhead() && !turn.take(kTurnWait))
+            followRate();
         onPacket(item);
     }
 }
@@ -133,6 +167,8 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         // packet, as FFmpeg does, so a file whose first key frame is damaged still shows what
         // the pictures after it hold.
         need_key_frame_ = serial_ != 0;
+        show_key_frame_ = false;
+        thinned_.clear();
         pictures_of_seek_ = 0;
         stock_reported_ = false;
         av_frame_unref(candidate_.get());
@@ -143,6 +179,17 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
     if (!item.packet) {
         avcodec_send_packet(codec, nullptr);
         return;
+    }
+    if (rate_ > 1.0 && !need_key_frame_ && !seeking_) {
+        const std::int64_t ts = ffmpeg::timestampOf(*item.packet);
+        const auto due =
+            ts == AV_NOPTS_VALUE
+                ? std::nullopt
+                : timeline_.dueTime(ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s));
+        if (due && timing::skipToKeyFrame(MasterClock::secondsBetween(*due, clock_.now()), rate_)) {
+            need_key_frame_ = true;
+            show_key_frame_ = true;
+        }
     }
     if (need_key_frame_) {
         if (!(item.packet->flags & AV_PKT_FLAG_KEY))
@@ -287,10 +334,14 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
     if (controls_.jobStale(serial_))
         return;
     if (!seek_picture) {
+        // Not shown at this speed: decoded only for the frames after it.
+        if (!std::exchange(show_key_frame_, false) && !keptAtRate(position_s))
+            return;
         if (const auto due = timeline_.dueTime(position_s)) {
             const auto now = clock_.now();
             if (timing::dropBeforeConverting(
-                    MasterClock::secondsBetween(*due, now), timing_.frame_duration_s,
+                    MasterClock::secondsBetween(*due, now),
+                    timing::pictureClock_s(timing_.frame_duration_s, rate_),
                     MasterClock::secondsBetween(presenter_.lastShown(), now))) {
                 PlaybackCounters::count(counters_.video_frames_dropped);
                 return;

@@ -1,6 +1,8 @@
 // The video stage of one player, run on its video thread: decodes the packets the read thread
-// queues, finds the frame a seek lands on, drops frames decoded too late to be worth converting,
-// converts the rest for the sink and queues them for the presenter a burst at a time. It keeps the
+// queues, finds the frame a seek lands on, drops frames decoded too late to be worth converting
+// (and, above normal speed, the frames not shown at that speed, and the packets up to the next
+// key frame once it has fallen behind), converts the rest for the sink and queues them for the
+// presenter a burst at a time. It keeps the
 // frame of the latest seek's picture, so that picture can be converted again for a new cell size
 // here rather than on the presenter thread all players share. Thread-safe as far as it is shared:
 // run() on the video thread, convertAgain() from any thread.
@@ -22,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class VideoDecoder {
 public:
@@ -52,6 +55,12 @@ public:
 
 private:
     void serveConvertAgain();
+    // Takes a new speed on. Faster, the queued pictures not shown at it go. Slower, after faster,
+    // the pictures as far as the queue may have reached are chosen as at the faster speed: every
+    // player of a grid then changes over at the same picture, whatever it had queued.
+    void followRate();
+    // Whether the picture at position_s is shown at the speed.
+    bool keptAtRate(double position_s) const;
     void onFrame(ffmpeg::FramePtr& frame);
     // Whether the next decoding only adds to a stock that lasts a while: it takes a turn.
     bool decodingAhead() const;
@@ -97,6 +106,14 @@ private:
     std::optional<double> last_decoded_s_; // the job's latest frame
     bool seeking_ = false;                 // its picture is still to come
     bool need_key_frame_ = true;
+    bool show_key_frame_ = false; // skipped to it having fallen behind: shown, on a slot or not
+    double rate_ = 1.0;           // the speed pictures are chosen for
+    // Up to until_s, pictures are chosen as at `rate` at least (see followRate).
+    struct Thinned {
+        double rate = 1.0;
+        double until_s = 0.0;
+    };
+    std::vector<Thinned> thinned_;
     std::size_t pictures_of_seek_ = 0; // queued since the seek, its own included
     bool stock_reported_ = false;      // for that seek
     ffmpeg::FramePtr candidate_;       // the best frame for the seek so far

@@ -22,6 +22,7 @@ PlaybackStatistics BenchGrid::statistics() const {
             static_cast<MediaGridPlayer&>(*cell.Player).mediaPlayer().statistics();
         sum.pictures_presented += one.pictures_presented;
         sum.video_frames_dropped += one.video_frames_dropped;
+        sum.video_frames_decoded += one.video_frames_decoded;
     }
     return sum;
 }

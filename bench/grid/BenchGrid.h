@@ -16,7 +16,7 @@ public:
 
     QWidget& window() { return window_; }
     ScreenGrid& grid() { return grid_; }
-    // The pictures shown and dropped so far, all cells together.
+    // The pictures shown, dropped and decoded so far, all cells together.
     PlaybackStatistics statistics() const;
 
 private:

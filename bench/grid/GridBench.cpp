@@ -12,6 +12,8 @@
 // With --soak-minutes N it plays 16 CIF channels for N minutes instead (see GridSoakBench.h).
 // With --steps it steps through frames instead (see GridStepBench.h):
 //        grid_bench --steps [--runs N] [--sets cif16,...]
+// With --speed it plays 16 CIF channels at other speeds instead (see GridSpeedBench.h):
+//        grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] [--channels N]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "EventLoopWait.h"
@@ -19,6 +21,7 @@
 #include "GridCpuBench.h"
 #include "GridSoakBench.h"
 #include "GridStepBench.h"
+#include "GridSpeedBench.h"
 #include "PassSampler.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
@@ -117,6 +120,8 @@ int main(int argc, char** argv) {
     bool soak = false;
     GridStepOptions step_options;
     bool steps = false;
+    GridSpeedOptions speed_options;
+    bool speed = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -137,9 +142,16 @@ int main(int argc, char** argv) {
             cpu = true;
         else if (args[i] == "--steps")
             steps = true;
-        else if (args[i] == "--runs" && i + 1 < args.size())
-            cpu_options.runs = step_options.runs = std::max(1, args[++i].toInt());
-        else if (args[i] == "--sets" && i + 1 < args.size())
+        else if (args[i] == "--runs" && i + 1 < args.size()) {
+            cpu_options.runs = std::max(1, args[++i].toInt());
+            speed_options.runs = step_options.runs = cpu_options.runs;
+        } else if (args[i] == "--speed")
+            speed = true;
+        else if (args[i] == "--rates" && i + 1 < args.size()) {
+            speed_options.rates.clear();
+            for (const QString& rate : args[++i].split(','))
+                speed_options.rates.push_back(std::max(0.125, rate.toDouble()));
+        } else if (args[i] == "--sets" && i + 1 < args.size())
             cpu_options.sets = step_options.sets = args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
             cpu_options.recordings = args[++i];
@@ -155,7 +167,9 @@ int main(int argc, char** argv) {
                          "       grid_bench --cpu [--seconds N] [--runs N] [--sets %s] "
                          "[--recordings DIR] [--grid-only]\n"
                          "       grid_bench --soak-minutes N\n"
-                         "       grid_bench --steps [--runs N] [--sets %s]\n",
+                         "       grid_bench --steps [--runs N] [--sets %s]\n"
+                         "       grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] "
+                         "[--channels N]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()));
             return 2;
         }
@@ -164,6 +178,13 @@ int main(int argc, char** argv) {
         return runGridSoakBench(soak_options);
     if (steps)
         return runGridStepBench(step_options);
+    if (speed) {
+        if (seconds > 0)
+            speed_options.seconds = std::max(seconds, 2);
+        if (channel_counts.size() == 1)
+            speed_options.channels = channel_counts.front();
+        return runGridSpeedBench(speed_options);
+    }
     if (cpu) {
         if (seconds > 0)
             cpu_options.seconds = std::max(seconds, 2);

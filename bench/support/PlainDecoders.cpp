@@ -6,7 +6,8 @@
 
 #include <optional>
 
-PlainDecoders::PlainDecoders(const std::vector<std::string>& paths, Pace pace) : pace_(pace) {
+PlainDecoders::PlainDecoders(const std::vector<std::string>& paths, Pace pace, double rate)
+    : pace_(pace), rate_(rate) {
     for (const std::string& path : paths)
         threads_.emplace_back([this, path] { decode(path); });
 }
@@ -66,7 +67,8 @@ void PlainDecoders::decode(const std::string& path) {
                 const double position_s = ffmpeg::secondsOf(ts, stream.time_base, start_s);
                 if (!first_s)
                     first_s = position_s;
-                std::this_thread::sleep_until(MasterClock::after(started, position_s - *first_s));
+                std::this_thread::sleep_until(
+                    MasterClock::after(started, (position_s - *first_s) / rate_));
             }
             av_frame_unref(frame.get());
             if (stopping_.load(std::memory_order_relaxed))

@@ -2,9 +2,9 @@
 // per file, with the decoder settings the engine uses (MediaInput's: one decoding thread per
 // file, no frame or slice threads). Either flat out, every video and sound frame to the end, or
 // paced as playing: the video alone, each picture decoded and then waited for until its own time
-// stamp falls due (counted from the first picture's), as a real 15 fps recording and a 25 fps one
-// cost what their own rate costs. Thread-safe: the public functions are for one controlling
-// thread; the decoding runs on threads of its own.
+// stamp falls due (counted from the first picture's) at the pace given (1: as recorded; 2: twice as
+// fast), as a real 15 fps recording and a 25 fps one cost what their own rate costs. Thread-safe:
+// the public functions are for one controlling thread; the decoding runs on threads of its own.
 #pragma once
 
 #include <atomic>
@@ -18,8 +18,9 @@ class PlainDecoders {
 public:
     enum class Pace { FlatOut, TimeStamps };
 
-    // Starts decoding each of paths (the same path may come more than once).
-    PlainDecoders(const std::vector<std::string>& paths, Pace pace);
+    // Starts decoding each of paths (the same path may come more than once); paced, `rate` media
+    // seconds to the second.
+    PlainDecoders(const std::vector<std::string>& paths, Pace pace, double rate = 1.0);
     // Stops and joins.
     ~PlainDecoders();
     PlainDecoders(const PlainDecoders&) = delete;
@@ -39,6 +40,7 @@ private:
     void fail(const std::string& why);
 
     const Pace pace_;
+    const double rate_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::int64_t> pictures_{0};
     mutable std::mutex failure_mutex_;

@@ -98,7 +98,7 @@ double FakePlayer::positionAt(Instant at) const {
         return 0.0;
     double pos = anchor_pos_;
     if (running_)
-        pos += std::max(0.0, secondsBetween(anchor_time_, at));
+        pos += rate_ * std::max(0.0, secondsBetween(anchor_time_, at));
     return std::clamp(pos, 0.0, now_playing_.duration_s);
 }
 
@@ -108,7 +108,7 @@ void FakePlayer::scheduleEnd() {
         return;
     end_timer_ = loop_.createOneShot([this](GridTimer&) { reachEnd(); });
     const double left_s =
-        now_playing_.duration_s - anchor_pos_ - secondsBetween(anchor_time_, loop_.now());
+        (now_playing_.duration_s - anchor_pos_) / rate_ - secondsBetween(anchor_time_, loop_.now());
     end_timer_->start(std::max(0, static_cast<int>(std::ceil(left_s * 1000.0))));
 }
 
@@ -181,6 +181,16 @@ void FakePlayer::moveTo(double position_s) {
 
 void FakePlayer::setMute(bool mute) {
     muted_ = mute;
+}
+
+void FakePlayer::setSpeed(double rate, Instant at) {
+    calls.push_back("speed " + QString::number(rate).toStdString());
+    if (running_ && at > anchor_time_) {
+        anchor_pos_ += rate_ * secondsBetween(anchor_time_, at);
+        anchor_time_ = at;
+    }
+    rate_ = rate;
+    scheduleEnd();
 }
 
 PlayState FakePlayer::playState() const {

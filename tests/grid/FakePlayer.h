@@ -1,7 +1,8 @@
 // A scripted stand-in for a cell's media player, on the clock of a ManualEventLoop: it opens
 // after its media's delay (at once by default), shows the picture at a new position after its
-// media's delay, plays from the instant it is given, ends on time, reports state changes queued,
-// and records every call the grid makes. Single-threaded (not thread-safe).
+// media's delay, plays from the instant it is given at the speed it is given, ends on time,
+// reports state changes queued, and records every call the grid makes. Single-threaded (not
+// thread-safe).
 #pragma once
 
 #include "GridPlayer.h"
@@ -44,6 +45,7 @@ public:
     void setCurrentPosition(double position_s) override;
     void stepTo(double position_s) override;
     void setMute(bool mute) override;
+    void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;
     bool positionShown() const override;
     bool readyToRun() const override;
@@ -59,8 +61,10 @@ public:
 
     const std::string& url() const { return url_; }
     bool muted() const { return muted_; }
+    double speed() const { return rate_; }
     bool pictureFrozen() const { return picture_frozen_; }
-    // The calls made, as "play", "pause", "stop", "seek 4.25", "open <url>", "close".
+    // The calls made, as "play", "pause", "stop", "seek 4.25", "speed 0.5", "open <url>",
+    // "close".
     std::vector<std::string> calls;
     // Set when the player is destroyed (the test keeps the flag).
     std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);
@@ -95,8 +99,9 @@ private:
     std::unique_ptr<GridTimer> shown_timer_;
     bool stocked_ = false;
     std::unique_ptr<GridTimer> stock_timer_;
-    // Position model: anchor_pos_ at anchor_time_, advancing from there while running.
+    // Position model: anchor_pos_ at anchor_time_, advancing from there at rate_ while running.
     bool running_ = false;
+    double rate_ = 1.0;
     double anchor_pos_ = 0.0;
     Instant anchor_time_{};
     std::unique_ptr<GridTimer> end_timer_;

@@ -60,7 +60,12 @@ struct Verdict {
         unsigned main = 0;
         bool on = false;
         double at_s = 0.0;    // the clock's position when it was heard
-        double error_s = 0.0; // how much later than the clock says (negative: earlier)
+        double error_s = 0.0; // how much later than the clock says, as heard (negative: earlier)
+    };
+    // The pitch of the main play cell's tone, over a stretch of it.
+    struct Pitch {
+        unsigned main = 0;
+        double hz = 0.0;
     };
     int on_windows = 0;  // windows well inside the main play cell's tone
     int off_windows = 0; // windows well inside its pauses
@@ -69,6 +74,7 @@ struct Verdict {
     int mixed = 0;       // windows with another cell's tone
     int glitches = 0;    // crossings of a dropout or a stray sound, not judged as edges
     std::vector<Edge> edges;
+    std::vector<Pitch> pitches;
     std::vector<unsigned> mains; // the main play cells heard, in order
     std::vector<std::string> faults;
 
@@ -102,6 +108,9 @@ std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
     for (const Verdict::Edge& edge : verdict.edges)
         out << " " << std::lround(edge.error_s * 1000) << " ms (cell " << edge.main << ", "
             << (edge.on ? "on" : "off") << " at " << edge.at_s << " s)";
+    out << "; pitches:";
+    for (const Verdict::Pitch& pitch : verdict.pitches)
+        out << " " << std::lround(pitch.hz) << " Hz (cell " << pitch.main << ")";
     out << "; main play cells heard:";
     for (unsigned m : verdict.mains)
         out << " " << m;
@@ -111,8 +120,8 @@ std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
 }
 
 // Window by window, compares the recording with the main play cell's clock: in the middle of its
-// tone only its tone sounds, in the middle of its pauses nothing does, and where its tone crosses
-// half its level the clock stands on a tone's start or end.
+// tone only its tone sounds, at its own pitch, in the middle of its pauses nothing does, and where
+// its tone crosses half its level the clock stands on a tone's start or end.
 Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
               const std::vector<double>& durations_s, const std::vector<double>& lags_s) {
     Verdict verdict;
@@ -120,6 +129,18 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
     std::optional<ToneGrid::Heard> last;
     double last_level = 0.0;
     const double half = ToneGrid::kToneLevel / 2;
+    // The stretch of the main play cell's tone heard so far: its pitch is measured over it once
+    // it ends.
+    std::optional<std::size_t> tone_from;
+    std::size_t tone_to = 0;
+    unsigned tone_main = 0;
+    const auto endTone = [&] {
+        if (tone_from && tone_to - *tone_from >= static_cast<std::size_t>(kWindow) * 2)
+            verdict.pitches.push_back(
+                {tone_main, ToneGrid::FrequencyOf(recording.samples.data() + *tone_from,
+                                                  static_cast<int>(tone_to - *tone_from))});
+        tone_from.reset();
+    };
     for (std::size_t at = 0; at + kWindow <= recording.samples.size(); at += kHop) {
         const std::optional<ToneGrid::Heard> heard =
             grid.MainAt(recording.timeOf(at + kWindow / 2));
@@ -127,6 +148,7 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
         if (!heard || heard->steady_s < kSettleS || heard->ahead_s < kCutS ||
             heard->position_s > durations_s.at(heard->main) - 0.05) {
             last.reset();
+            endTone();
             continue;
         }
         if (verdict.mains.empty() || verdict.mains.back() != heard->main)
@@ -142,8 +164,9 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
                 verdict.faults.push_back("at " + std::to_string(heard->position_s) + " s of cell " +
                                          std::to_string(heard->main) + ": " + what);
         };
-        // Well inside: further from an edge than the sound may be off, and half a window.
-        const double margin_s = kInStepS + 0.015;
+        // Well inside: further from an edge than the sound may be off, and half a window, as
+        // heard: in media time, that much at the cell's speed.
+        const double margin_s = (kInStepS + 0.015) * heard->rate;
         const double half_beat_s = ToneGrid::kBeatS / 2;
         // Where the decoded tone stands (it sounds that much later than the file says).
         const double phase_s = std::fmod(
@@ -162,7 +185,18 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
                     fault(verdict.mixed, "cell " + std::to_string(k) +
                                              "'s tone sounds too (level " +
                                              std::to_string(levels[k]) + ")");
+            if (level >= half && tone_from && tone_main == heard->main) {
+                tone_to = at + kWindow;
+            } else {
+                endTone();
+                if (level >= half) {
+                    tone_from = at;
+                    tone_to = at + kWindow;
+                    tone_main = heard->main;
+                }
+            }
         } else if (phase_s > half_beat_s + margin_s && phase_s < ToneGrid::kBeatS - margin_s) {
+            endTone();
             ++verdict.off_windows;
             for (std::size_t k = 0; k < levels.size(); ++k)
                 if (levels[k] > ToneGrid::kToneLevel / 10)
@@ -175,12 +209,14 @@ Verdict Judge(const SinkRecorder::Recording& recording, const ToneGrid& grid,
             const double crossed_s = last->position_s + (half - last_level) / (level - last_level) *
                                                             (heard->position_s - last->position_s);
             verdict.edges.push_back({heard->main, level > last_level, crossed_s,
-                                     crossed_s - lags_s.at(heard->main) -
-                                         std::round(crossed_s / half_beat_s) * half_beat_s});
+                                     (crossed_s - lags_s.at(heard->main) -
+                                      std::round(crossed_s / half_beat_s) * half_beat_s) /
+                                         heard->rate});
         }
         last = heard;
         last_level = level;
     }
+    endTone();
     // A gap in a tone or a blip in a pause, shorter than half of either, is a dropout or a stray
     // sound (counted as missing or misplaced windows above) rather than a tone's start or end:
     // its crossings are not judged as edges.
@@ -246,6 +282,10 @@ protected:
                 EXPECT_LE(verdict.shareOff(main, kInStepS), 0.25) << "cell " << main;
             }
         }
+        EXPECT_FALSE(verdict.pitches.empty());
+        for (const Verdict::Pitch& pitch : verdict.pitches)
+            EXPECT_NEAR(pitch.hz, ToneGrid::toneHz(pitch.main), ToneGrid::toneHz(pitch.main) * 0.02)
+                << "cell " << pitch.main << "'s tone at another pitch";
     }
 
     ToneGrid grid_;
@@ -274,6 +314,57 @@ TEST_F(GridSound, ASeekThatMovesTheMainPlayCellMovesTheSound) {
     ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 3.8; }, 10000));
     ExpectHeard({0, 1});
 }
+
+// The grid's speed changed while it plays: between a quarter and four times as fast the main play
+// cell's tone keeps its pitch and stays in step with its clock, faster or slower no tone is heard.
+struct SpeedCase {
+    double rate;
+    bool heard;
+};
+
+class GridSoundAtSpeed : public GridSound, public testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(GridSoundAtSpeed, TheMainPlayCellsToneKeepsItsPitchAndStepOrIsSilent) {
+    const SpeedCase speed = GetParam();
+    LoadAndRecord({40.0, 40.0});
+    ScreenGrid& grid = grid_.grid();
+    grid.Play();
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 1.2; }, 10000));
+    const unsigned main = grid.GetMainIndex();
+    grid.SetSpeed(speed.rate);
+    const auto changed = SinkRecorder::Clock::now();
+    ASSERT_TRUE(grid_.Watch(
+        [&] { return SinkRecorder::Clock::now() - changed > std::chrono::milliseconds(6000); },
+        10000));
+    EXPECT_EQ(grid.GetMainIndex(), main);
+    const SinkRecorder::Recording recording = recorder_->stop();
+    ASSERT_TRUE(recorder_->error().empty()) << recorder_->error();
+    if (speed.heard) {
+        ExpectHeard(recording, {main});
+        return;
+    }
+    // Silent from once the sound taken before the change has been played.
+    int windows = 0;
+    int sounding = 0;
+    for (std::size_t at = 0; at + kWindow <= recording.samples.size(); at += kHop) {
+        if (std::chrono::duration<double>(recording.timeOf(at) - changed).count() < kSettleS)
+            continue;
+        ++windows;
+        for (std::size_t k = 0; k < durations_s_.size(); ++k)
+            sounding += ToneGrid::LevelAt(recording.samples.data() + at, kWindow,
+                                          ToneGrid::toneHz(k)) > ToneGrid::kToneLevel / 10;
+    }
+    EXPECT_GT(windows, 3000);
+    EXPECT_EQ(sounding, 0) << "of " << windows << " windows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, GridSoundAtSpeed,
+                         testing::Values(SpeedCase{0.5, true}, SpeedCase{2.0, true},
+                                         SpeedCase{8.0, false}),
+                         [](const testing::TestParamInfo<SpeedCase>& info) {
+                             return "Rate" + std::to_string(static_cast<int>(info.param.rate * 8)) +
+                                    "Eighths";
+                         });
 
 TEST_F(GridSound, PlaysOnSilentlyWhileItsServerIsGoneAndIsHeardAgainOnceItIsBack) {
     QTemporaryDir logs;

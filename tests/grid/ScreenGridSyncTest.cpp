@@ -1,5 +1,6 @@
 // Synchronised playback on scripted players: starting and aligning, holds, pause, stop, seeks,
-// the hand-over at the main play cell's end, and the cases where the players let the grid down.
+// the hand-over at the main play cell's end, the speed of the whole grid, and the cases where the
+// players let the grid down.
 #include "GridFixture.h"
 
 #include <algorithm>
@@ -74,6 +75,113 @@ TEST_F(Sync, CellsAheadAreHeldForExactlyTheirLead) {
     const std::vector<double> positions = Positions();
     EXPECT_EQ(positions, std::vector<double>(3, positions[0]));
     EXPECT_DOUBLE_EQ(grid_->GetPlayPos(), P(0).currentPosition());
+}
+
+TEST_F(Sync, ASpeedChangeMovesEveryCellOnAtTheNewSpeedFromWhereItStood) {
+    Load({20, 20, 20});
+    PlayAndSync();
+    Advance(1000);
+    const std::vector<double> before = Positions();
+    ASSERT_EQ(before, std::vector<double>(3, 1.05));
+    const auto expectEveryCellAt = [&](double position_s) {
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(P(i).currentPosition(), position_s, 1e-6) << "cell " << i;
+    };
+    ClearLog();
+    ClearCalls();
+    grid_->SetSpeed(2.0);
+    EXPECT_EQ(Log(), std::vector<std::string>{"grid.Speed 2.000"});
+    EXPECT_EQ(grid_->GetSpeed(), 2.0);
+    EXPECT_EQ(Positions(), before) << "the positions moved";
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(P(i).calls, std::vector<std::string>{"speed 2"}) << "cell " << i;
+    Advance(500);
+    expectEveryCellAt(2.05);
+    // Paused and played again, the grid goes on at its speed.
+    grid_->Pause();
+    grid_->SetSpeed(0.125);
+    expectEveryCellAt(2.05);
+    PlayAndSync();
+    Advance(1950);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    expectEveryCellAt(2.3);
+}
+
+TEST_F(Sync, CellsAheadAreHeldForTheirLeadAtTheGridsSpeed) {
+    struct Case {
+        double rate;
+        std::string speed_line;
+        std::string wait_line;
+        double hold_ms; // how long the cell 0.6 s ahead is held, on the clock
+    };
+    const Case cases[] = {
+        {0.25, "grid.Speed 0.250", "cell 1 needs to wait 2.40 s", 2400},
+        {0.5, "grid.Speed 0.500", "cell 1 needs to wait 1.20 s", 1200},
+        {2.0, "grid.Speed 2.000", "cell 1 needs to wait 0.30 s", 300},
+        {4.0, "grid.Speed 4.000", "cell 1 needs to wait 0.15 s", 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed_line);
+        grid_->Clear();
+        Load({10, 10});
+        ClearLog();
+        grid_->SetSpeed(c.rate);
+        StartAtSpreadPositions({4.0, 4.6});
+        EXPECT_EQ(Log(), (std::vector<std::string>{c.speed_line, "grid.Play from 0.00",
+                                                   "PlaySync 4.00 .. 4.60", "Main play ix: 0",
+                                                   c.wait_line}));
+        ASSERT_NE(grid_->GetCells()[1].WaitTimer, nullptr);
+        EXPECT_NEAR(grid_->GetCells()[1].WaitTimer->interval(), c.hold_ms, 1.0);
+        // The hold ends on the instant the main play cell reaches the held one.
+        const double held_at_s = P(1).currentPosition();
+        Advance(c.hold_ms - 2.0);
+        EXPECT_EQ(P(1).playState(), PlayState::Paused);
+        Advance(3.0);
+        EXPECT_EQ(grid_->GetState(), GridState::Playing);
+        EXPECT_NEAR(P(0).currentPosition(), P(1).currentPosition(), 1e-6);
+        EXPECT_GT(P(1).currentPosition(), held_at_s);
+    }
+}
+
+TEST_F(Sync, ASpeedChangeDuringAHoldEndsItWhenTheMainPlayCellHasCoveredTheLead) {
+    Load({10, 10});
+    StartAtSpreadPositions({4.0, 4.5});
+    ASSERT_EQ(grid_->GetCells()[1].WaitTimer->interval(), 500);
+    const double held_at_s = P(1).currentPosition();
+    Advance(100);
+    // 0.4 s of the lead are left, covered in 0.1 s at four times the speed.
+    grid_->SetSpeed(4.0);
+    EXPECT_NEAR(grid_->GetCells()[1].WaitTimer->interval(), 100, 1);
+    Advance(99);
+    EXPECT_EQ(P(1).playState(), PlayState::Paused);
+    Advance(1);
+    EXPECT_EQ(Count("Cell 1 completed wait, now resuming"), 1);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_NEAR(P(0).currentPosition(), held_at_s, 1e-6);
+    EXPECT_NEAR(P(1).currentPosition(), held_at_s, 1e-6);
+    Advance(1000);
+    EXPECT_NEAR(P(0).currentPosition(), held_at_s + 4.0, 1e-6);
+    EXPECT_NEAR(P(1).currentPosition(), held_at_s + 4.0, 1e-6);
+}
+
+TEST_F(Sync, ANewSetStartsAtNormalSpeed) {
+    Load({10, 10});
+    grid_->Clear();
+    for (FakePlayer* player : made_)
+        EXPECT_TRUE(std::none_of(player->calls.begin(), player->calls.end(),
+                                 [](const std::string& call) { return call.starts_with("speed"); }))
+            << "a grid never sped up tells its players nothing of speed";
+    Load({10, 10});
+    grid_->SetSpeed(8.0);
+    ClearCalls();
+    grid_->Clear();
+    EXPECT_EQ(grid_->GetSpeed(), 1.0);
+    for (FakePlayer* player : made_)
+        EXPECT_EQ(player->speed(), 1.0);
+    Load({10, 10});
+    PlayAndSync();
+    Advance(1000);
+    EXPECT_EQ(Positions(), std::vector<double>(2, 1.05));
 }
 
 TEST_F(Sync, ACellLessThanATenthAheadIsNotHeld) {

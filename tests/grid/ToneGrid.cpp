@@ -56,6 +56,7 @@ void ToneGrid::Note() {
     const auto before = Clock::now();
     moment.position_s = grid_.GetPlayPos();
     moment.at = Clock::now();
+    moment.rate = grid_.GetSpeed();
     if (moment.at - before > std::chrono::milliseconds(1))
         return;
     moment.at = before + (moment.at - before) / 2;
@@ -76,10 +77,13 @@ bool ToneGrid::Watch(const std::function<bool()>& done, int timeout_ms) {
 bool ToneGrid::Steady(const Moment& from, const Moment& to) {
     const double between_s = std::chrono::duration<double>(to.at - from.at).count();
     // Moments lie a few milliseconds apart unless the thread was held up (on a busy machine, for
-    // tens of milliseconds at times); in between nothing may have moved the clock but time: a
-    // start, a seek, a pause or a hold in between would show in its position.
-    return from.playing && to.playing && from.main == to.main && between_s < kBeatS / 2 &&
-           std::abs(to.position_s - from.position_s - between_s) < 0.002;
+    // tens of milliseconds at times); in between nothing may have moved the clock but time at
+    // the grid's speed: a start, a seek, a pause, a hold or a change of speed in between would
+    // show in its position.
+    return from.playing && to.playing && from.main == to.main && from.rate == to.rate &&
+           between_s < kBeatS / 2 &&
+           std::abs(to.position_s - from.position_s - between_s * from.rate) <
+               0.002 * std::max(1.0, from.rate);
 }
 
 std::optional<ToneGrid::Heard> ToneGrid::MainAt(Clock::time_point at) const {
@@ -96,8 +100,9 @@ std::optional<ToneGrid::Heard> ToneGrid::MainAt(Clock::time_point at) const {
         ++until;
     const Moment& before = *std::prev(after);
     return Heard{before.main,
-                 before.position_s + std::chrono::duration<double>(at - before.at).count(),
-                 std::chrono::duration<double>(at - since->at).count(),
+                 before.position_s +
+                     std::chrono::duration<double>(at - before.at).count() * before.rate,
+                 before.rate, std::chrono::duration<double>(at - since->at).count(),
                  std::chrono::duration<double>(until->at - at).count()};
 }
 
@@ -111,6 +116,19 @@ double ToneGrid::LevelAt(const float* samples, int count, double hz) {
         s1 = s0;
     }
     return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / count;
+}
+
+double ToneGrid::FrequencyOf(const float* samples, int count) {
+    std::optional<double> first;
+    double last = 0.0;
+    int cycles = -1;
+    for (int i = 1; i < count; ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            last = i - 1 + samples[i - 1] / (samples[i - 1] - samples[i]);
+            first = first.value_or(last);
+            ++cycles;
+        }
+    return cycles > 0 ? cycles * kRateHz / (last - *first) : 0.0;
 }
 
 std::vector<double> ToneGrid::Edges(const std::vector<float>& samples, double hz, double level,

@@ -28,12 +28,14 @@ public:
         Clock::time_point at;
         unsigned main = 0;
         double position_s = 0.0;
+        double rate = 1.0; // the grid's speed
         bool playing = false;
     };
     // Where the main play cell's clock stood at an instant.
     struct Heard {
         unsigned main = 0;
         double position_s = 0.0;
+        double rate = 1.0;     // media seconds per second of the clock
         double steady_s = 0.0; // how long that cell's clock had run on steadily by then
         double ahead_s = 0.0;  // and how long it ran on steadily after
     };
@@ -42,6 +44,9 @@ public:
 
     // The level of one frequency in a window of samples, as a share of full scale (Goertzel).
     static double LevelAt(const float* samples, int count, double hz);
+    // The frequency of the sound in a stretch of samples, from its first and last upward zero
+    // crossings; 0 with fewer than two.
+    static double FrequencyOf(const float* samples, int count);
     // Where a tone that sounds at `level` crosses half of it in windows of `window` samples,
     // hop samples apart: sample indexes (fractional) of the crossings, at window centres.
     static std::vector<double> Edges(const std::vector<float>& samples, double hz, double level,

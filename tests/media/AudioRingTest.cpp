@@ -1,7 +1,7 @@
 // The audio ring keeps sound on the player's timeline: sound that starts starts right on it, sound
 // that flows on may stray within a small window before late audio is skipped and early audio waits
 // behind silence; what the device has taken but not played yet is heard first; held playback gives
-// silence.
+// silence; sound stretched to a rate holds that much more media per second of sound.
 #include "AudioRing.h"
 
 #include "ManualClock.h"
@@ -89,6 +89,30 @@ TEST(AudioRing, KeepsSoundWithinTheWindowOfTheTimeline) {
             EXPECT_LT(ring.queued_s(), 0.4 - 0.3 - 0.1 + 0.01)
                 << c.name << ": the late part is gone";
         }
+    }
+}
+
+TEST(AudioRing, SoundStretchedToARateHoldsThatMuchMediaPerSecond) {
+    for (const double rate : {0.25, 0.5, 2.0, 4.0}) {
+        SCOPED_TRACE(rate);
+        auto clock = std::make_shared<ManualClock>();
+        auto timeline = runningFrom10s(*clock);
+        timeline->setRate(rate, clock->now());
+        AudioRing ring(monoFormat(), timeline, clock);
+        // 100 ms of sound each, the first beginning 50 ms of sound before the timeline's
+        // position: that half is late and skipped.
+        for (int k = 0; k < 5; ++k)
+            ring.push(tone(100, static_cast<qint16>(k + 1)), 10.0 + (0.1 * k - 0.05) * rate, 0,
+                      rate);
+        EXPECT_NEAR(*ring.headPosition_s(), 10.0 - 0.05 * rate, 1e-9);
+        const auto samples = drainSamples(ring, 100);
+        EXPECT_NEAR(countOf(samples, 1), 50, 1);
+        EXPECT_NEAR(countOf(samples, 2), 50, 1);
+        // The position reached by the last byte taken, a tenth of a second of sound on.
+        EXPECT_NEAR(*ring.headPosition_s(), 10.0 + 0.1 * rate, 0.002 * rate);
+        // Without a device, the chunks that end before a position go.
+        ring.discardBefore(10.0 + 0.3 * rate);
+        EXPECT_NEAR(*ring.headPosition_s(), 10.0 + 0.25 * rate, 1e-9);
     }
 }
 

@@ -2,7 +2,9 @@
 // picture, checked on the decoded samples with no audio device; decoding ahead waits for a turn
 // while a seek's picture and a player low on pictures do not, and a held one waits for other
 // players' seeks; a seek is under way until its picture is queued and reports its first pictures
-// once; a seek decodes from the key frame nearest its target.
+// once; a seek decodes from the key frame nearest its target; players on one clock stay on one
+// picture through speed changes while they play; above normal speed a player fallen behind skips
+// to a key frame.
 #include "PlaybackEngine.h"
 
 #include "DecodeAheadTurns.h"
@@ -14,6 +16,7 @@
 #include "PlayerTestSupport.h"
 #include "RecordingSink.h"
 #include "SteppedEngine.h"
+#include "TimingRules.h"
 #include "WakeBatch.h"
 
 #include <QAudioFormat>
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -169,6 +173,122 @@ TEST(PlaybackEngine, ADamagedMiddleShowsEveryPictureFfmpegDecodes) {
     // Those whose stamp is damaged beyond the file are decoded too, and shown in between where
     // they do not fall due together with another.
     EXPECT_EQ(t.decoded(), static_cast<std::int64_t>(decodable_s.size()));
+}
+
+// Players of one footage on one stepped clock, as the cells of a grid: a speed change while they
+// play moves no position, and at every speed, once the pictures due are handed out, every player
+// shows the same one, never an earlier one than before, and above normal speed one the speed
+// shows. Until the first slow-down that is the last picture the speed shows by then; after it,
+// for a while, a player may show fewer, as it had queued them for the faster speed (each the
+// same), so it is one the fastest speed shows at least.
+TEST(PlaybackEngine, ASpeedChangeWhilePlayingKeepsEveryPlayerOnOnePictureAndItsPosition) {
+    const fixture::WmvSpec spec = smallSpec(16.0, 25);
+    const QString path = playertest::fixturePath("engine_speed", spec);
+    const double frame_s = 1.0 / spec.fps;
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<std::unique_ptr<SteppedEngine>> players;
+    for (int i = 0; i < 4; ++i)
+        players.push_back(std::make_unique<SteppedEngine>(path, false, clock));
+    for (auto& player : players)
+        ASSERT_TRUE(waitFor([&] { return player->shown_serial.load() >= 0; }));
+    for (auto& player : players) {
+        player->timeline->run(clock->now());
+        player->engine.timelineChanged();
+    }
+    const std::vector<double> pictures_s = decodablePictures_s(path.toStdString());
+    ASSERT_FALSE(pictures_s.empty());
+    // The last picture at or before position_s that `rate` shows (the first one before it).
+    const auto lastShownAt = [&](double position_s, double rate) {
+        double last_s = pictures_s.front();
+        for (const double picture_s : pictures_s)
+            if (picture_s <= position_s + 0.001 && timing::keptAtSpeed(picture_s, frame_s, rate))
+                last_s = picture_s;
+        return last_s;
+    };
+    const auto shown = [&] {
+        std::vector<double> positions;
+        for (auto& player : players)
+            positions.push_back(player->sink.position_s());
+        return positions;
+    };
+    struct Stretch {
+        double rate;
+        int steps; // of 20 ms of the clock
+    };
+    const Stretch stretches[] = {{1.0, 10}, {2.0, 25}, {4.0, 25}, {8.0, 25}, {4.0, 20}, {2.0, 25},
+                                 {1.0, 30}, {0.5, 10}, {0.25, 5}, {1.0, 20}, {2.0, 20}};
+    double previous_rate = 1.0;
+    bool slowed_down = false;
+    for (const Stretch& stretch : stretches) {
+        SCOPED_TRACE(testing::Message() << "at " << stretch.rate << " after " << previous_rate);
+        slowed_down = slowed_down || stretch.rate < previous_rate;
+        const double before_s = players[0]->timeline->position_s(clock->now());
+        const double picture_before_s = players[0]->sink.position_s();
+        for (auto& player : players) {
+            player->timeline->setRate(stretch.rate, clock->now());
+            player->engine.rateChanged();
+        }
+        for (auto& player : players)
+            EXPECT_EQ(player->timeline->position_s(clock->now()), before_s) << "it moved";
+        for (int step = 0; step < stretch.steps; ++step) {
+            clock->advance(0.02);
+            for (auto& player : players)
+                player->engine.timelineChanged();
+            const double position_s = players[0]->timeline->position_s(clock->now());
+            const double least_s = lastShownAt(position_s, slowed_down ? 8.0 : stretch.rate);
+            const bool one_picture = waitFor(
+                [&] {
+                    const std::vector<double> now = shown();
+                    return std::all_of(now.begin(), now.end(), [&](double at_s) {
+                        return at_s == now[0] && at_s >= least_s - 1e-6;
+                    });
+                },
+                3000);
+            ASSERT_TRUE(one_picture)
+                << "at " << position_s << " s the players show " << testing::PrintToString(shown())
+                << ", at least " << least_s << " due";
+            const double picture_s = shown()[0];
+            // Handed out up to a few milliseconds of the clock before it is due.
+            EXPECT_LE(picture_s,
+                      std::max(pictures_s.front(), position_s + 0.0045 * stretch.rate + 1e-6));
+            EXPECT_GE(picture_s, picture_before_s) << "a picture went back";
+            if (stretch.rate > 1.0) {
+                EXPECT_TRUE(timing::keptAtSpeed(picture_s, frame_s, stretch.rate))
+                    << picture_s << " s is no picture of this speed";
+            }
+        }
+        previous_rate = stretch.rate;
+    }
+}
+
+// A player whose clock jumps far ahead of its decoding (as when the processor cannot keep up):
+// above normal speed it skips to the next key frame near the clock rather than decoding every
+// frame up to it; at normal speed it decodes every one.
+TEST(PlaybackEngine, AboveNormalSpeedAPlayerFallenBehindSkipsToAKeyFrame) {
+    const QString path = playertest::fixturePath("engine_fallen_behind", smallSpec(16.0, 25));
+    struct Case {
+        double rate;
+        std::int64_t least_decoded;
+        std::int64_t most_decoded;
+    };
+    // The clock jumps to 12 s of media: 300 frames, the last second's 25 from a key frame.
+    for (const Case& c : {Case{1.0, 300, 400}, Case{8.0, 0, 200}}) {
+        SCOPED_TRACE(c.rate);
+        SteppedEngine t(path);
+        ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+        // Other players hold every turn: only a player running short decodes.
+        const std::vector<DecodeAheadTurns::Turn> turns = takeEveryTurn();
+        t.timeline->setRate(c.rate, t.clock->now());
+        t.engine.rateChanged();
+        t.run();
+        t.clock->advance(12.0 / c.rate);
+        t.engine.timelineChanged();
+        ASSERT_TRUE(waitFor([&] { return t.sink.position_s() > 11.5; }, 10000))
+            << "shows " << t.sink.position_s();
+        EXPECT_LE(t.sink.position_s(), 12.01);
+        EXPECT_GE(t.decoded(), c.least_decoded);
+        EXPECT_LE(t.decoded(), c.most_decoded);
+    }
 }
 
 TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {

@@ -2,8 +2,10 @@
 
 #include "EventLoopWait.h"
 
-SteppedEngine::SteppedEngine(const QString& path, bool audio_enabled)
-    : engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), clock) {
+SteppedEngine::SteppedEngine(const QString& path, bool audio_enabled,
+                             std::shared_ptr<ManualClock> shared_clock)
+    : clock(shared_clock ? std::move(shared_clock) : std::make_shared<ManualClock>()),
+      engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), clock) {
     engine.setVideoSink(&sink);
 }
 

@@ -15,8 +15,10 @@
 #include <vector>
 
 struct SteppedEngine {
-    // Sound is decoded, in 44.1 kHz stereo, when audio_enabled.
-    explicit SteppedEngine(const QString& path, bool audio_enabled = false);
+    // Sound is decoded, in 44.1 kHz stereo, when audio_enabled. Engines given one clock step
+    // together, as the cells of a grid.
+    explicit SteppedEngine(const QString& path, bool audio_enabled = false,
+                           std::shared_ptr<ManualClock> shared_clock = nullptr);
     ~SteppedEngine();
     SteppedEngine(const SteppedEngine&) = delete;
     SteppedEngine& operator=(const SteppedEngine&) = delete;
@@ -33,7 +35,7 @@ struct SteppedEngine {
     bool step(double seconds);
     std::int64_t decoded() const { return engine.statistics().video_frames_decoded; }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ManualClock> clock;
     std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
     std::atomic<bool> opened{false};
     std::atomic<int> shown_serial{-1};

@@ -1,6 +1,8 @@
 // The timing decisions of the engine at their exact boundaries.
 #include "TimingRules.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace timing;
@@ -48,7 +50,7 @@ TEST(TimingRules, SeekLandsOnTheFrameAtOrBeforeItsTarget) {
 TEST(TimingRules, FrameTooLateIsDroppedBeforeConversionOnlyWhilePicturesAreShown) {
     struct Case {
         double late_s;
-        double frame_duration_s;
+        double frame_duration_s; // on the clock, as at normal speed
         double since_shown_s;
         bool dropped;
     };
@@ -65,6 +67,97 @@ TEST(TimingRules, FrameTooLateIsDroppedBeforeConversionOnlyWhilePicturesAreShown
         EXPECT_EQ(dropBeforeConverting(c.late_s, c.frame_duration_s, c.since_shown_s), c.dropped)
             << c.late_s << " late, frames of " << c.frame_duration_s << ", shown "
             << c.since_shown_s << " ago";
+}
+
+TEST(TimingRules, AboveNormalSpeedOnlyThePicturesOnTheSlotsOfMediaTimeAreShown) {
+    struct Case {
+        double position_s;
+        double frame_duration_s;
+        double rate;
+        bool kept;
+    };
+    const Case cases[] = {
+        {0.04, 0.04, 1.0, true}, // up to normal speed, every frame
+        {0.04, 0.04, 0.5, true},
+        {0.04, 0.04, 0.125, true},
+        // Twice as fast: slots of 0.08 s from 0 on.
+        {0.0, 0.04, 2.0, true},
+        {0.04, 0.04, 2.0, false},
+        {0.08, 0.04, 2.0, true},
+        {0.12, 0.04, 2.0, false},
+        {0.04 + kInstant / 2, 0.04, 2.0, false}, // ends within the same instant as the slot begins
+        {0.04 + kBeyond, 0.04, 2.0, true},       // the slot begins during it
+        {0.08 + kInstant / 2, 0.04, 2.0, true},  // starts within the same instant as the slot
+        {0.08 + kBeyond, 0.04, 2.0, false},      // starts after the slot began
+        // Four and eight times: slots of 0.16 s and 0.32 s.
+        {0.16, 0.04, 4.0, true},
+        {0.2, 0.04, 4.0, false},
+        {0.28, 0.04, 4.0, false},
+        {0.32, 0.04, 4.0, true},
+        {0.32, 0.04, 8.0, true},
+        {0.36, 0.04, 8.0, false},
+        {0.60, 0.04, 8.0, false},
+        {0.64, 0.04, 8.0, true},
+        // 15 frames a second, twice as fast: a frame is shown when a slot begins during it.
+        {0.0, 1.0 / 15, 2.0, true},
+        {1.0 / 15, 1.0 / 15, 2.0, true},
+        {4.0 / 15, 1.0 / 15, 2.0, true},
+        {5.0 / 15, 1.0 / 15, 2.0, false},
+        {6.0 / 15, 1.0 / 15, 2.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keptAtSpeed(c.position_s, c.frame_duration_s, c.rate), c.kept)
+            << c.position_s << " s, frames of " << c.frame_duration_s << " s, at " << c.rate;
+}
+
+TEST(TimingRules, AboveNormalSpeedAtMostTheMostPicturesPerSecondAreShown) {
+    // Ten seconds of 25 and 15 frames a second, stamped to the millisecond as ASF does.
+    for (const double fps : {25.0, 15.0}) {
+        for (const double rate : {2.0, 4.0, 8.0}) {
+            int kept = 0;
+            for (int frame = 0; frame < 10 * fps; ++frame)
+                kept += keptAtSpeed(std::round(frame * 1000.0 / fps) / 1000.0, 1.0 / fps, rate);
+            const double clock_s = 10.0 / rate;
+            EXPECT_LE(kept, kMostPicturesPerSecond * clock_s + 1) << fps << " fps at " << rate;
+            EXPECT_GE(kept, std::min(fps * rate, kMostPicturesPerSecond) * clock_s - 1)
+                << fps << " fps at " << rate;
+        }
+    }
+}
+
+TEST(TimingRules, APictureAtASpeedLastsItsShareOfTheClock) {
+    struct Case {
+        double frame_duration_s;
+        double rate;
+        double picture_s;
+    };
+    const Case cases[] = {
+        {0.04, 1.0, 0.04}, {1.0 / 30, 1.0, 1.0 / 30}, {0.04, 0.5, 0.08},     {0.04, 0.125, 0.32},
+        {0.04, 2.0, 0.04}, {0.04, 8.0, 0.04},         {1.0 / 15, 2.0, 0.04}, {0.2, 2.0, 0.1},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(pictureClock_s(c.frame_duration_s, c.rate), c.picture_s, 1e-12)
+            << "frames of " << c.frame_duration_s << " s at " << c.rate;
+}
+
+TEST(TimingRules, ADecoderFallenBehindSkipsToAKeyFrameOnlyAboveNormalSpeed) {
+    EXPECT_FALSE(skipToKeyFrame(10.0, 1.0)) << "at normal speed every frame is decoded";
+    EXPECT_FALSE(skipToKeyFrame(10.0, 0.25));
+    EXPECT_FALSE(skipToKeyFrame(kFallenBehindSeconds, 8.0));
+    EXPECT_TRUE(skipToKeyFrame(kFallenBehindSeconds + 0.001, 8.0));
+    EXPECT_TRUE(skipToKeyFrame(1.0, 2.0));
+    EXPECT_FALSE(skipToKeyFrame(-1.0, 8.0)) << "ahead of the clock";
+}
+
+TEST(TimingRules, SoundPlaysFromAQuarterToFourTimesNormalSpeed) {
+    struct Case {
+        double rate;
+        bool plays;
+    };
+    const Case cases[] = {{0.125, false}, {0.24, false}, {0.25, true},  {0.5, true}, {1.0, true},
+                          {2.0, true},    {4.0, true},   {4.01, false}, {8.0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(soundPlaysAt(c.rate), c.plays) << c.rate;
 }
 
 TEST(TimingRules, HeadOfTheQueueIsDueByTheEndOfThePass) {
