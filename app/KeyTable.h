@@ -12,6 +12,9 @@ enum class KeyAction {
     GoToTime,
     StepBack,
     StepForward,
+    SlowDown,
+    SpeedUp,
+    NormalSpeed,
     Open,
     Help,
 };
@@ -33,6 +36,9 @@ inline constexpr KeyBinding kKeyTable[] = {
     {KeyAction::GoToTime, "Ctrl+G"},
     {KeyAction::StepBack, ",", true},
     {KeyAction::StepForward, ".", true},
+    {KeyAction::SlowDown, "["},
+    {KeyAction::SpeedUp, "]"},
+    {KeyAction::NormalSpeed, "Backspace"},
     {KeyAction::Open, "Ctrl+O"},
     {KeyAction::Help, "F1"},
 };

@@ -253,6 +253,15 @@ void TViewerMainF::KeyPressed(KeyAction action, bool repeat) {
     case KeyAction::StepForward:
         StepFrames(1, repeat);
         break;
+    case KeyAction::SlowDown:
+        ShowSpeed(Review ? Review->ChangeSpeed(-1) : std::nullopt);
+        break;
+    case KeyAction::SpeedUp:
+        ShowSpeed(Review ? Review->ChangeSpeed(1) : std::nullopt);
+        break;
+    case KeyAction::NormalSpeed:
+        ShowSpeed(Review ? Review->ResetSpeed() : std::nullopt);
+        break;
     case KeyAction::Open:
         OpenBtnClick2();
         break;
@@ -302,7 +311,6 @@ void TViewerMainF::FormResize() {
     // While a set loads, the loader owns it: the layout follows when the load is done.
     if (TheScreenGrid && !Loader->Busy())
         TheScreenGrid->Render();
-    Review = std::make_unique<GridReview>(*TheScreenGrid);
 }
 
 void TViewerMainF::StartupTimerTimer() {
@@ -445,6 +453,16 @@ void TViewerMainF::GoToTime() {
     LogText(text.toStdString());
     TheScreenGrid->SetPlayPos(*dialog.Seconds());
     Message->Show(text);
+}
+
+void TViewerMainF::ShowSpeed(std::optional<double> speed) {
+    if (!speed)
+        return;
+    // The sound keeps its pitch from a quarter to four times normal speed and is off beyond.
+    const bool heard = *speed >= 0.25 && *speed <= 4.0;
+    Message->Show(
+        QString("Speed %1\u00d7%2")
+            .arg(QString::number(*speed), heard ? QString() : QString(" \u00b7 no sound")));
 }
 
 void TViewerMainF::LogHeldSteps() {

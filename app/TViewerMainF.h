@@ -74,6 +74,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Steps every cell by a frame and says where on screen.
     void StepFrames(int frames, bool repeat);
+    // Says the speed the grid was set to; nothing when it did not change.
+    void ShowSpeed(std::optional<double> speed);
     // The repeats of a held step key, in one line.
     void LogHeldSteps();
     // A jump that says on screen where it went; the strip's 30 second jumps say nothing.

@@ -3,6 +3,8 @@
 #include "ScreenGrid.h"
 #include "StepRules.h"
 
+#include <algorithm>
+
 std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) {
     if (!Grid.HasCells() || (repeat && !Grid.AllShown()))
         return std::nullopt;
@@ -13,4 +15,26 @@ std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) 
         return std::nullopt;
     Grid.StepTo(*target);
     return Step{*target, stepping::frameAt(*target, rate_hz)};
+}
+
+double GridReview::SpeedAfter(double speed, int steps) {
+    const auto above = std::upper_bound(kSpeeds.begin(), kSpeeds.end(), speed);
+    const auto rung = above == kSpeeds.begin() ? 0 : (above - kSpeeds.begin()) - 1;
+    const auto last = static_cast<std::ptrdiff_t>(kSpeeds.size()) - 1;
+    return kSpeeds[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(rung + steps, 0, last))];
+}
+
+std::optional<double> GridReview::ChangeSpeed(int steps) {
+    const double speed = SpeedAfter(Grid.GetSpeed(), steps);
+    if (!Grid.HasCells() || speed == Grid.GetSpeed())
+        return std::nullopt;
+    Grid.SetSpeed(speed);
+    return speed;
+}
+
+std::optional<double> GridReview::ResetSpeed() {
+    if (!Grid.HasCells() || Grid.GetSpeed() == 1.0)
+        return std::nullopt;
+    Grid.SetSpeed(1.0);
+    return 1.0;
 }

@@ -1,7 +1,9 @@
 // The owner of the grid's review transport: steps through frames on every cell together,
-// following the frames of the main play cell. Used on the UI thread only (not thread-safe).
+// following the frames of the main play cell, and the speed of the whole grid on its ladder of
+// speeds. Used on the UI thread only (not thread-safe).
 #pragma once
 
+#include <array>
 #include <optional>
 
 class ScreenGrid;
@@ -20,6 +22,16 @@ public:
     // every picture in turn, as fast as the cells show them: a repeat that comes earlier does
     // nothing.
     std::optional<Step> StepFrames(int frames, bool repeat);
+
+    // The speeds the grid plays at, slowest first.
+    static constexpr std::array<double, 7> kSpeeds = {0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
+    // The speed `steps` rungs from `speed` on the ladder (a speed between rungs counts as the
+    // rung below it), kept within the ladder.
+    static double SpeedAfter(double speed, int steps);
+    // Moves the grid's speed `steps` rungs up or down; none when it is there already.
+    std::optional<double> ChangeSpeed(int steps);
+    // Back to normal speed; none when it is there already.
+    std::optional<double> ResetSpeed();
 
 private:
     ScreenGrid& Grid;

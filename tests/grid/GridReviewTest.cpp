@@ -99,3 +99,42 @@ TEST_F(Review, AHeldKeysRepeatWaitsUntilEveryCellShowsTheLastStep) {
 }
 
 } // namespace
+
+namespace {
+
+struct SpeedCase {
+    double from;
+    int steps;
+    double to;
+};
+
+class SpeedLadder : public testing::TestWithParam<SpeedCase> {};
+
+TEST_P(SpeedLadder, Climbs) {
+    const SpeedCase& c = GetParam();
+    EXPECT_EQ(GridReview::SpeedAfter(c.from, c.steps), c.to) << c.from << " by " << c.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, SpeedLadder,
+                         testing::Values(SpeedCase{1.0, 1, 2.0}, SpeedCase{1.0, -1, 0.5},
+                                         SpeedCase{0.125, -1, 0.125}, SpeedCase{8.0, 1, 8.0},
+                                         SpeedCase{0.5, 2, 2.0}, SpeedCase{3.0, 1, 4.0},
+                                         SpeedCase{0.1, 1, 0.25}, SpeedCase{4.0, -6, 0.125}));
+
+TEST_F(Review, SpeedChangesReachEveryCellAndBackspaceReturnsToNormal) {
+    Load({4.0, 4.0});
+    ClearCalls();
+    EXPECT_FALSE(review_.ResetSpeed()) << "at normal speed already";
+    EXPECT_EQ(review_.ChangeSpeed(-1), 0.5);
+    EXPECT_EQ(review_.ChangeSpeed(-1), 0.25);
+    EXPECT_EQ(grid_->GetSpeed(), 0.25);
+    EXPECT_EQ(CallsOnAll().back(), "speed 0.25");
+    EXPECT_EQ(review_.ResetSpeed(), 1.0);
+    EXPECT_EQ(grid_->GetSpeed(), 1.0);
+    for (int i = 0; i < 3; ++i)
+        review_.ChangeSpeed(1);
+    EXPECT_FALSE(review_.ChangeSpeed(1)) << "8 times is the top";
+    EXPECT_EQ(grid_->GetSpeed(), 8.0);
+}
+
+} // namespace
