@@ -12,11 +12,14 @@
 // With --soak-minutes N it plays 16 CIF channels for N minutes instead (see GridSoakBench.h).
 // With --steps it steps through frames instead (see GridStepBench.h):
 //        grid_bench --steps [--runs N] [--sets cif16,...]
+// With --enlarge it measures a 16 CIF grid with one cell enlarged instead (see GridEnlargeBench.h):
+//        grid_bench --enlarge [--seconds N] [--runs N] [--returns N]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
+#include "GridEnlargeBench.h"
 #include "GridSoakBench.h"
 #include "GridStepBench.h"
 #include "PassSampler.h"
@@ -117,6 +120,8 @@ int main(int argc, char** argv) {
     bool soak = false;
     GridStepOptions step_options;
     bool steps = false;
+    GridEnlargeOptions enlarge_options;
+    bool enlarge = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -137,8 +142,13 @@ int main(int argc, char** argv) {
             cpu = true;
         else if (args[i] == "--steps")
             steps = true;
+        else if (args[i] == "--enlarge")
+            enlarge = true;
+        else if (args[i] == "--returns" && i + 1 < args.size())
+            enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size())
-            cpu_options.runs = step_options.runs = std::max(1, args[++i].toInt());
+            cpu_options.runs = step_options.runs = enlarge_options.runs =
+                std::max(1, args[++i].toInt());
         else if (args[i] == "--sets" && i + 1 < args.size())
             cpu_options.sets = step_options.sets = args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
@@ -155,7 +165,8 @@ int main(int argc, char** argv) {
                          "       grid_bench --cpu [--seconds N] [--runs N] [--sets %s] "
                          "[--recordings DIR] [--grid-only]\n"
                          "       grid_bench --soak-minutes N\n"
-                         "       grid_bench --steps [--runs N] [--sets %s]\n",
+                         "       grid_bench --steps [--runs N] [--sets %s]\n"
+                         "       grid_bench --enlarge [--seconds N] [--runs N] [--returns N]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()));
             return 2;
         }
@@ -164,6 +175,11 @@ int main(int argc, char** argv) {
         return runGridSoakBench(soak_options);
     if (steps)
         return runGridStepBench(step_options);
+    if (enlarge) {
+        if (seconds > 0)
+            enlarge_options.seconds = std::max(seconds, 2);
+        return runGridEnlargeBench(enlarge_options);
+    }
     if (cpu) {
         if (seconds > 0)
             cpu_options.seconds = std::max(seconds, 2);
