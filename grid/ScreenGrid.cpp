@@ -163,7 +163,8 @@ void ScreenGrid::PlaceCells() {
 bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     if (index && *index >= Cells.size())
         return false;
-    if (index == Focus.enlarged())
+    const std::optional<unsigned> was = Focus.enlarged();
+    if (index == was)
         return true;
     Focus.setEnlarged(index);
     if (index)
@@ -171,6 +172,13 @@ bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     else
         LogText("Grid restored");
     PlaceCells();
+    // A hidden cell's player made no pictures, but it queued their places, up to a second ahead:
+    // shown again while playing, it would stay black until it reaches the pictures made after.
+    // Every cell is put where it stands instead, so that all show one picture at once and move on
+    // from it together. Paused, the held pictures are made again at once.
+    const bool running = State != GridState::Stopped && State != GridState::Paused;
+    if (was && running)
+        SetPlayPos(GetPlayPos());
     return true;
 }
 

@@ -94,7 +94,8 @@ public:
 
     // Enlarges one cell to fill the parent panel, the others hidden (they play on, but nothing
     // is converted or painted for them), or with none returns to the grid; a cell out of range
-    // is refused (false). Renders keep it enlarged until the grid is cleared.
+    // is refused (false). Hidden cells shown again while playing are put on the current position
+    // with the others, as a seek there. Renders keep it enlarged until the grid is cleared.
     bool SetEnlargedCell(std::optional<unsigned> index);
     std::optional<unsigned> GetEnlargedCell() const { return Focus.enlarged(); }
     // The cell `step` places on from the enlarged one, round the ends; none when none is.

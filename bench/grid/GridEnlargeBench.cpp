@@ -21,7 +21,7 @@ constexpr int kChannels = 16;
 constexpr double kZoom = 4.0;
 // How long the cell stays enlarged and the grid shown between returns.
 constexpr int kEnlargedMs = 1000;
-constexpr int kReturnedMs = 300;
+constexpr int kReturnedMs = 800;
 constexpr int kStartTimeoutMs = 20000;
 
 void enlargeAndZoom(ScreenGrid& grid) {

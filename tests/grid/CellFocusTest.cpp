@@ -4,6 +4,7 @@
 
 #include "GridFixture.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -112,20 +113,46 @@ TEST_F(Enlarged, ACellOutOfRangeIsRefusedAndAClearReturnsToTheGrid) {
     EXPECT_TRUE(P(1).muted());
 }
 
-TEST_F(Enlarged, HiddenCellsPlayOnTheClockAndAreNotTouched) {
+// While hidden the cells play on untouched; shown again, every cell is put where the grid stands
+// and all move on together.
+TEST_F(Enlarged, HiddenCellsPlayOnAndAreSoughtWithTheOthersWhenShownAgain) {
     Load({10, 10, 10});
     PlayAndSync();
     Advance(500);
     ClearCalls();
     grid_->SetEnlargedCell(0u);
     Advance(2000);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(P(i).calls.empty()) << "cell " << i;
+    std::vector<double> positions = Positions();
+    EXPECT_EQ(positions[1], positions[0]);
+    EXPECT_EQ(positions[2], positions[0]);
+
+    ClearLog();
+    grid_->SetEnlargedCell(std::nullopt);
+    ASSERT_EQ(Log().at(0), "Grid restored");
+    EXPECT_EQ(Log().at(1).rfind("set playpos ", 0), 0u) << Log().at(1);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::any_of(P(i).calls.begin(), P(i).calls.end(),
+                                [](const std::string& call) { return call.starts_with("seek "); }))
+            << "cell " << i;
+    Advance(2 * ScreenGrid::kCheckIntervalMs);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    positions = Positions();
+    EXPECT_EQ(positions[1], positions[0]);
+    EXPECT_EQ(positions[2], positions[0]);
+}
+
+TEST_F(Enlarged, PausedCellsShownAgainAreNotSought) {
+    Load({10, 10, 10});
+    PlayAndSync();
+    Advance(500);
+    grid_->Pause();
+    grid_->SetEnlargedCell(1u);
+    ClearCalls();
     grid_->SetEnlargedCell(std::nullopt);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(P(i).calls.empty()) << "cell " << i;
-    const std::vector<double> positions = Positions();
-    EXPECT_EQ(positions[1], positions[0]);
-    EXPECT_EQ(positions[2], positions[0]);
-    EXPECT_EQ(grid_->GetState(), GridState::Playing);
 }
 
 using Audible = GridFixture;

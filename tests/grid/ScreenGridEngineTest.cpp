@@ -1,5 +1,6 @@
 // The grid on the engine's own players and Qt's timers, with generated 4-channel sets: it plays,
-// aligns, pauses, seeks and stops, and every cell shows the same frame after each start and seek.
+// aligns, pauses, seeks and stops, and every cell shows the same frame after each start and seek
+// and on each return from an enlarged cell.
 #include "GridReview.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"

@@ -1,5 +1,5 @@
 // The cell widget: letterboxed painting, the size it asks the engine for, coalesced repaints of
-// a whole grid, and pictures from a real player.
+// a whole grid, pictures from a real player, and the zoom: the size asked for and crisp pixels.
 #include "VideoWidget.h"
 
 #include "EventLoopWait.h"
