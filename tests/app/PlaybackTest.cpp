@@ -476,7 +476,8 @@ TEST_F(PlaybackTest, CellKeysEnlargeHearLabelAndZoomSingleCells) {
     EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), 2u);
     QTest::mouseDClick(video(2), Qt::LeftButton);
     EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), std::nullopt);
-    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Playing);
+    // The cells shown again are put where the grid stands, and all play on.
+    EXPECT_TRUE(processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }));
 }
 
 // The cell menu offers the cell's actions with their keys, worded for how the cell stands, and

@@ -412,7 +412,17 @@ TEST_F(GridOnEngine, AnEnlargedCellPlaysAloneOnScreenAndTheGridReturnsInStep) {
     EXPECT_NE(Widget(0).picture(), before);
 
     ASSERT_TRUE(grid_.SetEnlargedCell(std::nullopt));
-    // The hidden cells kept the clock: their first pictures are those of the enlarged cell.
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    // Shown again, the cells have their pictures as the grid moves on, not a second later once
+    // their players are past the places queued while hidden; they kept the clock: their pictures
+    // are those of the enlarged cell.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::vector<double> shown = Shown();
+            return *std::min_element(shown.begin(), shown.end()) >= 0.0;
+        },
+        200))
+        << testing::PrintToString(Shown());
     ExpectTheSameFrameEverywhere(400);
 
     grid_.PlayPause();
