@@ -17,6 +17,15 @@ enum class KeyAction {
     NormalSpeed,
     Open,
     Help,
+    // The cells: the key's cell fills the video panel, or returns it to the grid.
+    EnlargeCell,
+    ReturnToGrid,
+    NextCell,
+    PreviousCell,
+    // On the enlarged cell or the one under the pointer.
+    ResetZoom,
+    HearCell,
+    ShowLabels,
 };
 
 struct KeyBinding {
@@ -24,6 +33,7 @@ struct KeyBinding {
     const char* key; // as QKeySequence reads and writes it in its portable text
     // Held down, the key repeats the action, and the window tells a repeat from a new press.
     bool held = false;
+    unsigned cell = 0; // for EnlargeCell, from 0
 };
 
 inline constexpr KeyBinding kKeyTable[] = {
@@ -41,4 +51,20 @@ inline constexpr KeyBinding kKeyTable[] = {
     {KeyAction::NormalSpeed, "Backspace"},
     {KeyAction::Open, "Ctrl+O"},
     {KeyAction::Help, "F1"},
+    {KeyAction::EnlargeCell, "1", false, 0},
+    {KeyAction::EnlargeCell, "2", false, 1},
+    {KeyAction::EnlargeCell, "3", false, 2},
+    {KeyAction::EnlargeCell, "4", false, 3},
+    {KeyAction::EnlargeCell, "5", false, 4},
+    {KeyAction::EnlargeCell, "6", false, 5},
+    {KeyAction::EnlargeCell, "7", false, 6},
+    {KeyAction::EnlargeCell, "8", false, 7},
+    {KeyAction::EnlargeCell, "9", false, 8},
+    {KeyAction::EnlargeCell, "0", false, 9},
+    {KeyAction::ReturnToGrid, "Esc"},
+    {KeyAction::NextCell, "Tab"},
+    {KeyAction::PreviousCell, "Shift+Tab"},
+    {KeyAction::ResetZoom, "Z"},
+    {KeyAction::HearCell, "A"},
+    {KeyAction::ShowLabels, "I"},
 };

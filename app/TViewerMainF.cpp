@@ -1,5 +1,6 @@
 #include "TViewerMainF.h"
 
+#include "CellControls.h"
 #include "DisplayImageFolder.h"
 #include "GoToDialog.h"
 #include "GridReview.h"
@@ -197,7 +198,7 @@ void TViewerMainF::CreateComponents() {
         if (!binding.held)
             connect(new QShortcut(QKeySequence(QString::fromLatin1(binding.key)), this),
                     &QShortcut::activated, this,
-                    [this, action = binding.action] { KeyPressed(action); });
+                    [this, &binding] { KeyPressed(binding.action, false, binding.cell); });
     qApp->installEventFilter(this);
 
     QtGridTimerSource timers;
@@ -206,6 +207,8 @@ void TViewerMainF::CreateComponents() {
 
 // The keys do what the matching controls of the strip do, and a few things more.
 bool TViewerMainF::eventFilter(QObject* watched, QEvent* event) {
+    if (Cells && Cells->Filter(watched, event))
+        return true;
     if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
         LogHeldSteps();
     if (event->type() != QEvent::KeyPress)
@@ -224,7 +227,7 @@ bool TViewerMainF::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TViewerMainF::KeyPressed(KeyAction action, bool repeat) {
+void TViewerMainF::KeyPressed(KeyAction action, bool repeat, unsigned cell) {
     switch (action) {
     case KeyAction::PlayPause:
         DisplayButtonClick(PlayerDisplay, kPlayPauseCode);
@@ -268,6 +271,16 @@ void TViewerMainF::KeyPressed(KeyAction action, bool repeat) {
     case KeyAction::Help:
         HelpSystem::ShowTopic(kHelpContext);
         break;
+    case KeyAction::EnlargeCell:
+    case KeyAction::ReturnToGrid:
+    case KeyAction::NextCell:
+    case KeyAction::PreviousCell:
+    case KeyAction::ResetZoom:
+    case KeyAction::HearCell:
+    case KeyAction::ShowLabels:
+        if (Cells)
+            Cells->KeyPressed(action, cell);
+        break;
     }
 }
 
@@ -297,10 +310,13 @@ void TViewerMainF::AssembleScreenGrid() {
     TheScreenGrid->CreateCells();
     TheScreenGrid->Render();
     Review = std::make_unique<GridReview>(*TheScreenGrid);
+    Cells = std::make_unique<CellControls>(*TheScreenGrid, *Message,
+                                           [this](KeyAction action) { KeyPressed(action); });
 }
 
 void TViewerMainF::FormDestroy() {
     // The grid first: its players hold the set's files open, and it clears the set.
+    Cells.reset();
     Review.reset();
     TheScreenGrid.reset();
     TheVideoSet.reset();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CellControls;
 class GridReview;
 class OnScreenMessage;
 class QTimer;
@@ -36,6 +37,7 @@ public:
     TPlayerDisplay* GetPlayerDisplay() const { return PlayerDisplay; }
     SetLoader* GetLoader() const { return Loader; }
     OnScreenMessage* GetOnScreenMessage() const { return Message; }
+    CellControls* GetCellControls() const { return Cells.get(); }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
@@ -67,8 +69,8 @@ private:
     void DispTimerTimer();
     // Returns where it went.
     double SkipSeconds(double jump_s);
-    // repeat: the key is held down and this is its repeat.
-    void KeyPressed(KeyAction action, bool repeat = false);
+    // repeat: the key is held down and this is its repeat; cell: the key's cell for EnlargeCell.
+    void KeyPressed(KeyAction action, bool repeat = false, unsigned cell = 0);
     // A key that may be held reaches the window as a key press rather than a shortcut, so that
     // its repeats are told from new presses.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,10 +99,11 @@ private:
     TQrPNGButton* SettingsBtn = nullptr; // never shown
     QTimer* DispTimer = nullptr;
     QTimer* StartupTimer = nullptr;
-    OnScreenMessage* Message = nullptr; // over the video panel
-    std::unique_ptr<GridReview> Review; // steps of the grid
-    int HeldSteps = 0;                  // repeats of a held step key not logged yet
-    QString LastHeldStep;               // where the last of them went
+    OnScreenMessage* Message = nullptr;  // over the video panel
+    std::unique_ptr<GridReview> Review;  // steps of the grid
+    std::unique_ptr<CellControls> Cells; // enlarging, zoom, sound and labels of single cells
+    int HeldSteps = 0;                   // repeats of a held step key not logged yet
+    QString LastHeldStep;                // where the last of them went
 
     std::string DataFolder;  // without a trailing separator
     std::string StartupFile; // last non-empty argument; never cleared

@@ -2,6 +2,7 @@
 
 #include "VideoWidget.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 MediaGridPlayer::MediaGridPlayer(QWidget& panel) : video_(new VideoWidget(&panel)) {
@@ -9,7 +10,10 @@ MediaGridPlayer::MediaGridPlayer(QWidget& panel) : video_(new VideoWidget(&panel
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(video_);
     player_.setAutoStart(false);
-    player_.setVideoSink(video_);
+    // A panel hidden on purpose (not merely not shown yet) gets its sink when it is shown.
+    const bool hidden = panel.testAttribute(Qt::WA_WState_ExplicitShowHide) && panel.isHidden();
+    player_.setVideoSink(hidden ? nullptr : video_.data());
+    panel.installEventFilter(this);
     // Queued: the grid must never be re-entered from inside a call it makes on a player.
     connect(&player_, &MediaPlayer::playStateChanged, this, &MediaGridPlayer::onPlayStateChanged,
             Qt::QueuedConnection);
@@ -84,8 +88,10 @@ void MediaGridPlayer::close() {
     player_.close();
     // The cell goes back to the pool: it must not show this channel's last picture when it is
     // given the next set's channel.
-    if (video_)
+    if (video_) {
         video_->clearPicture();
+        video_->resetZoom();
+    }
 }
 
 void MediaGridPlayer::setPlayStateChangeHandler(std::function<void()> handler) {
@@ -96,7 +102,21 @@ void MediaGridPlayer::setPositionShownHandler(std::function<void()> handler) {
     shown_handler_ = std::move(handler);
 }
 
+bool MediaGridPlayer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::HideToParent) {
+        player_.setVideoSink(nullptr);
+        // The picture it holds grows old while hidden: it is not shown again on return.
+        if (video_)
+            video_->clearPicture();
+    } else if (event->type() == QEvent::ShowToParent) {
+        player_.setVideoSink(video_);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void MediaGridPlayer::onPlayStateChanged(PlayState state) {
+    if (video_)
+        video_->setSourceSize(player_.videoSize());
     if (!handler_)
         return;
     reported_ = state;

@@ -1,5 +1,7 @@
 // A grid cell's player on the engine: a MediaPlayer with auto-start off, showing its pictures in
-// a VideoWidget that fills the cell's panel, its state changes handed on queued.
+// a VideoWidget that fills the cell's panel, its state changes handed on queued. While the panel
+// is hidden the player has no sink, so none of its pictures is converted; shown again, it gets
+// its picture at once (while paused, the held one converted again; while playing, the next).
 // Used on the UI thread only (not thread-safe).
 #pragma once
 
@@ -38,6 +40,9 @@ public:
     // For the grid's tests and benchmark: the engine player and the widget it paints into.
     MediaPlayer& mediaPlayer() { return player_; }
     VideoWidget* videoWidget() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onPlayStateChanged(PlayState state);

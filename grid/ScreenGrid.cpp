@@ -4,6 +4,7 @@
 #include "MediaGridPlayer.h"
 #include "QtGridTimerSource.h"
 #include "VideoSet.h"
+#include "VideoWidget.h"
 #include "WakeBatch.h"
 
 #include <QWidget>
@@ -145,12 +146,69 @@ RenderResult ScreenGrid::Render() {
     Rows = layout.rows;
     CellWidth = width / static_cast<int>(Columns);
     CellHeight = height / static_cast<int>(Rows);
-    for (std::size_t k = 0; k < Cells.size(); ++k) {
-        const auto column = static_cast<int>(k % Columns);
-        const auto row = static_cast<int>(k / Columns);
-        Cells[k].Panel->setGeometry(column * CellWidth, row * CellHeight, CellWidth, CellHeight);
-    }
+    PlaceCells();
     return RenderResult::Done;
+}
+
+void ScreenGrid::PlaceCells() {
+    if (!ParentPanel || Columns == 0)
+        return;
+    for (std::size_t k = 0; k < Cells.size(); ++k) {
+        const ScreenCell& cell = Cells[k];
+        const CellFocus::Place place = Focus.placeOf(
+            static_cast<unsigned>(k), Columns, QSize(CellWidth, CellHeight), ParentPanel->size());
+        cell.Panel->setGeometry(place.geometry);
+        cell.Panel->setVisible(place.shown);
+        if (auto* video = cell.Panel->findChild<VideoWidget*>()) {
+            if (ShownSet && k < ShownSet->Channels.size())
+                video->setLabel(
+                    QString::fromStdString(ChannelName(ShownSet->Channels[k].FileName)));
+            video->setLabelsShown(LabelsShown);
+        }
+    }
+}
+
+bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
+    if (index && *index >= Cells.size())
+        return false;
+    const std::optional<unsigned> was = Focus.enlarged();
+    if (index == was)
+        return true;
+    Focus.setEnlarged(index);
+    if (index)
+        LogMessage("Cell %d enlarged", static_cast<int>(*index + 1));
+    else
+        LogText("Grid restored");
+    PlaceCells();
+    // A hidden cell's player made no pictures, but it queued their places, up to a second ahead:
+    // shown again while playing, it would stay black until it reaches the pictures made after.
+    // Every cell is put where it stands instead, so that all show one picture at once and move on
+    // from it together. Paused, the held pictures are made again at once.
+    const bool running = State != GridState::Stopped && State != GridState::Paused;
+    if (was && running)
+        SetPlayPos(GetPlayPos());
+    return true;
+}
+
+std::optional<unsigned> ScreenGrid::GetNeighbourCell(int step) const {
+    return Focus.neighbour(static_cast<unsigned>(Cells.size()), step);
+}
+
+bool ScreenGrid::SetAudibleCell(std::optional<unsigned> index) {
+    if (index && *index >= Cells.size())
+        return false;
+    AudibleCell = index;
+    if (index)
+        LogMessage("Audible cell: %d", static_cast<int>(*index + 1));
+    else
+        LogText("Audible cell: follows the main play cell");
+    UpdateMute();
+    return true;
+}
+
+void ScreenGrid::SetLabelsShown(bool shown) {
+    LabelsShown = shown;
+    PlaceCells();
 }
 
 void ScreenGrid::Clear() {
@@ -175,6 +233,8 @@ void ScreenGrid::Clear() {
     State = GridState::Stopped;
     WaitCount = 0;
     MainIndex = 0;
+    AudibleCell.reset();
+    Focus.setEnlarged(std::nullopt);
     PlayFrom = 0.0;
     MaxDuration = 0.0;
     Stepped = false;
@@ -182,8 +242,12 @@ void ScreenGrid::Clear() {
 }
 
 void ScreenGrid::UpdateMute() {
-    for (std::size_t i = 0; i < Cells.size(); ++i)
-        Cells[i].Player->setMute(i != MainIndex);
+    const unsigned heard = GetHeardCell();
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        Cells[i].Player->setMute(i != heard);
+        if (auto* video = Cells[i].Panel->findChild<VideoWidget*>())
+            video->setAudible(i == heard);
+    }
 }
 
 ScreenGrid::Positions ScreenGrid::ReadPositions() {

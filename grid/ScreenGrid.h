@@ -3,12 +3,14 @@
 // main play cell. Used on the UI thread only (not thread-safe).
 #pragma once
 
+#include "CellFocus.h"
 #include "GridPlayer.h"
 #include "GridState.h"
 #include "GridTimerSource.h"
 #include "ScreenCell.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -94,6 +96,26 @@ public:
     const std::vector<ScreenCell>& GetCells() const { return Cells; }
     const std::vector<ScreenCell>& GetSpares() const { return Spares; }
 
+    // Enlarges one cell to fill the parent panel, the others hidden (they play on, but nothing
+    // is converted or painted for them), or with none returns to the grid; a cell out of range
+    // is refused (false). Hidden cells shown again while playing are put on the current position
+    // with the others, as a seek there. Renders keep it enlarged until the grid is cleared.
+    bool SetEnlargedCell(std::optional<unsigned> index);
+    std::optional<unsigned> GetEnlargedCell() const { return Focus.enlarged(); }
+    // The cell `step` places on from the enlarged one, round the ends; none when none is.
+    std::optional<unsigned> GetNeighbourCell(int step) const;
+
+    // Makes one cell the audible one whatever the main play cell is, or with none has the sound
+    // follow the main play cell, as it does after a clear; false for a cell out of range.
+    bool SetAudibleCell(std::optional<unsigned> index);
+    std::optional<unsigned> GetAudibleCell() const { return AudibleCell; }
+    // The cell heard now.
+    unsigned GetHeardCell() const { return AudibleCell ? *AudibleCell : MainIndex; }
+
+    // Shows or hides every cell's label: its channel's name and the time of its picture.
+    void SetLabelsShown(bool shown);
+    bool GetLabelsShown() const { return LabelsShown; }
+
 private:
     struct Positions {
         double min = 0.0;
@@ -101,7 +123,10 @@ private:
         unsigned index = 0;
     };
 
+    // The only place the audible cell is decided: its player unmuted, its label marked.
     void UpdateMute();
+    // Puts every cell where the layout and the enlarged cell say, with its label.
+    void PlaceCells();
     Positions ReadPositions();
     void PlaySync();
     void CheckTimerTimer();
@@ -142,6 +167,9 @@ private:
     GridState State = GridState::Stopped;
     int WaitCount = 0;
     unsigned MainIndex = 0;
+    std::optional<unsigned> AudibleCell; // none: the main play cell is heard
+    CellFocus Focus;
+    bool LabelsShown = false;
     double PlayFrom = 0.0;
     double MaxDuration = 0.0;
     double Speed = 1.0; // media seconds per clock second, every cell's

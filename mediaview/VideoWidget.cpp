@@ -3,8 +3,17 @@
 #include "PresentationPass.h"
 #include "RepaintCoalescer.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace {
+// One notch of the wheel zooms by the square root of two: 1x to 8x in six notches.
+constexpr double kZoomPerNotch = 1.4142135623730951;
+constexpr double kNotchDelta = 120.0;
+} // namespace
 
 VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted each time: Qt need not clear the background first.
@@ -106,17 +115,106 @@ void VideoWidget::setLabelsShown(bool shown) {
 }
 
 void VideoWidget::resizeEvent(QResizeEvent* event) {
-    display_width_.store(width(), std::memory_order_relaxed);
-    display_height_.store(height(), std::memory_order_relaxed);
+    view_.setViewSize(size());
     QWidget::resizeEvent(event);
-    notifySizeChanged();
+    updateDisplaySize();
+}
+
+void VideoWidget::setSourceSize(QSize size) {
+    if (size == source_size_)
+        return;
+    source_size_ = size;
+    view_.setPictureShape(size);
+    updateDisplaySize();
+}
+
+void VideoWidget::zoomAt(double zoom, QPointF anchor) {
+    view_.setViewSize(size()); // a widget not shown yet has had no resize event
+    view_.zoomAt(zoom, anchor);
+    updateDisplaySize();
+    update();
+}
+
+void VideoWidget::resetZoom() {
+    drag_from_.reset();
+    if (!view_.zoomed())
+        return;
+    view_.reset();
+    updateDisplaySize();
+    update();
+}
+
+void VideoWidget::updateDisplaySize() {
+    QSize wanted = size();
+    if (view_.zoomed()) {
+        wanted = QSize(static_cast<int>(std::lround(width() * view_.zoom())),
+                       static_cast<int>(std::lround(height() * view_.zoom())));
+        if (source_size_.isEmpty())
+            wanted = size();
+        else if (source_size_.scaled(wanted, Qt::KeepAspectRatio).width() >= source_size_.width())
+            wanted = source_size_;
+    }
+    const int old_width = display_width_.exchange(wanted.width(), std::memory_order_relaxed);
+    const int old_height = display_height_.exchange(wanted.height(), std::memory_order_relaxed);
+    if (old_width != wanted.width() || old_height != wanted.height())
+        notifySizeChanged();
+}
+
+void VideoWidget::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+        event->ignore();
+        return;
+    }
+    const double notches = event->angleDelta().y() / kNotchDelta;
+    const double before = view_.zoom();
+    zoomAt(before * std::pow(kZoomPerNotch, notches), event->position());
+    if (view_.zoom() != before)
+        emit zoomChanged(view_.zoom());
+    event->accept();
+}
+
+void VideoWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && view_.zoomed()) {
+        resetZoom();
+        emit zoomChanged(view_.zoom());
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && view_.zoomed()) {
+        drag_from_ = event->position();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void VideoWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_from_) {
+        event->ignore();
+        return;
+    }
+    view_.panBy(event->position() - *drag_from_);
+    drag_from_ = event->position();
+    update();
+    event->accept();
+}
+
+void VideoWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && drag_from_) {
+        drag_from_.reset();
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
 void VideoWidget::paintEvent(QPaintEvent* event) {
     const VideoPicturePtr shown = picture();
     QPainter painter(this);
     const bool has_picture = shown && !shown->image.isNull();
-    if (has_picture)
+    if (has_picture && view_.zoomed())
+        paintZoomed(painter, *shown);
+    else if (has_picture)
         paintPicture(painter, *shown);
     else
         painter.fillRect(event->rect(), Qt::black);
@@ -134,7 +232,30 @@ void VideoWidget::paintPicture(QPainter& painter, const VideoPicture& shown) {
     if (shown.fitted_to != this->size())
         size.scale(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    // The bars around the picture, as plain rectangles: this runs for every cell and picture.
+    paintBars(painter, target);
+    if (target.size() == shown.image.size())
+        painter.drawImage(target.topLeft(), shown.image);
+    else
+        painter.drawImage(target, shown.image);
+}
+
+void VideoWidget::paintZoomed(QPainter& painter, const VideoPicture& shown) {
+    view_.setViewSize(size());
+    view_.setPictureShape(shown.image.size());
+    const QRectF whole = view_.pictureRect();
+    const QRectF visible = whole.intersected(QRectF(rect()));
+    paintBars(painter, visible.toAlignedRect());
+    if (visible.isEmpty())
+        return;
+    // No smoothing: a picture enlarged beyond the frame's own pixels shows them as blocks.
+    const double sx = shown.image.width() / whole.width();
+    const double sy = shown.image.height() / whole.height();
+    const QRectF source((visible.left() - whole.left()) * sx, (visible.top() - whole.top()) * sy,
+                        visible.width() * sx, visible.height() * sy);
+    painter.drawImage(visible, shown.image, source);
+}
+
+void VideoWidget::paintBars(QPainter& painter, const QRect& target) {
     const QRect bars[] = {
         QRect(0, 0, width(), target.top()),
         QRect(0, target.bottom() + 1, width(), height() - target.bottom() - 1),
@@ -143,8 +264,4 @@ void VideoWidget::paintPicture(QPainter& painter, const VideoPicture& shown) {
     for (const QRect& bar : bars)
         if (!bar.isEmpty())
             painter.fillRect(bar, Qt::black);
-    if (target.size() == shown.image.size())
-        painter.drawImage(target.topLeft(), shown.image);
-    else
-        painter.drawImage(target, shown.image);
 }

@@ -2,16 +2,22 @@
 // with black bars (letterboxed); painting is a plain blit, with the cell's label over it when
 // labels are shown (they are not unless asked for). It is the player's VideoSink: call
 // player.setVideoSink(nullptr) (or close the player) before destroying the widget.
+// Ctrl+wheel zooms toward the cursor (1x to 8x), a left drag pans and a middle click resets:
+// while zoomed the widget asks the engine for the picture at the zoomed size (at most the frame's
+// own) and shows the part in view, enlarged pixel by pixel beyond the frame's own size, so that
+// thin lines stay crisp.
 // The VideoSink functions are thread-safe; the rest is used on the UI thread.
 #pragma once
 
 #include "CellLabel.h"
 #include "VideoSink.h"
+#include "ZoomView.h"
 
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 class QPainter;
 
@@ -41,11 +47,35 @@ public:
     void setLabelsShown(bool shown);
     bool labelsShown() const { return labels_shown_; }
 
+    // The size of the frames the player decodes, which a zoomed picture is never made larger
+    // than; empty when not known (then a zoomed picture is made at the widget's size).
+    void setSourceSize(QSize size);
+    double zoom() const { return view_.zoom(); }
+    // Zooms to `zoom` (1 to 8), the point under `anchor` (widget pixels) kept there.
+    void zoomAt(double zoom, QPointF anchor);
+    void resetZoom();
+    // Where the whole zoomed picture lies in the widget.
+    QRectF zoomedRect() const { return view_.pictureRect(); }
+
+signals:
+    // The zoom changed by the user's wheel or click.
+    void zoomChanged(double zoom);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The size pictures are asked for: the widget's, times the zoom, at most the frame's own.
+    void updateDisplaySize();
+    // The part of the zoomed picture in view, nearest pixels where enlarged.
+    void paintZoomed(QPainter& painter, const VideoPicture& shown);
+    // Black around `target`, as plain rectangles: this runs for every cell and picture.
+    void paintBars(QPainter& painter, const QRect& target);
     // The picture letterboxed into the widget.
     void paintPicture(QPainter& painter, const VideoPicture& shown);
     // The newest picture becomes the released one once its presenter pass is released.
@@ -65,4 +95,7 @@ private:
     VideoPicturePtr frozen_picture_; // shown while frozen_
     CellLabel label_;
     bool labels_shown_ = false;
+    ZoomView view_;
+    QSize source_size_;
+    std::optional<QPointF> drag_from_; // while a left drag pans
 };

@@ -14,14 +14,17 @@
 //        grid_bench --steps [--runs N] [--sets cif16,...]
 // With --speed it plays 16 CIF channels at other speeds instead (see GridSpeedBench.h):
 //        grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] [--channels N]
+// With --enlarge it measures a 16 CIF grid with one cell enlarged instead (see GridEnlargeBench.h):
+//        grid_bench --enlarge [--seconds N] [--runs N] [--returns N]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
+#include "GridEnlargeBench.h"
 #include "GridSoakBench.h"
-#include "GridStepBench.h"
 #include "GridSpeedBench.h"
+#include "GridStepBench.h"
 #include "PassSampler.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
@@ -122,6 +125,8 @@ int main(int argc, char** argv) {
     bool steps = false;
     GridSpeedOptions speed_options;
     bool speed = false;
+    GridEnlargeOptions enlarge_options;
+    bool enlarge = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -142,9 +147,13 @@ int main(int argc, char** argv) {
             cpu = true;
         else if (args[i] == "--steps")
             steps = true;
+        else if (args[i] == "--enlarge")
+            enlarge = true;
+        else if (args[i] == "--returns" && i + 1 < args.size())
+            enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size()) {
             cpu_options.runs = std::max(1, args[++i].toInt());
-            speed_options.runs = step_options.runs = cpu_options.runs;
+            speed_options.runs = step_options.runs = enlarge_options.runs = cpu_options.runs;
         } else if (args[i] == "--speed")
             speed = true;
         else if (args[i] == "--rates" && i + 1 < args.size()) {
@@ -169,7 +178,8 @@ int main(int argc, char** argv) {
                          "       grid_bench --soak-minutes N\n"
                          "       grid_bench --steps [--runs N] [--sets %s]\n"
                          "       grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] "
-                         "[--channels N]\n",
+                         "[--channels N]\n"
+                         "       grid_bench --enlarge [--seconds N] [--runs N] [--returns N]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()));
             return 2;
         }
@@ -184,6 +194,11 @@ int main(int argc, char** argv) {
         if (channel_counts.size() == 1)
             speed_options.channels = channel_counts.front();
         return runGridSpeedBench(speed_options);
+    }
+    if (enlarge) {
+        if (seconds > 0)
+            enlarge_options.seconds = std::max(seconds, 2);
+        return runGridEnlargeBench(enlarge_options);
     }
     if (cpu) {
         if (seconds > 0)

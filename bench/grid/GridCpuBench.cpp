@@ -47,41 +47,11 @@ const std::vector<SetSpec> kSets = {
     {"xbox16", "16 x xbox.wmv", 16, 1.35, {}, "ms-wpf-samples/xbox.wmv"},
 };
 
-struct GridRun {
-    double cores = 0.0;
-    double pictures_per_s = 0.0; // shown, all cells together
-    double dropped_per_s = 0.0;
-    bool started = false;
-};
-
 struct DecodingRun {
     double cores = 0.0;
     double pictures_per_s = 0.0;
     std::string failure;
 };
-
-GridRun measureGrid(const VideoChannel& channel, int channels, int seconds) {
-    BenchGrid bench(channel, channels);
-    ScreenGrid& grid = bench.grid();
-    GridRun run;
-    grid.Play();
-    QElapsedTimer waited;
-    waited.start();
-    while (grid.GetState() != GridState::Playing && waited.elapsed() < kStartTimeoutMs)
-        benchsupport::runEventLoop(20);
-    run.started = grid.GetState() == GridState::Playing;
-    benchsupport::runEventLoop(kWarmUpMs);
-    const PlaybackStatistics before = bench.statistics();
-    const CpuMeter meter;
-    benchsupport::runEventLoop(seconds * 1000);
-    run.cores = meter.cores();
-    const double wall_s = meter.wallSeconds();
-    const PlaybackStatistics after = bench.statistics();
-    run.pictures_per_s = double(after.pictures_presented - before.pictures_presented) / wall_s;
-    run.dropped_per_s = double(after.video_frames_dropped - before.video_frames_dropped) / wall_s;
-    grid.Stop();
-    return run;
-}
 
 DecodingRun measureDecoding(const VideoChannel& channel, int channels, int seconds) {
     PlainDecoders decoders(
@@ -135,6 +105,11 @@ VideoChannel channelFor(const SetSpec& set, const QTemporaryDir& folder,
     return {path.toStdString(), measured.duration_s, measured.width_px, measured.height_px};
 }
 
+// Every run plays from the start: the files must outlast the warm-up and the stretch.
+double neededSeconds(int seconds) {
+    return kStartAllowance_s + kWarmUpMs / 1000.0 + seconds + 5.0;
+}
+
 // What decoding the pictures costs with no waiting at all: the files decoded flat out, as cores
 // for playing them in real time.
 double flatOutCores(const VideoChannel& channel, int channels) {
@@ -161,6 +136,40 @@ struct Row {
 
 } // namespace
 
+GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
+                          const std::function<void(ScreenGrid&)>& arrange) {
+    BenchGrid bench(channel, channels);
+    ScreenGrid& grid = bench.grid();
+    GridCpuRun run;
+    grid.Play();
+    QElapsedTimer waited;
+    waited.start();
+    while (grid.GetState() != GridState::Playing && waited.elapsed() < kStartTimeoutMs)
+        benchsupport::runEventLoop(20);
+    run.started = grid.GetState() == GridState::Playing;
+    if (arrange)
+        arrange(grid);
+    benchsupport::runEventLoop(kWarmUpMs);
+    const PlaybackStatistics before = bench.statistics();
+    const CpuMeter meter;
+    benchsupport::runEventLoop(seconds * 1000);
+    run.cores = meter.cores();
+    const double wall_s = meter.wallSeconds();
+    const PlaybackStatistics after = bench.statistics();
+    run.pictures_per_s = double(after.pictures_presented - before.pictures_presented) / wall_s;
+    run.dropped_per_s = double(after.video_frames_dropped - before.video_frames_dropped) / wall_s;
+    grid.Stop();
+    return run;
+}
+
+VideoChannel gridCpuChannel(const QString& set_name, const QTemporaryDir& folder,
+                            const GridCpuOptions& options, int seconds) {
+    for (const SetSpec& set : kSets)
+        if (set_name == set.name)
+            return channelFor(set, folder, options, neededSeconds(seconds));
+    return {};
+}
+
 QString gridCpuSetNames() {
     QStringList names;
     for (const SetSpec& set : kSets)
@@ -170,8 +179,7 @@ QString gridCpuSetNames() {
 
 int runGridCpuBench(const GridCpuOptions& options) {
     QTemporaryDir folder;
-    // Every run plays from the start: the files must outlast the warm-up and the stretch.
-    const double needed_s = kStartAllowance_s + kWarmUpMs / 1000.0 + options.seconds + 5.0;
+    const double needed_s = neededSeconds(options.seconds);
     std::printf("grid CPU against plain decoding paced by each file's own time stamps: "
                 "673x410 grid, %d s measured per run after a warm-up, %d runs, grid and decoding "
                 "alternating; cores = CPU seconds per wall second of the whole process\n",
@@ -186,7 +194,7 @@ int runGridCpuBench(const GridCpuOptions& options) {
             continue;
         if (options.grid_only) {
             for (int run = 0; run < options.runs; ++run) {
-                const GridRun grid = measureGrid(channel, set.channels, options.seconds);
+                const GridCpuRun grid = measureGridCpu(channel, set.channels, options.seconds);
                 std::printf("%-16s run %d: grid %.3f cores (%.0f pictures/s shown, %.1f "
                             "dropped/s), load %.2f\n",
                             set.label, run + 1, grid.cores, grid.pictures_per_s, grid.dropped_per_s,
@@ -201,14 +209,14 @@ int runGridCpuBench(const GridCpuOptions& options) {
         for (int run = 0; run < options.runs && !failed; ++run) {
             loads.push_back(CpuMeter::loadAverage());
             // Alternating which goes first evens out a load that rises or falls over a run.
-            GridRun grid;
+            GridCpuRun grid;
             DecodingRun decoding;
             if (run % 2 == 0) {
-                grid = measureGrid(channel, set.channels, options.seconds);
+                grid = measureGridCpu(channel, set.channels, options.seconds);
                 decoding = measureDecoding(channel, set.channels, options.seconds);
             } else {
                 decoding = measureDecoding(channel, set.channels, options.seconds);
-                grid = measureGrid(channel, set.channels, options.seconds);
+                grid = measureGridCpu(channel, set.channels, options.seconds);
             }
             loads.push_back(CpuMeter::loadAverage());
             if (!decoding.failure.empty() || !grid.started) {

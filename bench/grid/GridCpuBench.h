@@ -3,8 +3,14 @@
 // UI thread of a QApplication.
 #pragma once
 
+#include "VideoSet.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QTemporaryDir;
+class ScreenGrid;
 
 struct GridCpuOptions {
     int seconds = 20;       // measured per run, after the warm-up
@@ -19,3 +25,19 @@ QString gridCpuSetNames();
 
 // Measures and prints the figures; returns the program's exit code.
 int runGridCpuBench(const GridCpuOptions& options);
+
+// One run of a grid of `channels` cells playing `channel`, measured for `seconds` after the
+// warm-up; `arrange` is done to the grid once it plays, before the warm-up.
+struct GridCpuRun {
+    double cores = 0.0;
+    double pictures_per_s = 0.0; // shown, all cells together
+    double dropped_per_s = 0.0;
+    bool started = false;
+};
+GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
+                          const std::function<void(ScreenGrid&)>& arrange = {});
+
+// The channel file of the named set (generated into folder, long enough for runs of `seconds`),
+// measured as the video set measures it; an empty path when there is none (the reason printed).
+VideoChannel gridCpuChannel(const QString& set_name, const QTemporaryDir& folder,
+                            const GridCpuOptions& options, int seconds);

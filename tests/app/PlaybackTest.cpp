@@ -1,6 +1,8 @@
 // The main window playing sets on the real engine: the strip's buttons and bar, the keys, the
-// display timer, resizing, the channel limit, and a whole session from opening to closing,
-// followed through the log.
+// display timer, resizing, the channel limit, the cell keys and menu, and a whole session from
+// opening to closing, followed through the log.
+#include "CellControls.h"
+#include "CellMenu.h"
 #include "GoToDialog.h"
 #include "Logger.h"
 #include "OnScreenMessage.h"
@@ -11,6 +13,7 @@
 #include "TessarlineApplication.h"
 #include "TimeEntry.h"
 #include "VideoSet.h"
+#include "VideoWidget.h"
 #include "WindowTestSupport.h"
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace windowtest;
@@ -393,6 +397,114 @@ TEST_F(PlaybackTest, ResizeLaysTheCellsOutAtOnce) {
     EXPECT_EQ(log().mid(before), QStringList{"Chosen grid: 4 x 1"});
     // Playback goes on undisturbed.
     EXPECT_EQ(TheScreenGrid->GetState(), GridState::Playing);
+}
+
+// The cell keys: a number enlarges its cell and returns it, Tab and Shift+Tab move on, Esc
+// returns; A chooses the enlarged cell's sound and gives it back; I shows the names; Z resets the
+// zoom; a double click enlarges and returns. Each says so on screen.
+TEST_F(PlaybackTest, CellKeysEnlargeHearLabelAndZoomSingleCells) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    openAndSync(zipOf("four.zip", 4, sets().bytes_a));
+    const OnScreenMessage* message = form->GetOnScreenMessage();
+    const auto& cells = TheScreenGrid->GetCells();
+    const auto video = [&](std::size_t i) { return cells.at(i).Panel->findChild<VideoWidget*>(); };
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<unsigned> enlarged;
+        QString shown;
+    };
+    const Press presses[] = {
+        {Qt::Key_3, Qt::NoModifier, 2u, "Cell 3 enlarged"},
+        {Qt::Key_Tab, Qt::NoModifier, 3u, "Cell 4 enlarged"},
+        {Qt::Key_Tab, Qt::NoModifier, 0u, "Cell 1 enlarged"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 3u, "Cell 4 enlarged"},
+        {Qt::Key_4, Qt::NoModifier, std::nullopt, "Grid restored"},
+        {Qt::Key_2, Qt::NoModifier, 1u, "Cell 2 enlarged"},
+        {Qt::Key_Escape, Qt::NoModifier, std::nullopt, "Grid restored"},
+        {Qt::Key_1, Qt::NoModifier, 0u, "Cell 1 enlarged"},
+        // No fifth cell: nothing changes.
+        {Qt::Key_5, Qt::NoModifier, 0u, "Cell 1 enlarged"},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.shown.toStdString());
+        QTest::keyClick(form.get(), press.key, press.modifiers);
+        EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), press.enlarged);
+        EXPECT_EQ(message->Text(), press.shown);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(cells[i].Panel->isVisible(), !press.enlarged || *press.enlarged == i);
+        if (press.enlarged) {
+            EXPECT_EQ(cells[*press.enlarged].Panel->geometry(), form->GetMainPanel()->rect());
+        }
+    }
+    EXPECT_GE(logIndex(log(), "Cell 4 enlarged"), 0);
+    EXPECT_GE(logIndex(log(), "Grid restored"), 0);
+
+    // The sound of the enlarged cell, and back to the main play cell's.
+    QTest::keyClick(form.get(), Qt::Key_2);
+    QTest::keyClick(form.get(), Qt::Key_A);
+    EXPECT_EQ(TheScreenGrid->GetAudibleCell(), 1u);
+    EXPECT_EQ(message->Text(), "Hearing cell 2");
+    EXPECT_GE(logIndex(log(), "Audible cell: 2"), 0);
+    QTest::keyClick(form.get(), Qt::Key_A);
+    EXPECT_EQ(TheScreenGrid->GetAudibleCell(), std::nullopt);
+    EXPECT_EQ(message->Text(), "Sound follows the main play cell");
+    EXPECT_GE(logIndex(log(), "Audible cell: follows the main play cell"), 0);
+
+    // The zoom of the enlarged cell.
+    video(1)->zoomAt(4.0, QPointF(10, 10));
+    QTest::keyClick(form.get(), Qt::Key_Z);
+    EXPECT_EQ(video(1)->zoom(), 1.0);
+    EXPECT_EQ(message->Text(), QString("Zoom 1\u00d7"));
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+
+    // The labels: off at the start, then on every cell with its channel's name, then off again.
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        EXPECT_FALSE(video(i)->labelsShown());
+    QTest::keyClick(form.get(), Qt::Key_I);
+    EXPECT_EQ(message->Text(), "Names shown");
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        EXPECT_TRUE(video(i)->labelsShown()) << "cell " << i;
+    QTest::keyClick(form.get(), Qt::Key_I);
+    EXPECT_EQ(message->Text(), "Names hidden");
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        EXPECT_FALSE(video(i)->labelsShown()) << "cell " << i;
+
+    // A double click enlarges the cell, another returns to the grid.
+    QTest::mouseDClick(video(2), Qt::LeftButton);
+    EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), 2u);
+    QTest::mouseDClick(video(2), Qt::LeftButton);
+    EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), std::nullopt);
+    // The cells shown again are put where the grid stands, and all play on.
+    EXPECT_TRUE(processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }));
+}
+
+// The cell menu offers the cell's actions with their keys, worded for how the cell stands, and
+// an entry does what its key does.
+TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
+    std::vector<KeyAction> chosen;
+    CellMenu::State state;
+    state.cell = 2;
+    CellMenu grid_menu(state, [&](KeyAction action) { chosen.push_back(action); });
+    QStringList texts;
+    for (const QAction* action : grid_menu.actions())
+        if (!action->isSeparator())
+            texts.push_back(action->text());
+    EXPECT_EQ(texts, (QStringList{"Enlarge\t3", "Reset zoom\tZ", "Hear this cell\tA",
+                                  "Show names and times\tI", "Step back a frame\t,",
+                                  "Step forward a frame\t.", "Go to time\u2026\tCtrl+G"}));
+    EXPECT_FALSE(grid_menu.actions()[1]->isEnabled()) << "nothing to reset";
+    grid_menu.actions()[0]->trigger();
+    grid_menu.actions()[2]->trigger();
+    EXPECT_EQ(chosen, (std::vector<KeyAction>{KeyAction::EnlargeCell, KeyAction::HearCell}));
+
+    state.enlarged = state.zoomed = state.heard = state.labels_shown = true;
+    CellMenu enlarged_menu(state, [](KeyAction) {});
+    EXPECT_EQ(enlarged_menu.actions()[0]->text(), "Return to grid\tEsc");
+    EXPECT_TRUE(enlarged_menu.actions()[1]->isEnabled());
+    EXPECT_EQ(enlarged_menu.actions()[2]->text(), "Follow the main play cell\tA");
+    EXPECT_EQ(enlarged_menu.actions()[3]->text(), "Hide names and times\tI");
 }
 
 // More channels than cells: the window shows the error under the application's title and stays,

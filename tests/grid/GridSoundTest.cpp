@@ -1,8 +1,10 @@
 // What the grid sounds like through a real sound server of the test's own: each channel carries
 // its own tone, beating with media time; only the main play cell's tone is heard, in step with its
 // clock (and so with its pictures), also after a hand-over and after a seek that moves the main
-// play cell, and while the UI thread is held up. A server that goes away leaves the grid playing
-// on silently, and once it is back the sound is heard again in step.
+// play cell, and while the UI thread is held up; a cell chosen to be heard instead is heard in
+// step with its clock at once, and so is the main play cell again once the sound follows it. A
+// server that goes away leaves the grid playing on silently, and once it is back the sound is heard
+// again in step.
 #include "AudioOutput.h"
 #include "AudioRing.h"
 #include "EventLoopWait.h"
@@ -365,6 +367,19 @@ INSTANTIATE_TEST_SUITE_P(Speeds, GridSoundAtSpeed,
                              return "Rate" + std::to_string(static_cast<int>(info.param.rate * 8)) +
                                     "Eighths";
                          });
+
+TEST_F(GridSound, AChosenCellIsHeardInStepUntilTheSoundFollowsTheMainPlayCellAgain) {
+    LoadAndRecord({6.0, 6.0, 6.0});
+    ScreenGrid& grid = grid_.grid();
+    grid.Play();
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 1.6; }, 10000));
+    ASSERT_EQ(grid.GetMainIndex(), 0u);
+    ASSERT_TRUE(grid.SetAudibleCell(2u));
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 3.6; }, 10000));
+    ASSERT_TRUE(grid.SetAudibleCell(std::nullopt));
+    ASSERT_TRUE(grid_.Watch([&] { return grid.GetPlayPos() > 5.6; }, 10000));
+    ExpectHeard({0, 2, 0});
+}
 
 TEST_F(GridSound, PlaysOnSilentlyWhileItsServerIsGoneAndIsHeardAgainOnceItIsBack) {
     QTemporaryDir logs;

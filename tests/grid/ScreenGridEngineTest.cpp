@@ -1,5 +1,6 @@
 // The grid on the engine's own players and Qt's timers, with generated 4-channel sets: it plays,
-// aligns, pauses, seeks and stops, and every cell shows the same frame after each start and seek.
+// aligns, pauses, seeks and stops, and every cell shows the same frame after each start and seek
+// and on each return from an enlarged cell.
 #include "GridReview.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"
@@ -372,6 +373,68 @@ TEST_F(GridOnEngine, ClearClosesEveryPlayer) {
         EXPECT_EQ(static_cast<MediaGridPlayer&>(*cell.Player).videoWidget()->picture(), nullptr);
     }
     EXPECT_EQ(grid_.GetDisplayType(), -1);
+}
+
+} // namespace
+
+namespace {
+
+std::int64_t PicturesPresented(const ScreenCell& cell) {
+    return static_cast<MediaGridPlayer&>(*cell.Player)
+        .mediaPlayer()
+        .statistics()
+        .pictures_presented;
+}
+
+// One cell enlarged while playing: the hidden cells play on without a picture made for them, and
+// on the return show the enlarged cell's frame at once; paused, the held frame comes back at once.
+TEST_F(GridOnEngine, AnEnlargedCellPlaysAloneOnScreenAndTheGridReturnsInStep) {
+    Load({6.0, 6.0, 6.0, 6.0});
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    ExpectTheSameFrameEverywhere(300);
+
+    ASSERT_TRUE(grid_.SetEnlargedCell(0u));
+    // A picture on its way when the cell was hidden may still be handed out.
+    playertest::spin(100);
+    std::vector<std::int64_t> presented;
+    for (const ScreenCell& cell : grid_.GetCells())
+        presented.push_back(PicturesPresented(cell));
+    const VideoPicturePtr before = Widget(0).picture();
+    playertest::spin(1000);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(PicturesPresented(grid_.GetCells()[i]), presented[i]) << "cell " << i;
+        EXPECT_EQ(Widget(i).picture(), nullptr) << "cell " << i;
+    }
+    EXPECT_GT(PicturesPresented(grid_.GetCells()[0]), presented[0] + 12);
+    ASSERT_NE(Widget(0).picture(), nullptr);
+    EXPECT_EQ(Widget(0).picture()->fitted_to, panel_.size()) << "made at the whole panel's size";
+    EXPECT_NE(Widget(0).picture(), before);
+
+    ASSERT_TRUE(grid_.SetEnlargedCell(std::nullopt));
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    // Shown again, the cells have their pictures as the grid moves on, not a second later once
+    // their players are past the places queued while hidden; they kept the clock: their pictures
+    // are those of the enlarged cell.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::vector<double> shown = Shown();
+            return *std::min_element(shown.begin(), shown.end()) >= 0.0;
+        },
+        200))
+        << testing::PrintToString(Shown());
+    ExpectTheSameFrameEverywhere(400);
+
+    grid_.PlayPause();
+    ASSERT_EQ(grid_.GetState(), GridState::Paused);
+    ASSERT_TRUE(waitFor([&] { return Shown() == std::vector<double>(4, Shown()[0]); }));
+    const double paused_on = Shown()[0];
+    ASSERT_TRUE(grid_.SetEnlargedCell(2u));
+    ASSERT_TRUE(waitFor([&] { return Widget(2).picture()->fitted_to == panel_.size(); }));
+    ASSERT_TRUE(grid_.SetEnlargedCell(std::nullopt));
+    EXPECT_TRUE(waitFor([&] { return Shown() == std::vector<double>(4, paused_on); }))
+        << testing::PrintToString(Shown());
+    EXPECT_EQ(Widget(1).picture()->fitted_to, Widget(1).size()) << "made for the cell again";
 }
 
 } // namespace

@@ -50,7 +50,8 @@ bool ToneGrid::Load(const std::vector<double>& durations_s) {
 
 void ToneGrid::Note() {
     Moment moment;
-    moment.main = grid_.GetMainIndex();
+    // The cell heard: the main play cell unless another was chosen (on one clock with it).
+    moment.main = grid_.GetHeardCell();
     // The clock is read between two looks at the time; a moment whose looks lie apart (the
     // thread was preempted) is not noted.
     const auto before = Clock::now();

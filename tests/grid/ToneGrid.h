@@ -23,7 +23,7 @@ public:
     static constexpr int kRateHz = 48000;
     static double toneHz(std::size_t channel) { return 600.0 + 400.0 * channel; }
 
-    // The main play cell and its clock at one instant.
+    // The cell heard (the main play cell unless another was chosen) and the clock at one instant.
     struct Moment {
         Clock::time_point at;
         unsigned main = 0;

@@ -1,5 +1,5 @@
 // The cell widget: letterboxed painting, the size it asks the engine for, coalesced repaints of
-// a whole grid, and pictures from a real player.
+// a whole grid, pictures from a real player, and the zoom: the size asked for and crisp pixels.
 #include "VideoWidget.h"
 
 #include "EventLoopWait.h"
@@ -219,5 +219,83 @@ TEST(VideoWidget, ShowsAPlayersPictures) {
     // A resize while nothing plays brings the held picture again at the new size.
     widget.resize(100, 200);
     EXPECT_TRUE(waitFor([&] { return widget.picture()->image.size() == QSize(100, 82); }));
+    player.setVideoSink(nullptr);
+}
+
+TEST(VideoWidget, AZoomedCellAsksForTheZoomedPictureNoLargerThanTheFrame) {
+    struct Case {
+        QSize source;
+        double zoom;
+        QSize expected;
+    };
+    for (const Case& c : {Case{{352, 288}, 1.0, {100, 80}}, Case{{352, 288}, 2.0, {200, 160}},
+                          Case{{352, 288}, 3.0, {300, 240}},
+                          // Beyond the frame's own size: the frame as it is.
+                          Case{{352, 288}, 4.0, {352, 288}}, Case{{352, 288}, 8.0, {352, 288}},
+                          // A frame of unknown size is not made larger than the cell.
+                          Case{{}, 4.0, {100, 80}}}) {
+        VideoWidget widget;
+        widget.resize(100, 80);
+        widget.show();
+        ASSERT_TRUE(waitFor([&] { return widget.displaySize() == QSize(100, 80); }));
+        widget.setSourceSize(c.source);
+        widget.zoomAt(c.zoom, QPointF(50, 40));
+        EXPECT_EQ(widget.displaySize(), c.expected) << "zoom " << c.zoom;
+        widget.resetZoom();
+        EXPECT_EQ(widget.displaySize(), QSize(100, 80));
+    }
+}
+
+TEST(VideoWidget, OnePixelLinesZoomedFourTimesStayCrispBlocksFourPixelsWide) {
+    // A 64 x 48 frame, white with a black one-pixel column at x 30 and row at y 20.
+    auto picture = std::make_shared<VideoPicture>();
+    picture->image = QImage(64, 48, QImage::Format_RGB32);
+    picture->image.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < 48; ++y)
+        picture->image.setPixel(30, y, qRgb(0, 0, 0));
+    for (int x = 0; x < 64; ++x)
+        picture->image.setPixel(x, 20, qRgb(0, 0, 0));
+    picture->fitted_to = QSize(64, 48);
+
+    VideoWidget widget;
+    widget.resize(64, 48);
+    widget.setSourceSize(QSize(64, 48));
+    widget.zoomAt(4.0, QPointF(32, 24));
+    ASSERT_EQ(widget.displaySize(), QSize(64, 48)) << "the frame's own size, not enlarged";
+    widget.presentPicture(picture);
+    // The picture lies at -96,-72 at 256 x 192: its column 30 covers x 24..27, row 20 y 8..11.
+    const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int x = 20; x < 32; ++x)
+        EXPECT_EQ(qGray(shot.pixel(x, 40)), x >= 24 && x <= 27 ? 0 : 255) << "x " << x;
+    for (int y = 4; y < 16; ++y)
+        EXPECT_EQ(qGray(shot.pixel(50, y)), y >= 8 && y <= 11 ? 0 : 255) << "y " << y;
+}
+
+TEST(VideoWidget, AZoomedPlayersPictureIsMadeAtTheZoomedSize) {
+    QTemporaryDir folder;
+    fixture::WmvSpec spec;
+    spec.width = 352;
+    spec.height = 288;
+    spec.duration_s = 1.0;
+    spec.audio = false;
+    const QString path = folder.filePath("cell.wmv");
+    ASSERT_EQ(fixture::writeWmv(path.toStdString(), spec), "");
+
+    VideoWidget widget;
+    widget.resize(88, 72);
+    widget.show();
+    ASSERT_TRUE(waitFor([&] { return widget.displaySize() == QSize(88, 72); }));
+    MediaPlayer player;
+    player.setAutoStart(false);
+    player.setVideoSink(&widget);
+    player.setURL(path);
+    ASSERT_TRUE(waitFor([&] { return widget.picture() != nullptr; }));
+    EXPECT_EQ(widget.picture()->image.size(), QSize(88, 72));
+    widget.setSourceSize(player.videoSize());
+    // While paused, the held picture is made again from the decoded frame at the zoomed size.
+    widget.zoomAt(2.0, QPointF(44, 36));
+    EXPECT_TRUE(waitFor([&] { return widget.picture()->image.size() == QSize(176, 144); }));
+    widget.zoomAt(8.0, QPointF(44, 36));
+    EXPECT_TRUE(waitFor([&] { return widget.picture()->image.size() == QSize(352, 288); }));
     player.setVideoSink(nullptr);
 }

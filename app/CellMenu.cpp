@@ -1,0 +1,32 @@
+#include "CellMenu.h"
+
+CellMenu::CellMenu(const State& state, std::function<void(KeyAction)> chosen, QWidget* parent)
+    : QMenu(parent), Chosen(std::move(chosen)) {
+    if (state.enlarged)
+        Add(tr("Return to grid"), KeyAction::ReturnToGrid);
+    else
+        Add(tr("Enlarge"), KeyAction::EnlargeCell, state.cell);
+    Add(tr("Reset zoom"), KeyAction::ResetZoom, 0, state.zoomed);
+    Add(state.heard ? tr("Follow the main play cell") : tr("Hear this cell"), KeyAction::HearCell);
+    Add(state.labels_shown ? tr("Hide names and times") : tr("Show names and times"),
+        KeyAction::ShowLabels);
+    addSeparator();
+    Add(tr("Step back a frame"), KeyAction::StepBack);
+    Add(tr("Step forward a frame"), KeyAction::StepForward);
+    Add(tr("Go to time\u2026"), KeyAction::GoToTime);
+}
+
+QString CellMenu::KeyOf(KeyAction action, unsigned cell) {
+    for (const KeyBinding& binding : kKeyTable)
+        if (binding.action == action && (action != KeyAction::EnlargeCell || binding.cell == cell))
+            return QString::fromLatin1(binding.key);
+    return {};
+}
+
+void CellMenu::Add(const QString& text, KeyAction action, unsigned cell, bool enabled) {
+    const QString key = KeyOf(action, cell);
+    // The text after a tab is shown as the entry's key, without making it a shortcut here.
+    QAction* entry = addAction(key.isEmpty() ? text : text + '\t' + key);
+    entry->setEnabled(enabled);
+    connect(entry, &QAction::triggered, this, [this, action] { Chosen(action); });
+}

@@ -1,0 +1,32 @@
+// The menu a right click on a cell opens: what can be done with that cell and with the grid,
+// each with its key, so that it is found without the help. UI thread only (not thread-safe).
+#pragma once
+
+#include "KeyTable.h"
+
+#include <QMenu>
+#include <functional>
+
+class CellMenu : public QMenu {
+    Q_OBJECT
+public:
+    // How the cell and the grid stand, for the entries' wording.
+    struct State {
+        unsigned cell = 0;     // from 0
+        bool enlarged = false; // this cell fills the panel
+        bool zoomed = false;   // its picture is zoomed
+        bool heard = false;    // it was chosen as the cell heard
+        bool labels_shown = false;
+    };
+
+    // chosen: called with the entry's action when one is chosen.
+    CellMenu(const State& state, std::function<void(KeyAction)> chosen, QWidget* parent = nullptr);
+
+    // The key of an action as the key table has it ("Esc", "A"); for EnlargeCell, that cell's.
+    static QString KeyOf(KeyAction action, unsigned cell = 0);
+
+private:
+    void Add(const QString& text, KeyAction action, unsigned cell = 0, bool enabled = true);
+
+    std::function<void(KeyAction)> Chosen;
+};
