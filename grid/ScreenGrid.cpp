@@ -490,6 +490,13 @@ void ScreenGrid::CancelHolds() {
     WaitCount = 0;
 }
 
+void ScreenGrid::PauseAll() {
+    CancelHolds();
+    const GridPlayer::Instant at = Timers->now();
+    for (ScreenCell& cell : Cells)
+        cell.Player->pause(at);
+}
+
 void ScreenGrid::StopAll() {
     const WakeBatch wakes;
     ThawPictures();
@@ -502,11 +509,8 @@ void ScreenGrid::StopAll() {
 void ScreenGrid::Pause() {
     if (State != GridState::Starting && State != GridState::Waiting && State != GridState::Playing)
         return;
-    CancelHolds();
     const WakeBatch wakes;
-    const GridPlayer::Instant at = Timers->now();
-    for (ScreenCell& cell : Cells)
-        cell.Player->pause(at);
+    PauseAll();
     if (MainIndex >= Cells.size()) {
         LogText("main play ix out of range!");
         return;
@@ -538,14 +542,11 @@ void ScreenGrid::Stop() {
 void ScreenGrid::SetPlayPos(double pos) {
     const bool running = State != GridState::Stopped && State != GridState::Paused;
     LogMessage("set playpos %0.2f", pos);
-    CancelHolds();
     // The players' threads are woken once every cell has been told, not one by one as the loop
     // goes: with as many threads as cells woken, the loop over the last cells would wait behind
     // the first cells' decoding, and so would their seeks.
     const WakeBatch wakes;
-    const GridPlayer::Instant at = Timers->now();
-    for (ScreenCell& cell : Cells)
-        cell.Player->pause(at);
+    PauseAll();
     FreezePictures();
     bool first = true;
     for (std::size_t i = 0; i < Cells.size(); ++i) {
@@ -572,11 +573,8 @@ void ScreenGrid::SetPlayPos(double pos) {
 void ScreenGrid::StepTo(double pos) {
     if (Cells.empty())
         return;
-    CancelHolds();
     const WakeBatch wakes;
-    const GridPlayer::Instant at = Timers->now();
-    for (ScreenCell& cell : Cells)
-        cell.Player->pause(at);
+    PauseAll();
     FreezePictures();
     const auto in_range = [pos](const ScreenCell& cell) { return cell.ChannelDuration >= pos; };
     if (MainIndex >= Cells.size() || !in_range(Cells[MainIndex])) {

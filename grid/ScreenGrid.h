@@ -151,6 +151,8 @@ private:
     void ThawPictures();
     void CancelHolds();
     void CancelHold(ScreenCell& cell);
+    // Ends every hold and pauses every cell on one instant.
+    void PauseAll();
     void StopAll();
 
     GridPlayerFactory PlayerFactory;

@@ -47,28 +47,6 @@ const std::vector<SetSpec> kSets = {
     {"xbox16", "16 x xbox.wmv", 16, 1.35, {}, "ms-wpf-samples/xbox.wmv"},
 };
 
-struct DecodingRun {
-    double cores = 0.0;
-    double pictures_per_s = 0.0;
-    std::string failure;
-};
-
-DecodingRun measureDecoding(const VideoChannel& channel, int channels, int seconds) {
-    PlainDecoders decoders(
-        std::vector<std::string>(static_cast<std::size_t>(channels), channel.FileName),
-        PlainDecoders::Pace::TimeStamps);
-    benchsupport::runEventLoop(kWarmUpMs);
-    const std::int64_t before = decoders.pictures();
-    const CpuMeter meter;
-    benchsupport::runEventLoop(seconds * 1000);
-    DecodingRun run;
-    run.cores = meter.cores();
-    run.pictures_per_s = double(decoders.pictures() - before) / meter.wallSeconds();
-    decoders.stop();
-    run.failure = decoders.failure();
-    return run;
-}
-
 // The set's channel file, generated into folder or the real recording, measured as the video set
 // measures it. An empty path when there is none (the reason printed).
 VideoChannel channelFor(const SetSpec& set, const QTemporaryDir& folder,
@@ -170,6 +148,23 @@ VideoChannel gridCpuChannel(const QString& set_name, const QTemporaryDir& folder
     return {};
 }
 
+PlainDecodingRun measurePlainDecoding(const VideoChannel& channel, int channels, int seconds,
+                                      double rate) {
+    PlainDecoders decoders(
+        std::vector<std::string>(static_cast<std::size_t>(channels), channel.FileName),
+        PlainDecoders::Pace::TimeStamps, rate);
+    benchsupport::runEventLoop(kWarmUpMs);
+    const std::int64_t before = decoders.pictures();
+    const CpuMeter meter;
+    benchsupport::runEventLoop(seconds * 1000);
+    PlainDecodingRun run;
+    run.cores = meter.cores();
+    run.pictures_per_s = double(decoders.pictures() - before) / meter.wallSeconds();
+    decoders.stop();
+    run.failure = decoders.failure();
+    return run;
+}
+
 QString gridCpuSetNames() {
     QStringList names;
     for (const SetSpec& set : kSets)
@@ -210,12 +205,12 @@ int runGridCpuBench(const GridCpuOptions& options) {
             loads.push_back(CpuMeter::loadAverage());
             // Alternating which goes first evens out a load that rises or falls over a run.
             GridCpuRun grid;
-            DecodingRun decoding;
+            PlainDecodingRun decoding;
             if (run % 2 == 0) {
                 grid = measureGridCpu(channel, set.channels, options.seconds);
-                decoding = measureDecoding(channel, set.channels, options.seconds);
+                decoding = measurePlainDecoding(channel, set.channels, options.seconds);
             } else {
-                decoding = measureDecoding(channel, set.channels, options.seconds);
+                decoding = measurePlainDecoding(channel, set.channels, options.seconds);
                 grid = measureGridCpu(channel, set.channels, options.seconds);
             }
             loads.push_back(CpuMeter::loadAverage());

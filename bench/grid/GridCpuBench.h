@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 
 class QTemporaryDir;
 class ScreenGrid;
@@ -36,6 +37,16 @@ struct GridCpuRun {
 };
 GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
                           const std::function<void(ScreenGrid&)>& arrange = {});
+
+// Plain decoding of `channels` copies of `channel`, paced by their time stamps at `rate` times
+// their speed, measured likewise.
+struct PlainDecodingRun {
+    double cores = 0.0;
+    double pictures_per_s = 0.0; // decoded, all copies together
+    std::string failure;
+};
+PlainDecodingRun measurePlainDecoding(const VideoChannel& channel, int channels, int seconds,
+                                      double rate = 1.0);
 
 // The channel file of the named set (generated into folder, long enough for runs of `seconds`),
 // measured as the video set measures it; an empty path when there is none (the reason printed).

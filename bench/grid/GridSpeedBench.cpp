@@ -4,6 +4,7 @@
 #include "BenchGrid.h"
 #include "CpuMeter.h"
 #include "Footage.h"
+#include "GridCpuBench.h"
 #include "MediaProbe.h"
 #include "PassSampler.h"
 #include "PlainDecoders.h"
@@ -37,12 +38,6 @@ struct GridRun {
     bool started = false;
 };
 
-struct DecodingRun {
-    double cores = 0.0;
-    double decoded_per_s = 0.0;
-    std::string failure;
-};
-
 GridRun measureGrid(const VideoChannel& channel, int channels, double rate, int seconds) {
     BenchGrid bench(channel, channels);
     ScreenGrid& grid = bench.grid();
@@ -74,22 +69,6 @@ GridRun measureGrid(const VideoChannel& channel, int channels, double rate, int 
                                  [](double spread_ms) { return spread_ms <= 0.5; })) /
             double(spreads_ms.size());
     grid.Stop();
-    return run;
-}
-
-DecodingRun measureDecoding(const VideoChannel& channel, int channels, double rate, int seconds) {
-    PlainDecoders decoders(
-        std::vector<std::string>(static_cast<std::size_t>(channels), channel.FileName),
-        PlainDecoders::Pace::TimeStamps, rate);
-    benchsupport::runEventLoop(kWarmUpMs);
-    const std::int64_t before = decoders.pictures();
-    const CpuMeter meter;
-    benchsupport::runEventLoop(seconds * 1000);
-    DecodingRun run;
-    run.cores = meter.cores();
-    run.decoded_per_s = double(decoders.pictures() - before) / meter.wallSeconds();
-    decoders.stop();
-    run.failure = decoders.failure();
     return run;
 }
 
@@ -137,13 +116,13 @@ int runGridSpeedBench(const GridSpeedOptions& options) {
         std::vector<double> same, grid_cores, decoding_cores, ratios, shown, grid_decoded, decoded;
         for (int run = 0; run < options.runs; ++run) {
             GridRun grid;
-            DecodingRun decoding;
+            PlainDecodingRun decoding;
             // Alternating which goes first evens out a load that rises or falls over a run.
             if (run % 2 == 0) {
                 grid = measureGrid(channel, options.channels, rate, options.seconds);
-                decoding = measureDecoding(channel, options.channels, rate, options.seconds);
+                decoding = measurePlainDecoding(channel, options.channels, options.seconds, rate);
             } else {
-                decoding = measureDecoding(channel, options.channels, rate, options.seconds);
+                decoding = measurePlainDecoding(channel, options.channels, options.seconds, rate);
                 grid = measureGrid(channel, options.channels, rate, options.seconds);
             }
             if (!decoding.failure.empty() || !grid.started) {
@@ -158,13 +137,13 @@ int runGridSpeedBench(const GridSpeedOptions& options) {
             ratios.push_back(grid.cores / decoding.cores);
             shown.push_back(grid.pictures_per_s);
             grid_decoded.push_back(grid.decoded_per_s);
-            decoded.push_back(decoding.decoded_per_s);
+            decoded.push_back(decoding.pictures_per_s);
             std::printf("%5.3gx run %d: same picture %.2f%% of %zu samples, grid %.3f cores "
                         "(%.0f pictures/s shown, %.0f decoded), decoding %.3f cores (%.0f "
                         "pictures/s), ratio %.2f, load %.2f\n",
                         rate, run + 1, 100.0 * grid.same_picture, grid.samples, grid.cores,
                         grid.pictures_per_s, grid.decoded_per_s, decoding.cores,
-                        decoding.decoded_per_s, grid.cores / decoding.cores,
+                        decoding.pictures_per_s, grid.cores / decoding.cores,
                         CpuMeter::loadAverage());
             std::fflush(stdout);
         }
