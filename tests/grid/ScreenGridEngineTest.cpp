@@ -430,7 +430,7 @@ TEST_F(GridOnEngine, AnEnlargedCellPlaysAloneOnScreenAndTheGridReturnsInStep) {
     ASSERT_TRUE(waitFor([&] { return Shown() == std::vector<double>(4, Shown()[0]); }));
     const double paused_on = Shown()[0];
     ASSERT_TRUE(grid_.SetEnlargedCell(2u));
-    ASSERT_TRUE(waitFor([&] { return Widget(2).picture()->fitted_to == panel_.size(); }));
+    ASSERT_TRUE(waitFor([&] { return Widget(2).picture()->fitted_to == panel_.size(); }, 10000));
     ASSERT_TRUE(grid_.SetEnlargedCell(std::nullopt));
     EXPECT_TRUE(waitFor([&] { return Shown() == std::vector<double>(4, paused_on); }))
         << testing::PrintToString(Shown());

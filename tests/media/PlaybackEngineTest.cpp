@@ -268,11 +268,12 @@ TEST(PlaybackEngine, AboveNormalSpeedAPlayerFallenBehindSkipsToAKeyFrame) {
     const QString path = playertest::fixturePath("engine_fallen_behind", smallSpec(16.0, 25));
     struct Case {
         double rate;
+        double shown_past_s; // a picture shown past this: the 12 s of media have been played
         std::int64_t least_decoded;
         std::int64_t most_decoded;
     };
     // The clock jumps to 12 s of media: 300 frames, the last second's 25 from a key frame.
-    for (const Case& c : {Case{1.0, 300, 400}, Case{8.0, 0, 200}}) {
+    for (const Case& c : {Case{1.0, 11.9, 300, 400}, Case{8.0, 11.5, 0, 200}}) {
         SCOPED_TRACE(c.rate);
         SteppedEngine t(path);
         ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
@@ -283,7 +284,7 @@ TEST(PlaybackEngine, AboveNormalSpeedAPlayerFallenBehindSkipsToAKeyFrame) {
         t.run();
         t.clock->advance(12.0 / c.rate);
         t.engine.timelineChanged();
-        ASSERT_TRUE(waitFor([&] { return t.sink.position_s() > 11.5; }, 10000))
+        ASSERT_TRUE(waitFor([&] { return t.sink.position_s() > c.shown_past_s; }, 10000))
             << "shows " << t.sink.position_s();
         EXPECT_LE(t.sink.position_s(), 12.01);
         EXPECT_GE(t.decoded(), c.least_decoded);
