@@ -5,6 +5,7 @@
 #include "CpuMeter.h"
 #include "Footage.h"
 #include "MediaProbe.h"
+#include "PassSampler.h"
 #include "PlainDecoders.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
@@ -17,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,19 +117,28 @@ struct Row {
 } // namespace
 
 GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
-                          const std::function<void(ScreenGrid&)>& arrange) {
+                          const GridCpuSetup& setup) {
     BenchGrid bench(channel, channels);
     ScreenGrid& grid = bench.grid();
+    std::optional<PassSampler> sampler;
+    if (setup.note_spreads) {
+        sampler.emplace(bench.window(), grid);
+        sampler->setCounting(false);
+    }
     GridCpuRun run;
+    if (setup.rate != 1.0)
+        grid.SetSpeed(setup.rate);
     grid.Play();
     QElapsedTimer waited;
     waited.start();
     while (grid.GetState() != GridState::Playing && waited.elapsed() < kStartTimeoutMs)
         benchsupport::runEventLoop(20);
     run.started = grid.GetState() == GridState::Playing;
-    if (arrange)
-        arrange(grid);
+    if (setup.arrange)
+        setup.arrange(grid);
     benchsupport::runEventLoop(kWarmUpMs);
+    if (sampler)
+        sampler->setCounting(true);
     const PlaybackStatistics before = bench.statistics();
     const CpuMeter meter;
     benchsupport::runEventLoop(seconds * 1000);
@@ -136,6 +147,9 @@ GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds
     const PlaybackStatistics after = bench.statistics();
     run.pictures_per_s = double(after.pictures_presented - before.pictures_presented) / wall_s;
     run.dropped_per_s = double(after.video_frames_dropped - before.video_frames_dropped) / wall_s;
+    run.decoded_per_s = double(after.video_frames_decoded - before.video_frames_decoded) / wall_s;
+    if (sampler)
+        run.spreads_ms = sampler->takeSpreads();
     grid.Stop();
     return run;
 }

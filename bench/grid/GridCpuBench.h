@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QTemporaryDir;
 class ScreenGrid;
@@ -28,15 +29,22 @@ QString gridCpuSetNames();
 int runGridCpuBench(const GridCpuOptions& options);
 
 // One run of a grid of `channels` cells playing `channel`, measured for `seconds` after the
-// warm-up; `arrange` is done to the grid once it plays, before the warm-up.
+// warm-up.
+struct GridCpuSetup {
+    double rate = 1.0;                        // the grid's speed, set before it plays
+    std::function<void(ScreenGrid&)> arrange; // done to the grid once it plays, before the warm-up
+    bool note_spreads = false; // note the spread between cells at each paint pass measured
+};
 struct GridCpuRun {
     double cores = 0.0;
     double pictures_per_s = 0.0; // shown, all cells together
     double dropped_per_s = 0.0;
+    double decoded_per_s = 0.0;
     bool started = false;
+    std::vector<double> spreads_ms; // with note_spreads
 };
 GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
-                          const std::function<void(ScreenGrid&)>& arrange = {});
+                          const GridCpuSetup& setup = {});
 
 // Plain decoding of `channels` copies of `channel`, paced by their time stamps at `rate` times
 // their speed, measured likewise.

@@ -87,7 +87,9 @@ int runGridEnlargeBench(const GridEnlargeOptions& options) {
     for (int run = 0; run < options.runs; ++run) {
         GridCpuRun plain;
         GridCpuRun enlarged;
-        const auto enlarge = [](ScreenGrid& grid) { grid.SetEnlargedCell(0u); };
+        const GridCpuSetup enlarge{.rate = 1.0,
+                                   .arrange = [](ScreenGrid& grid) { grid.SetEnlargedCell(0u); },
+                                   .note_spreads = false};
         if (run % 2 == 0) {
             plain = measureGridCpu(channel, kChannels, options.seconds);
             enlarged = measureGridCpu(channel, kChannels, options.seconds, enlarge);

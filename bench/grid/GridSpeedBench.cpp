@@ -1,21 +1,14 @@
 #include "GridSpeedBench.h"
 
 #include "BenchFigures.h"
-#include "BenchGrid.h"
 #include "CpuMeter.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
 #include "MediaProbe.h"
-#include "PassSampler.h"
-#include "PlainDecoders.h"
-#include "RunEventLoop.h"
-#include "ScreenGrid.h"
 #include "VideoSet.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,53 +16,18 @@ namespace {
 
 // Playing settles (files opened, first bursts decoded, cells aligned) before the stretch counted.
 constexpr int kWarmUpMs = 2000;
-constexpr int kStartTimeoutMs = 20000;
 // What a start takes at most, in seconds of the file.
 constexpr double kStartAllowance_s = 5.0;
 // The share of samples with every cell on one picture that playing at normal speed reaches.
 constexpr double kGoalSamePicture = 0.99;
 
-struct GridRun {
-    double same_picture = 0.0; // share of the samples
-    std::size_t samples = 0;
-    double cores = 0.0;
-    double pictures_per_s = 0.0; // shown, all cells together
-    double decoded_per_s = 0.0;  // likewise
-    bool started = false;
-};
-
-GridRun measureGrid(const VideoChannel& channel, int channels, double rate, int seconds) {
-    BenchGrid bench(channel, channels);
-    ScreenGrid& grid = bench.grid();
-    PassSampler sampler(bench.window(), grid);
-    sampler.setCounting(false);
-    grid.SetSpeed(rate);
-    grid.Play();
-    QElapsedTimer waited;
-    waited.start();
-    GridRun run;
-    while (grid.GetState() != GridState::Playing && waited.elapsed() < kStartTimeoutMs)
-        benchsupport::runEventLoop(20);
-    run.started = grid.GetState() == GridState::Playing;
-    benchsupport::runEventLoop(kWarmUpMs);
-    sampler.setCounting(true);
-    const PlaybackStatistics before = bench.statistics();
-    const CpuMeter meter;
-    benchsupport::runEventLoop(seconds * 1000);
-    run.cores = meter.cores();
-    const double wall_s = meter.wallSeconds();
-    const PlaybackStatistics after = bench.statistics();
-    run.pictures_per_s = double(after.pictures_presented - before.pictures_presented) / wall_s;
-    run.decoded_per_s = double(after.video_frames_decoded - before.video_frames_decoded) / wall_s;
-    const std::vector<double> spreads_ms = sampler.takeSpreads();
-    run.samples = spreads_ms.size();
-    if (!spreads_ms.empty())
-        run.same_picture =
-            double(std::count_if(spreads_ms.begin(), spreads_ms.end(),
-                                 [](double spread_ms) { return spread_ms <= 0.5; })) /
-            double(spreads_ms.size());
-    grid.Stop();
-    return run;
+// The share of samples in which every cell showed one picture.
+double samePictureShare(const std::vector<double>& spreads_ms) {
+    if (spreads_ms.empty())
+        return 0.0;
+    return double(std::count_if(spreads_ms.begin(), spreads_ms.end(),
+                                [](double spread_ms) { return spread_ms <= 0.5; })) /
+           double(spreads_ms.size());
 }
 
 } // namespace
@@ -115,15 +73,17 @@ int runGridSpeedBench(const GridSpeedOptions& options) {
     for (const double rate : options.rates) {
         std::vector<double> same, grid_cores, decoding_cores, ratios, shown, grid_decoded, decoded;
         for (int run = 0; run < options.runs; ++run) {
-            GridRun grid;
+            GridCpuRun grid;
             PlainDecodingRun decoding;
             // Alternating which goes first evens out a load that rises or falls over a run.
             if (run % 2 == 0) {
-                grid = measureGrid(channel, options.channels, rate, options.seconds);
+                grid = measureGridCpu(channel, options.channels, options.seconds,
+                                      {.rate = rate, .arrange = {}, .note_spreads = true});
                 decoding = measurePlainDecoding(channel, options.channels, options.seconds, rate);
             } else {
                 decoding = measurePlainDecoding(channel, options.channels, options.seconds, rate);
-                grid = measureGrid(channel, options.channels, rate, options.seconds);
+                grid = measureGridCpu(channel, options.channels, options.seconds,
+                                      {.rate = rate, .arrange = {}, .note_spreads = true});
             }
             if (!decoding.failure.empty() || !grid.started) {
                 std::printf("%5.3gx failed: %s\n", rate,
@@ -131,7 +91,8 @@ int runGridSpeedBench(const GridSpeedOptions& options) {
                                                      : decoding.failure.c_str());
                 return 1;
             }
-            same.push_back(grid.same_picture);
+            const double same_picture = samePictureShare(grid.spreads_ms);
+            same.push_back(same_picture);
             grid_cores.push_back(grid.cores);
             decoding_cores.push_back(decoding.cores);
             ratios.push_back(grid.cores / decoding.cores);
@@ -141,7 +102,7 @@ int runGridSpeedBench(const GridSpeedOptions& options) {
             std::printf("%5.3gx run %d: same picture %.2f%% of %zu samples, grid %.3f cores "
                         "(%.0f pictures/s shown, %.0f decoded), decoding %.3f cores (%.0f "
                         "pictures/s), ratio %.2f, load %.2f\n",
-                        rate, run + 1, 100.0 * grid.same_picture, grid.samples, grid.cores,
+                        rate, run + 1, 100.0 * same_picture, grid.spreads_ms.size(), grid.cores,
                         grid.pictures_per_s, grid.decoded_per_s, decoding.cores,
                         decoding.pictures_per_s, grid.cores / decoding.cores,
                         CpuMeter::loadAverage());
