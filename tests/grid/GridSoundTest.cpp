@@ -338,9 +338,13 @@ TEST_P(GridSoundAtSpeed, TheMainPlayCellsToneKeepsItsPitchAndStepOrIsSilent) {
     ASSERT_TRUE(grid_.Watch(
         [&] { return SinkRecorder::Clock::now() - changed > std::chrono::milliseconds(6000); },
         10000));
-    EXPECT_EQ(grid.GetMainIndex(), main);
     const SinkRecorder::Recording recording = recorder_->stop();
     ASSERT_TRUE(recorder_->error().empty()) << recorder_->error();
+    // Under ThreadSanitizer the cells cannot keep up with a faster clock, nor the stretched sound
+    // with the device: the run checks the threads' sharing, not what is heard.
+    if (!kRealTime)
+        return;
+    EXPECT_EQ(grid.GetMainIndex(), main);
     if (speed.heard) {
         ExpectHeard(recording, {main});
         return;
