@@ -18,8 +18,10 @@ QString ZoomText(double zoom) {
 } // namespace
 
 CellControls::CellControls(ScreenGrid& grid, OnScreenMessage& message,
-                           std::function<void(KeyAction)> other_action)
-    : Grid(grid), Message(message), OtherAction(std::move(other_action)) {
+                           std::function<void(KeyAction)> other_action,
+                           std::function<void(unsigned)> save_cell)
+    : Grid(grid), Message(message), OtherAction(std::move(other_action)),
+      SaveCell(std::move(save_cell)) {
     // The pool of cells is made once: each cell's widget is told about here for good.
     for (const auto* list : {&Grid.GetCells(), &Grid.GetSpares()})
         for (const ScreenCell& cell : *list)
@@ -69,6 +71,10 @@ void CellControls::Act(KeyAction action, unsigned cell) {
         break;
     case KeyAction::ShowLabels:
         ToggleLabels();
+        break;
+    case KeyAction::SaveCellPicture:
+        if (SaveCell)
+            SaveCell(cell);
         break;
     default:
         OtherAction(action);

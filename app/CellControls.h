@@ -1,5 +1,6 @@
 // What the keys, the mouse and the cell menu do to single cells of the grid: enlarge one and
-// return to the grid, zoom, choose the cell heard, show the labels, each said on screen. Cell
+// return to the grid, zoom, choose the cell heard, show the labels, each said on screen, and save
+// a cell's picture. Cell
 // keys act on the enlarged cell, or else on the one under the pointer. UI thread only.
 #pragma once
 
@@ -17,9 +18,11 @@ class VideoWidget;
 class CellControls : public QObject {
     Q_OBJECT
 public:
-    // other_action: what the menu's entries that are not about cells do (steps, go to time).
+    // other_action: what the menu's entries that are not about cells do (steps, go to time);
+    // save_cell: saves a cell's picture.
     CellControls(ScreenGrid& grid, OnScreenMessage& message,
-                 std::function<void(KeyAction)> other_action);
+                 std::function<void(KeyAction)> other_action,
+                 std::function<void(unsigned)> save_cell = {});
 
     // A cell key; cell: the key's cell for EnlargeCell.
     void KeyPressed(KeyAction action, unsigned cell = 0);
@@ -46,4 +49,5 @@ private:
     ScreenGrid& Grid;
     OnScreenMessage& Message;
     std::function<void(KeyAction)> OtherAction;
+    std::function<void(unsigned)> SaveCell;
 };

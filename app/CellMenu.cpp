@@ -10,6 +10,8 @@ CellMenu::CellMenu(const State& state, std::function<void(KeyAction)> chosen, QW
     Add(state.heard ? tr("Follow the main play cell") : tr("Hear this cell"), KeyAction::HearCell);
     Add(state.labels_shown ? tr("Hide names and times") : tr("Show names and times"),
         KeyAction::ShowLabels);
+    Add(tr("Save this cell's picture"), KeyAction::SaveCellPicture);
+    Add(tr("Save every cell's picture"), KeyAction::SaveSnapshot);
     addSeparator();
     Add(tr("Step back a frame"), KeyAction::StepBack);
     Add(tr("Step forward a frame"), KeyAction::StepForward);

@@ -26,6 +26,9 @@ enum class KeyAction {
     ResetZoom,
     HearCell,
     ShowLabels,
+    SaveCellPicture,
+    // Every cell's picture of one instant, the grid's and their manifest.
+    SaveSnapshot,
 };
 
 struct KeyBinding {
@@ -67,4 +70,6 @@ inline constexpr KeyBinding kKeyTable[] = {
     {KeyAction::ResetZoom, "Z"},
     {KeyAction::HearCell, "A"},
     {KeyAction::ShowLabels, "I"},
+    {KeyAction::SaveCellPicture, "S"},
+    {KeyAction::SaveSnapshot, "Ctrl+S"},
 };

@@ -14,6 +14,7 @@
 #include "ResourceImages.h"
 #include "ScreenGrid.h"
 #include "SetLoader.h"
+#include "SnapshotSaver.h"
 #include "StartUp.h"
 #include "StripLayout.h"
 #include "TPNGComponent.h"
@@ -278,8 +279,13 @@ void TViewerMainF::KeyPressed(KeyAction action, bool repeat, unsigned cell) {
     case KeyAction::ResetZoom:
     case KeyAction::HearCell:
     case KeyAction::ShowLabels:
+    case KeyAction::SaveCellPicture:
         if (Cells)
             Cells->KeyPressed(action, cell);
+        break;
+    case KeyAction::SaveSnapshot:
+        if (Snapshots)
+            Snapshots->SaveAll();
         break;
     }
 }
@@ -310,13 +316,18 @@ void TViewerMainF::AssembleScreenGrid() {
     TheScreenGrid->CreateCells();
     TheScreenGrid->Render();
     Review = std::make_unique<GridReview>(*TheScreenGrid);
-    Cells = std::make_unique<CellControls>(*TheScreenGrid, *Message,
-                                           [this](KeyAction action) { KeyPressed(action); });
+    Snapshots = std::make_unique<SnapshotSaver>(
+        *TheScreenGrid, *TheVideoSet, [this] { return ShownSetFile; },
+        [this](const QString& text) { Message->Show(text); });
+    Cells = std::make_unique<CellControls>(
+        *TheScreenGrid, *Message, [this](KeyAction action) { KeyPressed(action); },
+        [this](unsigned cell) { Snapshots->SaveCell(cell); });
 }
 
 void TViewerMainF::FormDestroy() {
     // The grid first: its players hold the set's files open, and it clears the set.
     Cells.reset();
+    Snapshots.reset();
     Review.reset();
     TheScreenGrid.reset();
     TheVideoSet.reset();
@@ -388,6 +399,7 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
 }
 
 bool TViewerMainF::AfterOpen(const std::string& file_name) {
+    ShownSetFile = QFile::decodeName(file_name.c_str());
     const QString caption = ExtractFileName(file_name) + " - " + QString::fromStdString(AppTitle);
     setWindowTitle(caption);
     if (TessarlineApplication* app = Application())

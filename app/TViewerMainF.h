@@ -17,6 +17,7 @@ class OnScreenMessage;
 class QTimer;
 class ScreenGrid;
 class SetLoader;
+class SnapshotSaver;
 class TPNGComponent;
 class TPlayerDisplay;
 class TQrPNGButton;
@@ -38,6 +39,7 @@ public:
     SetLoader* GetLoader() const { return Loader; }
     OnScreenMessage* GetOnScreenMessage() const { return Message; }
     CellControls* GetCellControls() const { return Cells.get(); }
+    SnapshotSaver* GetSnapshotSaver() const { return Snapshots.get(); }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
@@ -99,11 +101,13 @@ private:
     TQrPNGButton* SettingsBtn = nullptr; // never shown
     QTimer* DispTimer = nullptr;
     QTimer* StartupTimer = nullptr;
-    OnScreenMessage* Message = nullptr;  // over the video panel
-    std::unique_ptr<GridReview> Review;  // steps of the grid
-    std::unique_ptr<CellControls> Cells; // enlarging, zoom, sound and labels of single cells
-    int HeldSteps = 0;                   // repeats of a held step key not logged yet
-    QString LastHeldStep;                // where the last of them went
+    OnScreenMessage* Message = nullptr;       // over the video panel
+    std::unique_ptr<GridReview> Review;       // steps of the grid
+    std::unique_ptr<CellControls> Cells;      // enlarging, zoom, sound and labels of single cells
+    std::unique_ptr<SnapshotSaver> Snapshots; // the S and Ctrl+S keys
+    QString ShownSetFile;                     // the set on show, as opened
+    int HeldSteps = 0;                        // repeats of a held step key not logged yet
+    QString LastHeldStep;                     // where the last of them went
 
     std::string DataFolder;  // without a trailing separator
     std::string StartupFile; // last non-empty argument; never cleared

@@ -5,6 +5,7 @@
 #include "MasterClock.h"
 #include "PlayState.h"
 
+#include <QImage>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,12 @@ public:
     // While frozen, the cell goes on showing the picture it shows; once it thaws, it shows the
     // newest picture that came meanwhile.
     virtual void freezePicture(bool frozen) = 0;
+    // Takes the picture at the current position at the recording's own size, from its decoded
+    // frame and never from the screen (nothing drawn over it), and hands it with the media time
+    // of its frame to `taken`, always later from the event loop; a null picture when there is
+    // none. Playing, paused after a step or stopped, the player first pauses and seeks to where
+    // it stands.
+    virtual void takePicture(std::function<void(QImage picture, double position_s)> taken) = 0;
     // Closes the media and releases the file.
     virtual void close() = 0;
     // Called after every change of playState, always later from the event loop, never from

@@ -84,6 +84,10 @@ void MediaGridPlayer::freezePicture(bool frozen) {
         video_->setFrozen(frozen);
 }
 
+void MediaGridPlayer::takePicture(std::function<void(QImage picture, double position_s)> taken) {
+    player_.takePicture(std::move(taken));
+}
+
 void MediaGridPlayer::close() {
     player_.close();
     // The cell goes back to the pool: it must not show this channel's last picture when it is

@@ -170,6 +170,46 @@ void MediaPlayer::onStocked(int serial) {
     emit readyToRun();
 }
 
+void MediaPlayer::takePicture(PictureTaken taken) {
+    if (!engine_ || !opened_ || info_.video_size.isEmpty()) {
+        noPicture(std::move(taken));
+        return;
+    }
+    if (state_ == PlayState::Playing)
+        pause();
+    // Only a seek's picture has its frame kept; any other picture on show is decoded again.
+    if (!held_at_seek_)
+        setCurrentPosition(currentPosition());
+    const int number = ++picture_requests_made_;
+    picture_requests_.emplace(number, std::move(taken));
+    // The engine's threads are joined before the player goes, so the event is posted while it
+    // is there; a picture of an engine closed meanwhile has been answered already.
+    engine_->takePicture(
+        seek_serial_, [this, generation = generation_, number](QImage picture, double position_s) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, number, picture = std::move(picture), position_s] {
+                    onPictureTaken(generation, number, picture, position_s);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void MediaPlayer::onPictureTaken(int generation, int number, const QImage& picture,
+                                 double position_s) {
+    const auto request = picture_requests_.find(number);
+    if (generation != generation_ || request == picture_requests_.end())
+        return;
+    const PictureTaken taken = std::move(request->second);
+    picture_requests_.erase(request);
+    taken(picture, position_s);
+}
+
+void MediaPlayer::noPicture(PictureTaken taken) {
+    QMetaObject::invokeMethod(
+        this, [taken = std::move(taken)] { taken(QImage(), 0.0); }, Qt::QueuedConnection);
+}
+
 bool MediaPlayer::isReadyToRun() const {
     if (!isPositionShown())
         return false;
@@ -190,6 +230,7 @@ void MediaPlayer::seekEngine(double position_s, SeekKind kind) {
     position_s = std::max(0.0, position_s);
     timeline_->moveTo(position_s, MasterClock::now());
     stepped_ = kind == SeekKind::Step;
+    held_at_seek_ = !stepped_ && !timeline_->running();
     seek_serial_ = stepped_ ? engine_->step(position_s) : engine_->seek(position_s);
     engine_->timelineChanged();
 }
@@ -203,6 +244,7 @@ void MediaPlayer::startPlaying(MasterClock::TimePoint at) {
         seekEngine(timeline_->position_s(MasterClock::now()));
     }
     timeline_->run(at);
+    held_at_seek_ = false;
     engine_->timelineChanged();
     setState(PlayState::Playing);
 }
@@ -339,7 +381,11 @@ void MediaPlayer::close() {
     pending_position_s_.reset();
     rewind_on_play_ = false;
     stepped_ = false;
+    held_at_seek_ = false;
     seek_serial_ = 0;
+    for (auto& request : picture_requests_)
+        noPicture(std::move(request.second));
+    picture_requests_.clear();
     shown_serial_ = -1;
     stocked_serial_ = -1;
     setState(PlayState::Undefined);

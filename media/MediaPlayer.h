@@ -9,9 +9,12 @@
 #include "PlayState.h"
 #include "PlaybackStatistics.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +70,15 @@ public:
     // with a seek there, as the pictures ahead are not decoded: players to be started together
     // are best sought there first (setCurrentPosition), so each is ready to run.
     void stepTo(double position_s);
+    // Gets a picture taken for a snapshot and the media time of its frame; a null picture when
+    // there is none.
+    using PictureTaken = std::function<void(QImage picture, double position_s)>;
+    // Takes the picture at the current position at the file's own size, converted from its
+    // decoded frame (never read from the screen, so nothing drawn over it), and hands it to
+    // `taken` later on the UI thread. Paused after a seek, that is the picture on show; otherwise
+    // the player pauses and seeks to where it stands first. A null picture when there is none
+    // (no file open, no pictures, closed first, or sought elsewhere before it was decoded).
+    void takePicture(PictureTaken taken);
     // Memory the pictures kept for stepping hold.
     std::size_t stepPicturesBytes() const;
 
@@ -137,6 +149,9 @@ private:
     void onEnded(int serial);
     void onPositionShown(int serial);
     void onStocked(int serial);
+    void onPictureTaken(int generation, int number, const QImage& picture, double position_s);
+    // Hands `taken` a null picture later on the UI thread.
+    void noPicture(PictureTaken taken);
     void startPlaying(MasterClock::TimePoint at);
     enum class SeekKind { Seek, Step };
     void seekEngine(double position_s, SeekKind kind = SeekKind::Seek);
@@ -165,9 +180,12 @@ private:
     std::optional<double> pending_position_s_; // a position written while opening
     bool rewind_on_play_ = false;              // stopped: the next play starts from 0
     bool stepped_ = false;                     // the last move was a step: play seeks first
+    bool held_at_seek_ = false;                // paused on a seek's picture, its frame kept
     int seek_serial_ = 0;                      // the engine's serial of the last seek
     int shown_serial_ = -1;                    // the latest seek whose picture the engine has shown
     int stocked_serial_ = -1;                  // and whose first pictures it has decoded
+    int picture_requests_made_ = 0;
+    std::map<int, PictureTaken> picture_requests_; // by number, until the engine answers
 
     std::mutex reports_mutex_;
     std::vector<Report> reports_; // guarded by reports_mutex_; filled on engine threads

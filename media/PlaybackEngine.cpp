@@ -130,6 +130,14 @@ std::optional<int> PlaybackEngine::startSeek(double position_s,
     return serial;
 }
 
+void PlaybackEngine::takePicture(int serial,
+                                 std::function<void(QImage picture, double position_s)> taken) {
+    if (video_decoder_)
+        video_decoder_->takePicture(serial, std::move(taken));
+    else
+        taken(QImage(), 0.0);
+}
+
 void PlaybackEngine::timelineChanged() {
     controls_.markChanged();
     wakeStages();

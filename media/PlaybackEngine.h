@@ -45,6 +45,7 @@
 #include "Timeline.h"
 
 #include <QAudioFormat>
+#include <QImage>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -111,6 +112,10 @@ public:
     // keeps the pictures around the position decoded, so the next steps either way are quick.
     // A seek drops them.
     int step(double position_s);
+    // Once the file is open: the picture of the seek with this serial at the frame's own size,
+    // for a snapshot, handed to `taken` on the video thread once decoded (see
+    // VideoDecoder::takePicture); a null picture at once when the file has no pictures.
+    void takePicture(int serial, std::function<void(QImage picture, double position_s)> taken);
     // Memory the stored pictures hold.
     std::size_t storedBytes() const { return store_.bytes(); }
     // The timeline was started, held or moved: waiting threads recompute their deadlines.

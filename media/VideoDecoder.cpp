@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -38,6 +39,56 @@ void VideoDecoder::convertAgain(int serial, double position_s) {
     // Wherever the video thread sleeps, it comes round to the request.
     frames_.wakeProducer();
     packets_.wake();
+}
+
+void VideoDecoder::takePicture(int serial, PictureTaken taken) {
+    {
+        std::lock_guard lock(request_mutex_);
+        picture_requests_.push_back({serial, std::move(taken)});
+    }
+    frames_.wakeProducer();
+    packets_.wake();
+}
+
+void VideoDecoder::serveTakePicture() {
+    std::vector<PictureRequest> requests;
+    {
+        std::lock_guard lock(request_mutex_);
+        requests.swap(picture_requests_);
+    }
+    std::vector<PictureRequest> waiting;
+    for (PictureRequest& request : requests) {
+        if (request.serial == seek_frame_serial_) {
+            request.taken(pictureOfSeek(), seek_frame_s_);
+            continue;
+        }
+        // A newer seek came first, or this one found no frame at all.
+        const bool none =
+            controls_.stale(request.serial) || (request.serial == serial_ && !seeking_);
+        if (none)
+            request.taken(QImage(), 0.0);
+        else
+            waiting.push_back(std::move(request));
+    }
+    if (waiting.empty())
+        return;
+    std::lock_guard lock(request_mutex_);
+    picture_requests_.insert(picture_requests_.begin(), std::make_move_iterator(waiting.begin()),
+                             std::make_move_iterator(waiting.end()));
+}
+
+QImage VideoDecoder::pictureOfSeek() {
+    // A converter of its own: the sink's pooled buffers stay with the pictures to show, and the
+    // picture handed out owns its pixels.
+    PictureConverter converter(0);
+    std::string failure;
+    const VideoPicturePtr picture =
+        converter.convert(*seek_frame_, seek_frame_s_, QSize(), &failure);
+    if (!picture) {
+        failures_.note("a video frame cannot be converted for a snapshot: " + failure);
+        return {};
+    }
+    return picture->image.copy();
 }
 
 void VideoDecoder::serveConvertAgain() {
@@ -91,6 +142,7 @@ void VideoDecoder::run() {
     PacketQueue::Item item;
     for (;;) {
         serveConvertAgain();
+        serveTakePicture();
         followRate();
         const bool running = timeline_.running();
         const FrameQueue::Room room =

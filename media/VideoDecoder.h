@@ -4,8 +4,9 @@
 // key frame once it has fallen behind), converts the rest for the sink and queues them for the
 // presenter a burst at a time. It keeps the
 // frame of the latest seek's picture, so that picture can be converted again for a new cell size
-// here rather than on the presenter thread all players share. Thread-safe as far as it is shared:
-// run() on the video thread, convertAgain() from any thread.
+// here rather than on the presenter thread all players share, or taken at its own size for a
+// snapshot. Thread-safe as far as it is shared: run() on the video thread, convertAgain() and
+// takePicture() from any thread.
 #pragma once
 
 #include "FailureLog.h"
@@ -21,6 +22,7 @@
 #include "PlaybackCounters.h"
 #include "Timeline.h"
 
+#include <QImage>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -40,6 +42,9 @@ public:
         // A step's picture is stored: it is to be shown as that step's.
         std::function<void(const PictureStore::Served&)> step_served;
     };
+    // Gets a picture taken for a snapshot and the media time of its frame; a null picture when
+    // there is none to take.
+    using PictureTaken = std::function<void(QImage picture, double position_s)>;
     VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets, FrameQueue& frames,
                  PlaybackControls& controls, const Timeline& timeline,
                  const MasterClock::Source& clock, PicturePresenter& presenter, PictureStore& store,
@@ -52,9 +57,17 @@ public:
     // Any thread: the picture of the seek with this serial at position_s is to be converted
     // again for the sink's current size and handed to the presenter to replace the one on show.
     void convertAgain(int serial, double position_s);
+    // Any thread: once the picture of the seek with this serial is decoded, it is converted from
+    // its frame at the frame's own size, never scaled for the sink, and handed to `taken` on the
+    // video thread; a null picture when a newer seek comes first.
+    void takePicture(int serial, PictureTaken taken);
 
 private:
     void serveConvertAgain();
+    void serveTakePicture();
+    // The latest seek's picture at the frame's own size, owning its pixels; null when it cannot
+    // be converted.
+    QImage pictureOfSeek();
     // Takes a new speed on. Faster, the queued pictures not shown at it go. Slower, after faster,
     // the pictures as far as the queue may have reached are chosen as at the faster speed: every
     // player of a grid then changes over at the same picture, whatever it had queued.
@@ -128,4 +141,9 @@ private:
     };
     std::mutex request_mutex_;       // a leaf
     std::optional<Request> request_; // guarded by request_mutex_
+    struct PictureRequest {
+        int serial = -1;
+        PictureTaken taken;
+    };
+    std::vector<PictureRequest> picture_requests_; // guarded by request_mutex_
 };

@@ -16,6 +16,7 @@ public:
 
     QWidget& window() { return window_; }
     ScreenGrid& grid() { return grid_; }
+    const VideoSet& set() const { return set_; }
     // The pictures shown, dropped and decoded so far, all cells together.
     PlaybackStatistics statistics() const;
 

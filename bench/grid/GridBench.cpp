@@ -16,12 +16,15 @@
 //        grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] [--channels N]
 // With --enlarge it measures a 16 CIF grid with one cell enlarged instead (see GridEnlargeBench.h):
 //        grid_bench --enlarge [--seconds N] [--runs N] [--returns N]
+// With --snapshot it times saving every cell's picture instead (see GridSnapshotBench.h):
+//        grid_bench --snapshot [--runs N] [--sets cif16,hd16]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
 #include "GridEnlargeBench.h"
+#include "GridSnapshotBench.h"
 #include "GridSoakBench.h"
 #include "GridSpeedBench.h"
 #include "GridStepBench.h"
@@ -127,6 +130,8 @@ int main(int argc, char** argv) {
     bool speed = false;
     GridEnlargeOptions enlarge_options;
     bool enlarge = false;
+    GridSnapshotOptions snapshot_options;
+    bool snapshot = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -149,11 +154,14 @@ int main(int argc, char** argv) {
             steps = true;
         else if (args[i] == "--enlarge")
             enlarge = true;
+        else if (args[i] == "--snapshot")
+            snapshot = true;
         else if (args[i] == "--returns" && i + 1 < args.size())
             enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size()) {
             cpu_options.runs = std::max(1, args[++i].toInt());
             speed_options.runs = step_options.runs = enlarge_options.runs = cpu_options.runs;
+            snapshot_options.runs = cpu_options.runs;
         } else if (args[i] == "--speed")
             speed = true;
         else if (args[i] == "--rates" && i + 1 < args.size()) {
@@ -161,7 +169,7 @@ int main(int argc, char** argv) {
             for (const QString& rate : args[++i].split(','))
                 speed_options.rates.push_back(std::max(0.125, rate.toDouble()));
         } else if (args[i] == "--sets" && i + 1 < args.size())
-            cpu_options.sets = step_options.sets = args[++i].split(',');
+            cpu_options.sets = step_options.sets = snapshot_options.sets = args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
             cpu_options.recordings = args[++i];
         else if (args[i] == "--grid-only")
@@ -179,8 +187,10 @@ int main(int argc, char** argv) {
                          "       grid_bench --steps [--runs N] [--sets %s]\n"
                          "       grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] "
                          "[--channels N]\n"
-                         "       grid_bench --enlarge [--seconds N] [--runs N] [--returns N]\n",
-                         qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()));
+                         "       grid_bench --enlarge [--seconds N] [--runs N] [--returns N]\n"
+                         "       grid_bench --snapshot [--runs N] [--sets %s]\n",
+                         qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
+                         qPrintable(gridSnapshotSetNames()));
             return 2;
         }
     }
@@ -188,6 +198,8 @@ int main(int argc, char** argv) {
         return runGridSoakBench(soak_options);
     if (steps)
         return runGridStepBench(step_options);
+    if (snapshot)
+        return runGridSnapshotBench(snapshot_options);
     if (speed) {
         if (seconds > 0)
             speed_options.seconds = std::max(seconds, 2);

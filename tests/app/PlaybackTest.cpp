@@ -492,12 +492,17 @@ TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
         if (!action->isSeparator())
             texts.push_back(action->text());
     EXPECT_EQ(texts, (QStringList{"Enlarge\t3", "Reset zoom\tZ", "Hear this cell\tA",
-                                  "Show names and times\tI", "Step back a frame\t,",
+                                  "Show names and times\tI", "Save this cell's picture\tS",
+                                  "Save every cell's picture\tCtrl+S", "Step back a frame\t,",
                                   "Step forward a frame\t.", "Go to time\u2026\tCtrl+G"}));
     EXPECT_FALSE(grid_menu.actions()[1]->isEnabled()) << "nothing to reset";
     grid_menu.actions()[0]->trigger();
     grid_menu.actions()[2]->trigger();
-    EXPECT_EQ(chosen, (std::vector<KeyAction>{KeyAction::EnlargeCell, KeyAction::HearCell}));
+    grid_menu.actions()[4]->trigger();
+    grid_menu.actions()[5]->trigger();
+    EXPECT_EQ(chosen,
+              (std::vector<KeyAction>{KeyAction::EnlargeCell, KeyAction::HearCell,
+                                      KeyAction::SaveCellPicture, KeyAction::SaveSnapshot}));
 
     state.enlarged = state.zoomed = state.heard = state.labels_shown = true;
     CellMenu enlarged_menu(state, [](KeyAction) {});

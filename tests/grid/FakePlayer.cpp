@@ -209,6 +209,21 @@ void FakePlayer::freezePicture(bool frozen) {
     picture_frozen_ = frozen;
 }
 
+void FakePlayer::takePicture(std::function<void(QImage picture, double position_s)> taken) {
+    calls.push_back("picture");
+    QImage picture;
+    const double position_s = currentPosition();
+    if (open_) {
+        picture = QImage(4, 3, QImage::Format_RGB32);
+        const int grey = std::clamp(static_cast<int>(std::lround(position_s * 10.0)), 0, 255);
+        picture.fill(qRgb(grey, grey, grey));
+    }
+    loop_.post([alive = alive_, taken = std::move(taken), picture, position_s] {
+        if (*alive)
+            taken(picture, picture.isNull() ? 0.0 : position_s);
+    });
+}
+
 void FakePlayer::close() {
     if (!url_.empty())
         calls.push_back("close");

@@ -50,6 +50,9 @@ public:
     bool positionShown() const override;
     bool readyToRun() const override;
     void freezePicture(bool frozen) override;
+    // A small picture filled with a grey of the player's position (in tenths of a second),
+    // handed out queued; none when not open.
+    void takePicture(std::function<void(QImage picture, double position_s)> taken) override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;
     void setPositionShownHandler(std::function<void()> handler) override;
@@ -64,7 +67,7 @@ public:
     double speed() const { return rate_; }
     bool pictureFrozen() const { return picture_frozen_; }
     // The calls made, as "play", "pause", "stop", "seek 4.25", "speed 0.5", "open <url>",
-    // "close".
+    // "picture", "close".
     std::vector<std::string> calls;
     // Set when the player is destroyed (the test keeps the flag).
     std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);

@@ -1,0 +1,94 @@
+#include "SnapshotSaver.h"
+
+#include "CellPictures.h"
+#include "LogSafeText.h"
+#include "Logger.h"
+#include "ScreenGrid.h"
+#include "SnapshotGrid.h"
+#include "StepRules.h"
+#include "VideoSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <utility>
+
+SnapshotSaver::SnapshotSaver(ScreenGrid& grid, const VideoSet& set,
+                             std::function<QString()> set_file,
+                             std::function<void(const QString&)> say, SnapshotWriter writer)
+    : Grid(grid), Set(set), SetFile(std::move(set_file)), Say(std::move(say)),
+      Writer(std::move(writer)) {
+    Writing.setMaxThreadCount(1);
+}
+
+SnapshotSaver::~SnapshotSaver() {
+    Writing.waitForDone();
+}
+
+void SnapshotSaver::SaveCell(unsigned cell) {
+    Save(cell);
+}
+
+void SnapshotSaver::SaveAll() {
+    Save(std::nullopt);
+}
+
+void SnapshotSaver::Save(std::optional<unsigned> cell) {
+    if (!Grid.HasCells())
+        return;
+    LogText(cell ? "Snapshot of cell " + std::to_string(*cell + 1) : std::string("Snapshot"));
+    const QString set_file = SetFile();
+    const unsigned columns = Grid.GetColumns();
+    CellPictures::Take(Grid, cell,
+                       [self = QPointer(this), set_file, columns,
+                        whole = !cell](double instant_s, std::vector<CellPictures::Picture> taken) {
+                           if (self)
+                               self->Write(set_file, columns, whole, instant_s, std::move(taken));
+                       });
+}
+
+void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole, double instant_s,
+                          std::vector<CellPictures::Picture> taken) {
+    Snapshot snapshot;
+    snapshot.set_file = set_file;
+    snapshot.time_s = instant_s;
+    std::vector<QImage> tiles;
+    for (CellPictures::Picture& picture : taken) {
+        if (picture.cell >= tiles.size())
+            tiles.resize(picture.cell + 1);
+        if (picture.image.isNull() || picture.cell >= Set.Channels.size())
+            continue;
+        const VideoChannel& channel = Set.Channels[picture.cell];
+        tiles[picture.cell] = picture.image;
+        snapshot.channels.push_back(
+            {std::move(picture.image), QString::fromStdString(ChannelName(channel.FileName)),
+             QFile::decodeName(channel.FileName.c_str()), picture.position_s,
+             channel.FrameRate_hz > 0.0
+                 ? stepping::frameAt(picture.position_s, channel.FrameRate_hz)
+                 : -1});
+    }
+    if (whole)
+        snapshot.grid = SnapshotGrid::Compose(tiles, static_cast<int>(std::max(columns, 1u)));
+    // Encoding a few dozen large pictures takes a while: not on the UI thread.
+    Writing.start([this, snapshot = std::move(snapshot)] {
+        SnapshotWriter::Result result = Writer.Save(snapshot);
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)] { Report(result); }, Qt::QueuedConnection);
+    });
+}
+
+void SnapshotSaver::Report(const SnapshotWriter::Result& result) {
+    QString text = result.error;
+    if (text.isEmpty()) {
+        const auto count = result.pictures.size();
+        text = QString("Saved %1 %2 to %3")
+                   .arg(count)
+                   .arg(count == 1 ? "picture" : "pictures")
+                   .arg(QDir::toNativeSeparators(result.folder));
+    }
+    LogText(LogSafeText(text.toStdString()));
+    Say(text);
+    emit Saved(result);
+}

@@ -1,0 +1,206 @@
+// Snapshots of a grid on the engine's own players, of generated channels whose every frame shows
+// its number: every cell's picture of one instant, playing or paused, at the recording's own
+// size, as decoded (no label drawn over it), and the manifest saying what each file holds.
+#include "SnapshotSaver.h"
+
+#include "EventLoopWait.h"
+#include "Logger.h"
+#include "ScreenGrid.h"
+#include "VideoSet.h"
+#include "WmvFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+constexpr int kWidth = 176;
+constexpr int kHeight = 144;
+constexpr int kRate_hz = 25;
+constexpr int kGridCells = 4; // the fixture's frame number is drawn as 4 x 4 blocks
+
+// Whether every block of a fixture frame is one flat grey, away from its edges where the codec
+// blurs: text or a box drawn over the picture breaks that.
+bool OnlyTheFrameNumber(const QImage& image) {
+    const int margin = 4;
+    for (int by = 0; by < kGridCells; ++by)
+        for (int bx = 0; bx < kGridCells; ++bx) {
+            const int x0 = bx * image.width() / kGridCells + margin;
+            const int x1 = (bx + 1) * image.width() / kGridCells - margin;
+            const int y0 = by * image.height() / kGridCells + margin;
+            const int y1 = (by + 1) * image.height() / kGridCells - margin;
+            const int centre = qGray(image.pixel((x0 + x1) / 2, (y0 + y1) / 2));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (std::abs(qGray(pixel) - centre) > 40 ||
+                        std::abs(qRed(pixel) - qBlue(pixel)) > 24)
+                        return false;
+                }
+        }
+    return true;
+}
+
+int FrameNumberOf(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    return fixture::frameIndexAt(image.constBits(), static_cast<int>(image.bytesPerLine()), 4,
+                                 image.width(), image.height());
+}
+
+class SnapshotOnEngine : public testing::TestWithParam<bool> {
+protected:
+    SnapshotOnEngine() {
+        AppLog.SetLogFile(folder_.filePath("viewer.log").toStdString(), 5);
+        // Four cells smaller than the recordings.
+        panel_.resize(2 * kWidth - 60, 2 * kHeight - 60);
+        panel_.show();
+        grid_.SetVideoSet(&set_);
+        grid_.SetParentPanel(&panel_);
+        grid_.CreateCells();
+    }
+    ~SnapshotOnEngine() override { AppLog.SetLogFile("", 0); }
+
+    void Load(int channels) {
+        QDir().mkpath(folder_.filePath("set"));
+        for (int i = 0; i < channels; ++i) {
+            fixture::WmvSpec spec;
+            spec.width = kWidth;
+            spec.height = kHeight;
+            spec.fps = kRate_hz;
+            spec.duration_s = 4.0;
+            spec.audio = false;
+            const std::string path =
+                folder_.filePath("set/cam" + QString::number(i + 1) + ".wmv").toStdString();
+            ASSERT_EQ(fixture::writeWmv(path, spec), "");
+            set_.Channels.push_back({path, spec.duration_s, kWidth, kHeight, kRate_hz});
+        }
+        set_.MaxDuration = 4.0;
+        set_.MaxWidth = kWidth;
+        set_.MaxHeight = kHeight;
+        grid_.Render();
+    }
+
+    // Saves and waits for the outcome.
+    std::optional<SnapshotWriter::Result> Save(std::optional<unsigned> cell) {
+        QSignalSpy saved(&saver_, &SnapshotSaver::Saved);
+        cell ? saver_.SaveCell(*cell) : saver_.SaveAll();
+        if (!testsupport::waitFor([&] { return !saved.isEmpty(); }, 10000))
+            return std::nullopt;
+        return saved.first().first().value<SnapshotWriter::Result>();
+    }
+
+    QTemporaryDir folder_;
+    const QString pictures_ = folder_.filePath("Pictures");
+    QWidget panel_;
+    VideoSet set_;
+    ScreenGrid grid_;
+    QStringList said_;
+    SnapshotSaver saver_{grid_, set_, [this] { return folder_.filePath("set/cams.zip"); },
+                         [this](const QString& text) { said_.append(text); },
+                         // Never the real pictures folder.
+                         SnapshotWriter(pictures_)};
+};
+
+// Playing (true) the grid is paused at the key's instant and plays on; paused it stays.
+TEST_P(SnapshotOnEngine, EveryCellsPictureOfOneInstantAtItsOwnSizeWithoutLabels) {
+    const bool playing = GetParam();
+    Load(4);
+    grid_.SetLabelsShown(true);
+    if (playing) {
+        grid_.Play();
+        ASSERT_TRUE(testsupport::waitFor([&] { return grid_.GetState() == GridState::Playing; }));
+        testsupport::spin(600);
+    } else {
+        grid_.SetPlayPos(1.52);
+        ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+    }
+    ASSERT_LT(grid_.GetCellWidth(), kWidth);
+
+    const std::optional<SnapshotWriter::Result> result = Save(std::nullopt);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->error, "");
+    EXPECT_EQ(result->folder, QDir(pictures_).filePath("Tessarline/cams"));
+    ASSERT_EQ(result->pictures.size(), 5);
+    ASSERT_EQ(said_,
+              QStringList{"Saved 5 pictures to " + QDir::toNativeSeparators(result->folder)});
+
+    QFile manifest_file(result->manifest);
+    ASSERT_TRUE(manifest_file.open(QIODevice::ReadOnly));
+    const QJsonObject manifest = QJsonDocument::fromJson(manifest_file.readAll()).object();
+    const QJsonArray entries = manifest["pictures"].toArray();
+    ASSERT_EQ(entries.size(), 5);
+    std::optional<int> instant_frame;
+    int channels = 0;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString path = QDir(result->folder).filePath(entry["file"].toString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(entry["sha256"].toString(),
+                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const QImage image = QImage::fromData(bytes, "PNG");
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_EQ(entry["width"].toInt(), image.width());
+        EXPECT_EQ(entry["height"].toInt(), image.height());
+        if (entry["kind"].toString() == "grid") {
+            EXPECT_EQ(image.size(), QSize(2 * kWidth, 2 * kHeight));
+            continue;
+        }
+        ++channels;
+        EXPECT_EQ(image.size(), QSize(kWidth, kHeight)) << path.toStdString();
+        EXPECT_TRUE(OnlyTheFrameNumber(image)) << path.toStdString();
+        const int frame = FrameNumberOf(image);
+        ASSERT_GE(frame, 0) << path.toStdString();
+        if (!instant_frame)
+            instant_frame = frame;
+        EXPECT_EQ(frame, *instant_frame) << path.toStdString();
+        EXPECT_EQ(entry["frame"].toInt(), frame) << path.toStdString();
+        EXPECT_NEAR(entry["time_s"].toDouble(), frame / double(kRate_hz), 1e-3);
+        EXPECT_TRUE(entry["channel"].toString().startsWith("cam"));
+        EXPECT_TRUE(entry["source_file"].toString().endsWith(entry["channel"].toString() + ".wmv"));
+    }
+    EXPECT_EQ(channels, 4);
+    ASSERT_TRUE(instant_frame);
+    EXPECT_NEAR(manifest["time_s"].toDouble(), *instant_frame / double(kRate_hz), 1.0 / kRate_hz);
+    // A grid that was playing plays on from the snapshot's instant; a paused one stays.
+    if (playing) {
+        EXPECT_TRUE(testsupport::waitFor([&] { return grid_.GetState() == GridState::Playing; }));
+    } else {
+        EXPECT_EQ(*instant_frame, 38); // 1.52 s
+        EXPECT_EQ(grid_.GetState(), GridState::Paused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayingOrPaused, SnapshotOnEngine, testing::Bool());
+
+TEST_F(SnapshotOnEngine, OneCellsPictureAfterAStepIsTheSteppedFrame) {
+    Load(2);
+    grid_.SetPlayPos(2.0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+    grid_.StepTo(2.04);
+    ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+
+    const std::optional<SnapshotWriter::Result> result = Save(1u);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->error, "");
+    ASSERT_EQ(result->pictures.size(), 1);
+    EXPECT_TRUE(result->pictures[0].contains("cam2")) << result->pictures[0].toStdString();
+    const QImage image(result->pictures[0]);
+    EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(FrameNumberOf(image), 51);
+    EXPECT_EQ(said_, QStringList{"Saved 1 picture to " + QDir::toNativeSeparators(result->folder)});
+}
+
+} // namespace
