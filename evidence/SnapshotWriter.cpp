@@ -15,7 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,13 +38,35 @@ void Log(const QString& text) {
     LogText(LogSafeText(text.toStdString()));
 }
 
+// zlib's fastest levels: a grid of 16 pictures of 720p makes a PNG of 5120 x 2880, which zlib's
+// default level takes over a second to pack for a few percent less.
+constexpr int kPngQuality = 80;
+
 QByteArray Png(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
+    if (image.isNull() || !image.save(&buffer, "PNG", kPngQuality))
         return {};
     return bytes;
+}
+
+// Every picture's PNG, packed on as many threads as the processor runs at once.
+std::vector<QByteArray> Pngs(const std::vector<const QImage*>& images) {
+    std::vector<QByteArray> pngs(images.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < images.size(); i = next++)
+            pngs[i] = Png(*images[i]);
+    };
+    const std::size_t threads_wanted =
+        std::min<std::size_t>(images.size(), std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t helpers = threads_wanted > 0 ? threads_wanted - 1 : 0;
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    return pngs;
 }
 
 QJsonObject PictureEntry(const QByteArray& png, const QImage& image, double time_s) {
@@ -76,9 +102,16 @@ void Undo(const QStringList& files, const QStringList& folders) {
 
 // Each channel's picture and the grid's, as PNG files, with their lines in the manifest.
 std::vector<PendingFile> Encode(const Snapshot& snapshot, const QString& set_name) {
+    std::vector<const QImage*> images;
+    for (const SnapshotPicture& picture : snapshot.channels)
+        images.push_back(&picture.image);
+    if (!snapshot.grid.isNull())
+        images.push_back(&snapshot.grid);
+    std::vector<QByteArray> pngs = Pngs(images);
     std::vector<PendingFile> files;
     const auto add = [&](const QString& name, const QImage& image, double time_s) {
-        PendingFile& file = files.emplace_back(PendingFile{name, Png(image), {}});
+        PendingFile& file =
+            files.emplace_back(PendingFile{name, std::move(pngs[files.size()]), {}});
         file.entry = PictureEntry(file.bytes, image, time_s);
         return &file.entry;
     };
