@@ -2,6 +2,7 @@
 
 #include "BenchFigures.h"
 #include "BenchGrid.h"
+#include "BenchSets.h"
 #include "CellPictures.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-struct SetSpec {
-    const char* name;
-    const char* label;
-    int width;
-    int height;
-    int video_kbps;
-    int channels;
-};
-
-constexpr SetSpec kSets[] = {
+constexpr BenchSet kSets[] = {
     {"cif16", "16 x CIF", 352, 288, 600, 16},
     {"hd16", "16 x 720p", 1280, 720, 2500, 16},
 };
@@ -109,10 +101,7 @@ RunFigures measure(const VideoChannel& channel, int channels, bool playing,
 } // namespace
 
 QString gridSnapshotSetNames() {
-    QStringList names;
-    for (const SetSpec& set : kSets)
-        names << set.name;
-    return names.join(',');
+    return benchSetNames(kSets);
 }
 
 int runGridSnapshotBench(const GridSnapshotOptions& options) {
@@ -123,21 +112,15 @@ int runGridSnapshotBench(const GridSnapshotOptions& options) {
     std::printf("%-10s %8s %7s %16s %16s %14s\n", "", "state", "files", "pictures in ms",
                 "all written ms", "UI stall ms");
     std::fflush(stdout);
-    for (const SetSpec& set : kSets) {
+    benchsupport::FootageSpec footage = benchsupport::cameraFootage(352, 288, 600);
+    footage.duration_s = kFootage_s;
+    footage.sound = false;
+    for (const BenchSet& set : kSets) {
         if (!options.sets.isEmpty() && !options.sets.contains(set.name))
             continue;
-        const QString path = folder.filePath(QString("%1x%2.wmv").arg(set.width).arg(set.height));
-        if (!QFileInfo::exists(path)) {
-            benchsupport::FootageSpec spec =
-                benchsupport::cameraFootage(set.width, set.height, set.video_kbps);
-            spec.duration_s = kFootage_s;
-            spec.sound = false;
-            if (const QString why = benchsupport::encodeFootage(path, spec); !why.isEmpty()) {
-                std::printf("%-10s skipped: %s\n", set.label, qPrintable(why));
-                continue;
-            }
-        }
-        const VideoChannel channel{path.toStdString(), kFootage_s, set.width, set.height, 25.0};
+        const VideoChannel channel = benchSetChannel(set, folder, footage);
+        if (channel.FileName.empty())
+            continue;
         for (const bool playing : {true, false}) {
             std::vector<double> taken, saved, stall;
             int files = 0;

@@ -2,6 +2,7 @@
 
 #include "BenchFigures.h"
 #include "BenchGrid.h"
+#include "BenchSets.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridReview.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-struct SetSpec {
-    const char* name;
-    const char* label;
-    int width;
-    int height;
-    int video_kbps;
-    int channels;
-};
-
-constexpr SetSpec kSets[] = {
+constexpr BenchSet kSets[] = {
     {"cif16", "16 x CIF", 352, 288, 600, 16},
     {"cif32", "32 x CIF", 352, 288, 600, 32},
     {"hd4", "4 x 720p", 1280, 720, 2500, 4},
@@ -120,10 +112,7 @@ RunFigures measure(const VideoChannel& channel, int channels, const GridStepOpti
 } // namespace
 
 QString gridStepSetNames() {
-    QStringList names;
-    for (const SetSpec& set : kSets)
-        names << set.name;
-    return names.join(',');
+    return benchSetNames(kSets);
 }
 
 int runGridStepBench(const GridStepOptions& options) {
@@ -134,23 +123,15 @@ int runGridStepBench(const GridStepOptions& options) {
     std::printf("%-10s %28s %28s %10s %8s %9s\n", "", "back ms p50 / p95 / max",
                 "forward ms p50 / p95 / max", "jog pic/s", "jog same", "store MiB");
     std::fflush(stdout);
-    for (const SetSpec& set : kSets) {
+    benchsupport::FootageSpec footage;
+    footage.duration_s = kFootage_s;
+    footage.key_frame_interval_frames = kKeyFrameEveryFrames;
+    for (const BenchSet& set : kSets) {
         if (!options.sets.isEmpty() && !options.sets.contains(set.name))
             continue;
-        const QString path = folder.filePath(QString("%1x%2.wmv").arg(set.width).arg(set.height));
-        if (!QFileInfo::exists(path)) {
-            benchsupport::FootageSpec spec;
-            spec.width = set.width;
-            spec.height = set.height;
-            spec.video_kbps = set.video_kbps;
-            spec.duration_s = kFootage_s;
-            spec.key_frame_interval_frames = kKeyFrameEveryFrames;
-            if (const QString why = benchsupport::encodeFootage(path, spec); !why.isEmpty()) {
-                std::printf("%-10s skipped: %s\n", set.label, qPrintable(why));
-                continue;
-            }
-        }
-        const VideoChannel channel{path.toStdString(), kFootage_s, set.width, set.height, 25.0};
+        const VideoChannel channel = benchSetChannel(set, folder, footage);
+        if (channel.FileName.empty())
+            continue;
         std::vector<double> p50b, p95b, maxb, p50f, p95f, maxf, jog, same, store;
         for (int run = 0; run < options.runs; ++run) {
             const RunFigures f = measure(channel, set.channels, options);

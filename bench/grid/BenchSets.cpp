@@ -1,0 +1,28 @@
+#include "BenchSets.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+
+QString benchSetNames(std::span<const BenchSet> sets) {
+    QStringList names;
+    for (const BenchSet& set : sets)
+        names << set.name;
+    return names.join(',');
+}
+
+VideoChannel benchSetChannel(const BenchSet& set, const QTemporaryDir& folder,
+                             benchsupport::FootageSpec footage) {
+    const QString path = folder.filePath(QString("%1x%2.wmv").arg(set.width).arg(set.height));
+    if (!QFileInfo::exists(path)) {
+        footage.width = set.width;
+        footage.height = set.height;
+        footage.video_kbps = set.video_kbps;
+        if (const QString why = benchsupport::encodeFootage(path, footage); !why.isEmpty()) {
+            std::printf("%-10s skipped: %s\n", set.label, qPrintable(why));
+            return {};
+        }
+    }
+    return {path.toStdString(), footage.duration_s, set.width, set.height,
+            static_cast<double>(footage.fps)};
+}

@@ -1,0 +1,28 @@
+// The sets the grid benchmarks play: one generated camera-like file of a size, given to every cell,
+// and the names that choose them on the command line. Thread-safe: calls share no state.
+#pragma once
+
+#include "Footage.h"
+#include "VideoSet.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <span>
+
+struct BenchSet {
+    const char* name;  // as --sets names it
+    const char* label; // as the figures name it
+    int width;
+    int height;
+    int video_kbps;
+    int channels;
+};
+
+// The names of the sets, comma-separated, for the usage text.
+QString benchSetNames(std::span<const BenchSet> sets);
+
+// The set's channel file in folder, made from footage at the set's size and bitrate (once per
+// size: sets of one size share it); an empty file name when it cannot be made (the reason
+// printed).
+VideoChannel benchSetChannel(const BenchSet& set, const QTemporaryDir& folder,
+                             benchsupport::FootageSpec footage);
