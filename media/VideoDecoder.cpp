@@ -151,10 +151,14 @@ void VideoDecoder::run() {
             return;
         if (room == FrameQueue::Room::Woken)
             continue;
-        const std::uint64_t changes = controls_.stageChanges();
-        if (storedFarEnough()) {
-            controls_.waitStage(changes, std::nullopt);
-            continue;
+        // Only a stepping job waits for steps; the changes are read before the look, so a step
+        // that comes in between is not missed.
+        if (job_.kind == PlaybackControls::Job::Kind::Fill) {
+            const std::uint64_t changes = controls_.stageChanges();
+            if (storedFarEnough()) {
+                controls_.waitStage(changes, std::nullopt);
+                continue;
+            }
         }
         DecodeAheadTurns::Turn turn;
         if (decodingAhead() && !turn.take(kTurnWait))
