@@ -25,6 +25,8 @@ SnapshotSaver::SnapshotSaver(ScreenGrid& grid, const VideoSet& set,
 
 SnapshotSaver::~SnapshotSaver() {
     Writing.waitForDone();
+    for (CellPictures::Hold& hold : Holds)
+        hold.dismiss();
 }
 
 void SnapshotSaver::SaveCell(unsigned cell) {
@@ -41,16 +43,17 @@ void SnapshotSaver::Save(std::optional<unsigned> cell) {
     LogText(cell ? "Snapshot of cell " + std::to_string(*cell + 1) : std::string("Snapshot"));
     const QString set_file = SetFile();
     const unsigned columns = Grid.GetColumns();
-    CellPictures::Take(Grid, cell,
-                       [self = QPointer(this), set_file, columns,
-                        whole = !cell](double instant_s, std::vector<CellPictures::Picture> taken) {
-                           if (self)
-                               self->Write(set_file, columns, whole, instant_s, std::move(taken));
-                       });
+    CellPictures::Take(
+        Grid, cell,
+        [self = QPointer(this), set_file, columns, whole = !cell](
+            double instant_s, std::vector<CellPictures::Picture> taken, CellPictures::Hold hold) {
+            if (self)
+                self->Write(set_file, columns, whole, instant_s, std::move(taken), std::move(hold));
+        });
 }
 
 void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole, double instant_s,
-                          std::vector<CellPictures::Picture> taken) {
+                          std::vector<CellPictures::Picture> taken, CellPictures::Hold hold) {
     Snapshot snapshot;
     snapshot.set_file = set_file;
     snapshot.time_s = instant_s;
@@ -71,7 +74,9 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
     }
     if (whole)
         snapshot.grid = SnapshotGrid::Compose(tiles, static_cast<int>(std::max(columns, 1u)));
-    // Encoding a few dozen large pictures takes a while: not on the UI thread.
+    // Encoding a few dozen large pictures takes a while: not on the UI thread, and with the grid
+    // held so that its players do not compete for the processor.
+    Holds.push_back(std::move(hold));
     Writing.start([this, snapshot = std::move(snapshot)] {
         SnapshotWriter::Result result = Writer.Save(snapshot);
         QMetaObject::invokeMethod(
@@ -80,6 +85,7 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
 }
 
 void SnapshotSaver::Report(const SnapshotWriter::Result& result) {
+    Holds.pop_front();
     QString text = result.error;
     if (text.isEmpty()) {
         const auto count = result.pictures.size();

@@ -1,8 +1,9 @@
 // Saves what the snapshot keys ask for: the picture of one cell, or every cell's picture of one
 // instant with a picture of the whole grid, each taken from its player's decoded frame at the
 // recording's own size (CellPictures), named after its channel with its time and frame number,
-// and written off the UI thread (SnapshotWriter) so the window stays responsive; the outcome is
-// said on screen and logged. UI thread only; the files are written on a thread of its own.
+// and written off the UI thread (SnapshotWriter) so the window stays responsive, a running grid
+// held on the instant until then; the outcome is said on screen and logged. UI thread only; the
+// files are written on a thread of its own.
 #pragma once
 
 #include "CellPictures.h"
@@ -10,6 +11,7 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,7 +26,7 @@ public:
     SnapshotSaver(ScreenGrid& grid, const VideoSet& set, std::function<QString()> set_file,
                   std::function<void(const QString&)> say,
                   SnapshotWriter writer = SnapshotWriter());
-    // Waits for a snapshot being written.
+    // Waits for a snapshot being written; a grid held for it is not played on.
     ~SnapshotSaver() override;
 
     void SaveCell(unsigned cell);
@@ -38,7 +40,7 @@ private:
     void Save(std::optional<unsigned> cell);
     // Makes the snapshot of the pictures taken and writes it on the writing thread.
     void Write(const QString& set_file, unsigned columns, bool whole, double instant_s,
-               std::vector<CellPictures::Picture> taken);
+               std::vector<CellPictures::Picture> taken, CellPictures::Hold hold);
     void Report(const SnapshotWriter::Result& result);
 
     ScreenGrid& Grid;
@@ -47,4 +49,6 @@ private:
     std::function<void(const QString&)> Say;
     const SnapshotWriter Writer;
     QThreadPool Writing; // one thread: snapshots are written one after the other
+    // The holds of the snapshots being written, in the order they are written and reported.
+    std::deque<CellPictures::Hold> Holds;
 };

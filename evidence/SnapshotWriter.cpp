@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -51,13 +52,22 @@ QByteArray Png(const QImage& image) {
     return bytes;
 }
 
-// Every picture's PNG, packed on as many threads as the processor runs at once.
+// Every picture's PNG, packed on as many threads as the processor runs at once, largest first:
+// the grid's picture is as large as all the others together, and packed last it would leave
+// every thread but one idle while it is.
 std::vector<QByteArray> Pngs(const std::vector<const QImage*>& images) {
     std::vector<QByteArray> pngs(images.size());
+    std::vector<std::size_t> order(images.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto pixels = [&](std::size_t i) {
+        return static_cast<qint64>(images[i]->width()) * images[i]->height();
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return pixels(a) > pixels(b); });
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < images.size(); i = next++)
-            pngs[i] = Png(*images[i]);
+        for (std::size_t k = next++; k < order.size(); k = next++)
+            pngs[order[k]] = Png(*images[order[k]]);
     };
     const std::size_t threads_wanted =
         std::min<std::size_t>(images.size(), std::max(1u, std::thread::hardware_concurrency()));

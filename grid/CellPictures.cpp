@@ -21,15 +21,30 @@ struct Pending {
 };
 
 void Finish(Pending& pending) {
-    // The grid plays on only when it still stands where it was paused: nothing else (a seek,
-    // a step, a new set) was done to it meanwhile.
-    if (pending.resume && pending.grid.GetState() == GridState::Paused &&
-        pending.grid.GetPlayPos() == pending.instant_s)
-        pending.grid.Play();
-    pending.taken(pending.instant_s, std::move(pending.pictures));
+    pending.taken(pending.instant_s, std::move(pending.pictures),
+                  pending.resume ? CellPictures::Hold(pending.grid, pending.instant_s)
+                                 : CellPictures::Hold());
 }
 
 } // namespace
+
+CellPictures::Hold::Hold(Hold&& other) noexcept
+    : grid_(std::exchange(other.grid_, nullptr)), instant_s_(other.instant_s_) {}
+
+CellPictures::Hold& CellPictures::Hold::operator=(Hold&& other) noexcept {
+    if (this != &other) {
+        release();
+        grid_ = std::exchange(other.grid_, nullptr);
+        instant_s_ = other.instant_s_;
+    }
+    return *this;
+}
+
+void CellPictures::Hold::release() {
+    ScreenGrid* const grid = std::exchange(grid_, nullptr);
+    if (grid && grid->GetState() == GridState::Paused && grid->GetPlayPos() == instant_s_)
+        grid->Play();
+}
 
 void CellPictures::Take(ScreenGrid& grid, std::optional<unsigned> cell, Taken taken) {
     auto pending = std::make_shared<Pending>(grid, std::move(taken));

@@ -92,7 +92,7 @@ RunFigures measure(const VideoChannel& channel, int channels, bool playing,
     }
     bool taken = false;
     since.restart();
-    CellPictures::Take(grid, std::nullopt, [&](double, auto) { taken = true; });
+    CellPictures::Take(grid, std::nullopt, [&](double, auto, auto) { taken = true; });
     testsupport::waitFor([&] { return taken; }, 60000);
     figures.taken_ms = static_cast<double>(since.nsecsElapsed()) / 1e6;
     return figures;

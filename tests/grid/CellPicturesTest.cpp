@@ -1,5 +1,5 @@
 // The pictures of a grid's cells taken for a snapshot, on scripted players: one instant for every
-// cell, a running grid paused for it and playing on, channels that ended left out.
+// cell, a running grid paused for it and playing on once let go, channels that ended left out.
 #include "CellPictures.h"
 
 #include "GridFixture.h"
@@ -14,13 +14,14 @@ protected:
     struct Outcome {
         double instant_s = -1.0;
         std::vector<CellPictures::Picture> pictures;
+        CellPictures::Hold hold;
     };
 
     // Takes the pictures and runs the loop until they are in.
     std::optional<Outcome> Take(std::optional<unsigned> cell) {
         std::optional<Outcome> outcome;
-        CellPictures::Take(*grid_, cell, [&](double instant_s, auto pictures) {
-            outcome = Outcome{instant_s, std::move(pictures)};
+        CellPictures::Take(*grid_, cell, [&](double instant_s, auto pictures, auto hold) {
+            outcome = Outcome{instant_s, std::move(pictures), std::move(hold)};
         });
         loop_->processEvents();
         return outcome;
@@ -45,9 +46,14 @@ TEST_F(Pictures, APlayingGridIsPausedOnOneInstantForThemAndPlaysOn) {
     const double main_s = P(0).currentPosition();
     ClearCalls();
 
-    const std::optional<Outcome> outcome = Take(std::nullopt);
+    std::optional<Outcome> outcome = Take(std::nullopt);
     ASSERT_TRUE(outcome);
     EXPECT_DOUBLE_EQ(outcome->instant_s, main_s);
+    // Held on the instant while the pictures are packed.
+    Advance(500);
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
+    EXPECT_DOUBLE_EQ(grid_->GetPlayPos(), main_s);
+    outcome->hold.release();
     EXPECT_EQ(CellsOf(*outcome), (std::vector<unsigned>{0, 1, 2}));
     for (const CellPictures::Picture& picture : outcome->pictures) {
         EXPECT_FALSE(picture.image.isNull()) << picture.cell;
@@ -93,15 +99,28 @@ TEST_F(Pictures, AGridChangedMeanwhileIsNotStartedAgain) {
     PlayAndSync();
     Advance(500);
     std::optional<Outcome> outcome;
-    CellPictures::Take(*grid_, std::nullopt, [&](double instant_s, auto pictures) {
-        outcome = Outcome{instant_s, std::move(pictures)};
+    CellPictures::Take(*grid_, std::nullopt, [&](double instant_s, auto pictures, auto hold) {
+        outcome = Outcome{instant_s, std::move(pictures), std::move(hold)};
     });
     // A new set is opened before the pictures are in.
     grid_->Clear();
     Load({10, 10});
     loop_->processEvents();
     ASSERT_TRUE(outcome);
+    outcome->hold.release();
     EXPECT_EQ(grid_->GetState(), GridState::Stopped);
+}
+
+TEST_F(Pictures, AHeldGridMovedMeanwhileIsNotStartedWhenLetGo) {
+    Load({10, 10});
+    PlayAndSync();
+    Advance(500);
+    std::optional<Outcome> outcome = Take(std::nullopt);
+    ASSERT_TRUE(outcome);
+    grid_->SetPlayPos(7.0);
+    Advance(100);
+    outcome->hold.release();
+    EXPECT_EQ(grid_->GetState(), GridState::Paused);
 }
 
 } // namespace
