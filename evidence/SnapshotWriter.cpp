@@ -24,11 +24,19 @@
 
 namespace {
 
-// One file of the snapshot, encoded and named, before it is written.
+// One file of the snapshot: its picture, its name and its line in the manifest, and once packed
+// and written, where it went or why not.
 struct PendingFile {
+    PendingFile(const QImage& i, QString n, QJsonObject e, double t)
+        : image(&i), name(std::move(n)), entry(std::move(e)), time_s(t) {}
+
+    const QImage* image = nullptr;
     QString name;
-    QByteArray bytes;
-    QJsonObject entry; // its line in the manifest; the file name is added once written
+    QJsonObject entry;
+    double time_s = 0.0;
+    bool started = false; // not after another file failed
+    bool packed = false;
+    SnapshotFile::Result written;
 };
 
 QString Shown(const QString& path) {
@@ -52,40 +60,52 @@ QByteArray Png(const QImage& image) {
     return bytes;
 }
 
-// Every picture's PNG, packed on as many threads as the processor runs at once, largest first:
-// the grid's picture is as large as all the others together, and packed last it would leave
-// every thread but one idle while it is.
-std::vector<QByteArray> Pngs(const std::vector<const QImage*>& images) {
-    std::vector<QByteArray> pngs(images.size());
-    std::vector<std::size_t> order(images.size());
+void AddPictureFacts(QJsonObject& entry, const QByteArray& png, const QImage& image,
+                     double time_s) {
+    entry.insert("time_s", time_s);
+    entry.insert("time", MediaTimeText::Clock(time_s));
+    entry.insert("width", image.width());
+    entry.insert("height", image.height());
+    entry.insert("sha256", QString::fromLatin1(
+                               QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex()));
+}
+
+// Packs every picture as PNG and writes it into folder, on as many threads as the processor runs
+// at once, so that one file reaches the disk while others are packed. Largest first: the grid's
+// picture is as large as all the others together, and packed last it would leave every thread
+// but one idle while it is. After a failure no further file is started.
+void PackAndWrite(std::vector<PendingFile>& files, const QString& folder,
+                  const SnapshotWriter::FileWrite& write) {
+    std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     const auto pixels = [&](std::size_t i) {
-        return static_cast<qint64>(images[i]->width()) * images[i]->height();
+        return static_cast<qint64>(files[i].image->width()) * files[i].image->height();
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return pixels(a) > pixels(b); });
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
     const auto work = [&] {
-        for (std::size_t k = next++; k < order.size(); k = next++)
-            pngs[order[k]] = Png(*images[order[k]]);
+        for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
+            PendingFile& file = files[order[k]];
+            file.started = true;
+            const QByteArray png = Png(*file.image);
+            file.packed = !png.isEmpty();
+            if (file.packed) {
+                AddPictureFacts(file.entry, png, *file.image, file.time_s);
+                file.written = write(folder, file.name, png);
+            }
+            if (file.written.outcome != SnapshotFile::Outcome::Written)
+                failed = true;
+        }
     };
     const std::size_t threads_wanted =
-        std::min<std::size_t>(images.size(), std::max(1u, std::thread::hardware_concurrency()));
+        std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t helpers = threads_wanted > 0 ? threads_wanted - 1 : 0;
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < helpers; ++i)
         threads.emplace_back(work);
     work();
-    return pngs;
-}
-
-QJsonObject PictureEntry(const QByteArray& png, const QImage& image, double time_s) {
-    return {{"time_s", time_s},
-            {"time", MediaTimeText::Clock(time_s)},
-            {"width", image.width()},
-            {"height", image.height()},
-            {"sha256", QString::fromLatin1(
-                           QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex())}};
 }
 
 // The folders from the first missing one down to folder, outermost first.
@@ -110,35 +130,24 @@ void Undo(const QStringList& files, const QStringList& folders) {
         QDir().rmdir(*folder);
 }
 
-// Each channel's picture and the grid's, as PNG files, with their lines in the manifest.
-std::vector<PendingFile> Encode(const Snapshot& snapshot, const QString& set_name) {
-    std::vector<const QImage*> images;
-    for (const SnapshotPicture& picture : snapshot.channels)
-        images.push_back(&picture.image);
-    if (!snapshot.grid.isNull())
-        images.push_back(&snapshot.grid);
-    std::vector<QByteArray> pngs = Pngs(images);
+// Each channel's picture and the grid's, named, with their lines in the manifest so far.
+std::vector<PendingFile> Plan(const Snapshot& snapshot, const QString& set_name) {
     std::vector<PendingFile> files;
-    const auto add = [&](const QString& name, const QImage& image, double time_s) {
-        PendingFile& file =
-            files.emplace_back(PendingFile{name, std::move(pngs[files.size()]), {}});
-        file.entry = PictureEntry(file.bytes, image, time_s);
-        return &file.entry;
-    };
     for (const SnapshotPicture& picture : snapshot.channels) {
         const QString channel = SnapshotNames::Part(picture.channel, "channel");
-        QJsonObject* entry =
-            add(SnapshotNames::ChannelPicture(set_name, channel, picture.time_s, picture.frame),
-                picture.image, picture.time_s);
-        entry->insert("kind", "channel");
-        entry->insert("channel", picture.channel);
-        entry->insert("source_file", picture.source_file);
-        entry->insert("frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
-                                                  : QJsonValue(QJsonValue::Null));
+        files.emplace_back(
+            picture.image,
+            SnapshotNames::ChannelPicture(set_name, channel, picture.time_s, picture.frame),
+            QJsonObject{{"kind", "channel"},
+                        {"channel", picture.channel},
+                        {"source_file", picture.source_file},
+                        {"frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
+                                                     : QJsonValue(QJsonValue::Null)}},
+            picture.time_s);
     }
     if (!snapshot.grid.isNull())
-        add(SnapshotNames::GridPicture(set_name, snapshot.time_s), snapshot.grid, snapshot.time_s)
-            ->insert("kind", "grid");
+        files.emplace_back(snapshot.grid, SnapshotNames::GridPicture(set_name, snapshot.time_s),
+                           QJsonObject{{"kind", "grid"}}, snapshot.time_s);
     return files;
 }
 
@@ -180,39 +189,49 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
         return result;
     }
 
-    std::vector<PendingFile> files = Encode(snapshot, set_name);
+    std::vector<PendingFile> files = Plan(snapshot, set_name);
     if (files.empty()) {
         result.error = "Nothing to save: no cell shows a picture";
         return result;
     }
-    for (const PendingFile& file : files)
-        if (file.bytes.isEmpty()) {
-            Log("Could not encode " + file.name + " as PNG");
-            result.error = "Could not make a PNG picture of " + file.name;
-            return result;
-        }
 
     const QStringList made_folders = MissingFolders(result.folder);
+    const auto undo = [&] {
+        QStringList written;
+        for (const PendingFile& file : files)
+            if (file.written.outcome == SnapshotFile::Outcome::Written)
+                written.append(file.written.path);
+        Undo(written, made_folders);
+        result.pictures.clear();
+        return result;
+    };
     const auto fail = [&](const SnapshotFile::Result& failure) {
         Log("Snapshot not saved in " + result.folder + ": " + failure.reason);
-        Undo(result.pictures, made_folders);
         result.error = failure.outcome == SnapshotFile::Outcome::NoSpace
                            ? "Not enough space to save the snapshot in " + Shown(result.folder)
                            : cannot_write;
-        result.pictures.clear();
-        return result;
+        return undo();
     };
     for (const QString& folder : made_folders)
         if (!QDir().mkdir(folder))
             return fail({SnapshotFile::Outcome::CannotWrite, {}, "cannot make " + folder});
 
+    PackAndWrite(files, result.folder, write_);
+    for (const PendingFile& file : files) {
+        if (!file.started)
+            continue; // another file failed first
+        if (!file.packed) {
+            Log("Could not encode " + file.name + " as PNG");
+            result.error = "Could not make a PNG picture of " + file.name;
+            return undo();
+        }
+        if (file.written.outcome != SnapshotFile::Outcome::Written)
+            return fail(file.written);
+    }
     QJsonArray entries;
     for (PendingFile& file : files) {
-        const SnapshotFile::Result outcome = write_(result.folder, file.name, file.bytes);
-        if (outcome.outcome != SnapshotFile::Outcome::Written)
-            return fail(outcome);
-        result.pictures.append(outcome.path);
-        file.entry.insert("file", QFileInfo(outcome.path).fileName());
+        result.pictures.append(file.written.path);
+        file.entry.insert("file", QFileInfo(file.written.path).fileName());
         entries.append(file.entry);
     }
     const QJsonObject manifest{

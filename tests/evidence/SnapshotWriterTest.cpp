@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -218,7 +219,7 @@ TEST_F(SnapshotWriterTest, AFileWhereItsFolderShouldBeFailsAndLeavesNothing) {
 
 TEST_F(SnapshotWriterTest, AFailingFileUndoesTheWholeSnapshot) {
     const struct {
-        int failing_file; // counted from 0; the manifest comes last, as the fifth
+        int failing_file; // counted from 0 as written; the manifest comes last, as the fifth
         SnapshotFile::Outcome outcome;
         const char* message;
     } cases[] = {
@@ -228,7 +229,7 @@ TEST_F(SnapshotWriterTest, AFailingFileUndoesTheWholeSnapshot) {
         {4, SnapshotFile::Outcome::CannotWrite, "Cannot write to %1"},
     };
     for (const auto& c : cases) {
-        int calls = 0;
+        std::atomic<int> calls{0}; // pictures are written from several threads at once
         const SnapshotWriter writer(
             root_.path(), [&](const QString& folder, const QString& name, const QByteArray& bytes) {
                 if (calls++ == c.failing_file)
@@ -236,7 +237,7 @@ TEST_F(SnapshotWriterTest, AFailingFileUndoesTheWholeSnapshot) {
                 return SnapshotFile::Write(folder, name, bytes);
             });
         const SnapshotWriter::Result result = writer.Save(ThreeChannels());
-        EXPECT_EQ(calls, c.failing_file + 1);
+        EXPECT_GT(calls, c.failing_file);
         EXPECT_EQ(result.error, QString(c.message).arg(QDir::toNativeSeparators(result.folder)));
         EXPECT_TRUE(result.pictures.isEmpty());
         EXPECT_EQ(FilesUnder(root_.path()), QStringList()) << "file " << c.failing_file;
