@@ -26,6 +26,7 @@ const QColor kBackground(64, 64, 64);
 const QColor kPauseOutline(80, 80, 80);
 const QColor kForeground(255, 255, 255);
 const QColor kUnplayedDot(120, 108, 86);
+const QColor kMarkTick(255, 176, 32);
 
 constexpr int kBarLeft = 13; // left edge of the first dot column
 constexpr int kBarPitch = 3; // distance between dot columns
@@ -150,6 +151,11 @@ void TPlayerDisplay::SetPlayPos(int seconds) {
 void TPlayerDisplay::SetVolumePos(int value) {
     volume_pos_ = std::clamp(value, 0, kVolumeMax);
     Invalidate();
+}
+
+void TPlayerDisplay::SetMarks(std::vector<double> marks_s) {
+    marks_s_ = std::move(marks_s);
+    RepaintRequest();
 }
 
 void TPlayerDisplay::SetPositioner(bool value) {
@@ -361,6 +367,15 @@ void TPlayerDisplay::PaintPositionBar(QPainter& painter) const {
             colour = kUnplayedDot;
         painter.fillRect(x + 3, 90, 2, 2, colour);
         painter.fillRect(x + 3, 93, 2, 2, colour);
+    }
+    if (duration_s_ <= 0 || columns <= 0)
+        return;
+    for (const double mark_s : marks_s_) {
+        if (!(mark_s >= 0.0 && mark_s <= duration_s_))
+            continue;
+        const int column = std::min(
+            columns - 1, static_cast<int>(static_cast<double>(columns) * mark_s / duration_s_));
+        painter.fillRect(kBarPitch * column + 13, 85, 2, 4, kMarkTick);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 // How the display follows its parent's client area.
 enum class TAlign { None, Top, Bottom, Left, Right, Client };
@@ -56,6 +57,10 @@ public:
     void SetVolumePos(int value);
     bool Positioner() const { return positioner_; }
     void SetPositioner(bool value);
+    // Seconds at which the position bar carries a small tick above its dots; none by default,
+    // the bar then as it always was.
+    const std::vector<double>& Marks() const { return marks_s_; }
+    void SetMarks(std::vector<double> marks_s);
 
     int ButtonCount() const { return button_count_; }
     int TextTop() const { return text_top_; }
@@ -119,6 +124,7 @@ private:
     QString frequency_;
     int duration_s_ = 0;
     int play_pos_s_ = 0;
+    std::vector<double> marks_s_;
     // Under this switch the button events would carry AltCode; no operation sets it.
     bool alt_numbering_ = false;
     const int button_count_ = 4;

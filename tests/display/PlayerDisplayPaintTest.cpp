@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -76,6 +77,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"FilledTenAndAHalf", 430, 21, 11}, BarCase{"Start", 3600, 0, 0},
                       BarCase{"NegativePosition", 3600, -20, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Marks put a small amber tick above the dot column they fall in, out-of-range ones none, and
+// leave the dots as they were.
+TEST_F(PlayerDisplayPaint, MarksAreTicksAboveTheirColumns) {
+    const QColor tick(255, 176, 32);
+    display.SetType(-1);
+    display.SetDuration(430);
+    display.SetPlayPos(21);
+    display.SetMarks({0.0, 21.5, 430.0, -1.0, 431.0});
+    const QImage image = Render(display);
+    const std::vector<int> ticked{0, 10, 214};
+    for (int i = 0; i < Columns(display); ++i) {
+        const bool marked = std::find(ticked.begin(), ticked.end(), i) != ticked.end();
+        for (int y = 85; y < 89; ++y)
+            for (int dx : {0, 1})
+                ASSERT_EQ(PixelAt(image, 13 + 3 * i + dx, y), marked ? tick : kBackground)
+                    << "column " << i << " y " << y;
+        EXPECT_TRUE(ColumnIs(image, i, i < 11 ? kWhite : kUnplayed));
+    }
+}
 
 TEST_F(PlayerDisplayPaint, PositionerOffDrawsNoBar) {
     display.SetPositioner(false);
