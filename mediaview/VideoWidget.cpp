@@ -135,6 +135,13 @@ void VideoWidget::zoomAt(double zoom, QPointF anchor) {
     update();
 }
 
+void VideoWidget::zoomOn(double zoom, QPointF centre) {
+    view_.setViewSize(size());
+    view_.zoomOn(zoom, centre);
+    updateDisplaySize();
+    update();
+}
+
 void VideoWidget::resetZoom() {
     drag_from_.reset();
     if (!view_.zoomed())

@@ -54,6 +54,9 @@ public:
     // Zooms to `zoom` (1 to 8), the point under `anchor` (widget pixels) kept there.
     void zoomAt(double zoom, QPointF anchor);
     void resetZoom();
+    // The point of the picture at the widget's centre, and a zoom shown again on such a point.
+    QPointF zoomCentre() const { return view_.centre(); }
+    void zoomOn(double zoom, QPointF centre);
     // Where the whole zoomed picture lies in the widget.
     QRectF zoomedRect() const { return view_.pictureRect(); }
 

@@ -25,6 +25,12 @@ void ZoomView::zoomAt(double zoom, QPointF anchor) {
     clampCentre();
 }
 
+void ZoomView::zoomOn(double zoom, QPointF centre) {
+    zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+    centre_ = QPointF(std::clamp(centre.x(), 0.0, 1.0), std::clamp(centre.y(), 0.0, 1.0));
+    clampCentre();
+}
+
 void ZoomView::panBy(QPointF delta) {
     const QSizeF size = fittedSize() * zoom_;
     if (size.isEmpty())

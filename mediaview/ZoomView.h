@@ -22,6 +22,11 @@ public:
     // Sets the zoom (clamped to 1x..8x) keeping the point of the picture under `anchor`, a
     // point of the view, where it is as far as the view's edges allow.
     void zoomAt(double zoom, QPointF anchor);
+    // Sets the zoom (clamped) with `centre`, a point of the picture, at the view's centre, as far
+    // as the view's edges allow: how a zoom that was kept is shown again.
+    void zoomOn(double zoom, QPointF centre);
+    // The point of the picture at the view's centre.
+    QPointF centre() const { return centre_; }
     // Moves the picture by `delta` view pixels, as far as it covers the view.
     void panBy(QPointF delta);
     void reset();

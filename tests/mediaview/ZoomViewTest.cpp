@@ -98,4 +98,34 @@ TEST(ZoomView, ResetShowsTheWholePictureAgain) {
     expectNear(view.pictureRect(), {0, 0, 160, 120});
 }
 
+// A zoom kept as its factor and centre is shown again on the same part of the picture, held
+// inside the picture where the view is of another size.
+TEST(ZoomView, AKeptZoomIsShownAgainOnItsCentre) {
+    const struct {
+        QSizeF view;
+        double zoom;
+        QPointF centre;
+        QRectF expected;
+    } cases[] = {
+        {{160, 120}, 4.0, {0.25, 0.25}, {-80, -60, 640, 480}},
+        {{160, 120}, 2.0, {0.0, 1.0}, {0, -120, 320, 240}}, // a corner: as far as the edges allow
+        {{160, 120}, 12.0, {0.5, 0.5}, {-560, -420, 1280, 960}},
+    };
+    for (const auto& c : cases) {
+        ZoomView view;
+        view.setViewSize(c.view);
+        view.setPictureShape({4, 3});
+        view.zoomOn(c.zoom, c.centre);
+        expectNear(view.pictureRect(), c.expected);
+    }
+    ZoomView first;
+    first.setViewSize({160, 120});
+    first.setPictureShape({4, 3});
+    first.zoomAt(4.0, {40, 30});
+    ZoomView again;
+    again.setViewSize({160, 120});
+    again.setPictureShape({4, 3});
+    again.zoomOn(first.zoom(), first.centre());
+    expectNear(again.pictureRect(), first.pictureRect());
+}
 } // namespace
