@@ -16,7 +16,8 @@ std::optional<std::size_t> MarkList::Add(double time_s, const QString& note) {
         at->note = note;
         return static_cast<std::size_t>(at - items_.begin());
     }
-    return static_cast<std::size_t>(items_.insert(at, Mark{time_s, note}) - items_.begin());
+    const auto added = items_.insert(at, Mark{time_s, note});
+    return static_cast<std::size_t>(added - items_.begin());
 }
 
 bool MarkList::Rename(std::size_t index, const QString& note) {

@@ -141,7 +141,7 @@ void ReadZooms(TypedReader& reader, const QJsonObject& root, SetState& state) {
         if (index < 0 || !(factor >= SetStateFile::kMinZoom && factor <= SetStateFile::kMaxZoom))
             continue;
         state.zooms[index] = {factor, Fraction(x ? x->toDouble() : 0.5),
-                               Fraction(y ? y->toDouble() : 0.5)};
+                              Fraction(y ? y->toDouble() : 0.5)};
     }
 }
 
