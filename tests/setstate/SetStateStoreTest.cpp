@@ -51,6 +51,27 @@ private:
     bool mounted_ = false;
 };
 
+// A small tmpfs of its own mounted over path for the object's life; mounted() tells whether it
+// could be (it takes root, or the right to mount).
+class SmallDisk {
+public:
+    SmallDisk(const QString& path, const char* size) : path_(QFile::encodeName(path)) {
+        mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+
 QByteArray Sha256Of(const QString& path) {
     return QCryptographicHash::hash(ReadBytes(path), QCryptographicHash::Sha256);
 }
@@ -118,6 +139,25 @@ TEST_F(SetStateStoreTest, AnUnwritableFolderKeepsThePreviousStateByteForByte) {
         EXPECT_EQ(NamesIn(store.Folder()), QStringList{kIdentity + ".json"});
     }
     EXPECT_EQ(store.Load(kIdentity), SampleStates().back().state);
+}
+
+TEST_F(SetStateStoreTest, AFullDiskKeepsThePreviousStateByteForByte) {
+    ASSERT_TRUE(QDir().mkpath(data()));
+    const SmallDisk disk(data(), "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const SetStateStore store(data());
+    ASSERT_EQ(store.Save(kIdentity, SampleStates().back().state), "");
+    const QByteArray before = ReadBytes(store.PathFor(kIdentity));
+    // Far more than the disk holds: the write fails part of the way through.
+    SetState large;
+    for (int i = 0; i < 2000; ++i)
+        large.marks.Add(i, QString(100, QChar('a' + i % 26)));
+    EXPECT_EQ(store.Save(kIdentity, large), "Could not write " +
+                                                QDir::toNativeSeparators(store.PathFor(kIdentity)) +
+                                                ": No space left on device");
+    EXPECT_EQ(ReadBytes(store.PathFor(kIdentity)), before);
+    EXPECT_EQ(NamesIn(store.Folder()), QStringList{kIdentity + ".json"});
 }
 
 TEST_F(SetStateStoreTest, AFileWhereTheFolderShouldBeIsAnError) {
