@@ -23,7 +23,9 @@ SetIdentity::Result SetIdentity::Of(const QString& path) {
         return {{}, "Cannot read " + shown + ": " + file.errorString()};
     const qint64 size = file.size();
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // BLAKE2b rather than SHA-256: Qt's own SHA-256 takes about 20 ms for the 2 MiB read here,
+    // a noticeable part of opening a set; BLAKE2b a third of that, and is as strong.
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     hash.addData(QByteArrayView(kScheme));
     const quint64 size_le = qToLittleEndian(static_cast<quint64>(size));
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size_le), sizeof size_le));

@@ -1,12 +1,13 @@
 // Names a video set by its content rather than its path, so that the same set opened from another
 // folder, drive or copy is recognised as the one remembered. Thread-safe: pure functions.
 //
-// Only the file's size and its first and last MiB are read, never the whole file: an archive of
-// many gigabytes is named in milliseconds. A zip keeps its central directory (every entry's name,
-// size and CRC) at its end and an ASF/WMV file its header (with the file's own ID, its creation
-// time and size) at its start, so recordings differ there. The trade-off: two files of the same
-// size that differ only between their first and last MiB get the same identity, and a file edited
-// only there keeps its own. Files up to 2 MiB are read whole, so there every byte counts.
+// The identity is a BLAKE2b hash of the file's size and its first and last MiB, never of the
+// whole file: an archive of many gigabytes is named in milliseconds. A zip keeps its central
+// directory (every entry's name, size and CRC) at its end and an ASF/WMV file its header (with
+// the file's own ID, its creation time and size) at its start, so recordings differ there. The
+// trade-off: two files of the same size that differ only between their first and last MiB get the
+// same identity, and a file edited only there keeps its own. Files up to 2 MiB are read whole, so
+// there every byte counts.
 #pragma once
 
 #include <QString>
