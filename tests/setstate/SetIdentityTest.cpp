@@ -1,0 +1,138 @@
+// A set named by what it holds: the same bytes anywhere give the same name, other bytes another.
+#include "SetIdentity.h"
+
+#include "QtPrinters.h"
+#include "SetStateSamples.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Bytes that differ from place to place, so that a wrong offset read shows.
+QByteArray Pattern(qint64 size) {
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+QString IdentityOf(const QString& path) {
+    const SetIdentity::Result result = SetIdentity::Of(path);
+    EXPECT_EQ(result.error, "") << path.toStdString();
+    return result.identity;
+}
+
+class SetIdentityTest : public testing::Test {
+protected:
+    // The identity of original changed by change, written to a file of its own.
+    QString IdentityAfter(const QByteArray& original,
+                          const std::function<void(QByteArray&)>& change) {
+        QByteArray bytes = original;
+        change(bytes);
+        const QString path = dir_.filePath(QString("changed-%1.zip").arg(++files_));
+        WriteBytes(path, bytes);
+        return IdentityOf(path);
+    }
+
+    QTemporaryDir dir_;
+    int files_ = 0;
+};
+
+std::function<void(QByteArray&)> FlipByteAt(qint64 at) {
+    return [at](QByteArray& bytes) { bytes[static_cast<qsizetype>(at)] ^= 0x01; };
+}
+
+} // namespace
+
+TEST_F(SetIdentityTest, TheSameBytesAtAnotherPathAreTheSameSet) {
+    const QByteArray bytes = Pattern(300'000);
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("copied/elsewhere"));
+    const QString first = dir_.filePath("case 7.zip");
+    const QString second = dir_.filePath("copied/elsewhere/renamed.zip");
+    WriteBytes(first, bytes);
+    WriteBytes(second, bytes);
+    const QString identity = IdentityOf(first);
+    EXPECT_TRUE(SetIdentity::IsIdentity(identity)) << identity.toStdString();
+    EXPECT_EQ(IdentityOf(second), identity);
+}
+
+TEST_F(SetIdentityTest, AnyChangeToASmallFileMakesAnotherSet) {
+    // Below twice the edge size, the whole file is read.
+    const qint64 size = 2 * SetIdentity::kEdgeBytes - 10;
+    const QByteArray original = Pattern(size);
+    const QString identity = IdentityAfter(original, [](QByteArray&) {});
+    const struct {
+        const char* label;
+        std::function<void(QByteArray&)> change;
+    } cases[] = {
+        {"first byte", FlipByteAt(0)},
+        {"middle byte", FlipByteAt(size / 2)},
+        {"last byte of the head", FlipByteAt(SetIdentity::kEdgeBytes - 1)},
+        {"first byte after the head", FlipByteAt(SetIdentity::kEdgeBytes)},
+        {"last byte", FlipByteAt(size - 1)},
+        {"one byte more", [](QByteArray& bytes) { bytes.append('\0'); }},
+        {"one byte less", [](QByteArray& bytes) { bytes.chop(1); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(IdentityAfter(original, c.change), identity) << c.label;
+    EXPECT_NE(IdentityAfter({}, [](QByteArray&) {}), identity);
+}
+
+TEST_F(SetIdentityTest, ALargeFileIsKnownByItsSizeAndEnds) {
+    // The trade-off for not reading gigabytes: a change only between the ends goes unseen.
+    const qint64 size = 5 * SetIdentity::kEdgeBytes;
+    const QByteArray original = Pattern(size);
+    const QString identity = IdentityAfter(original, [](QByteArray&) {});
+    EXPECT_EQ(IdentityAfter(original, FlipByteAt(size / 2)), identity);
+    EXPECT_EQ(IdentityAfter(original, FlipByteAt(SetIdentity::kEdgeBytes)), identity);
+    EXPECT_EQ(IdentityAfter(original, FlipByteAt(size - SetIdentity::kEdgeBytes - 1)), identity);
+    const struct {
+        const char* label;
+        std::function<void(QByteArray&)> change;
+    } cases[] = {
+        {"first byte", FlipByteAt(0)},
+        {"last byte of the head", FlipByteAt(SetIdentity::kEdgeBytes - 1)},
+        {"first byte of the tail", FlipByteAt(size - SetIdentity::kEdgeBytes)},
+        {"last byte", FlipByteAt(size - 1)},
+        {"one byte more", [](QByteArray& bytes) { bytes.append('\0'); }},
+        {"a byte more in the middle",
+         [size](QByteArray& bytes) { bytes.insert(static_cast<qsizetype>(size / 2), '\0'); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(IdentityAfter(original, c.change), identity) << c.label;
+}
+
+TEST_F(SetIdentityTest, WhatCannotBeReadHasNoIdentity) {
+    const QString missing = dir_.filePath("gone.zip");
+    const struct {
+        const char* label;
+        QString path;
+        QString error;
+    } cases[] = {
+        {"missing", missing, "Cannot read " + missing + ": not a file"},
+        {"a folder", dir_.path(), "Cannot read " + dir_.path() + ": not a file"},
+        {"nothing", "", "Cannot read : not a file"},
+    };
+    for (const auto& c : cases) {
+        const SetIdentity::Result result = SetIdentity::Of(c.path);
+        EXPECT_EQ(result.identity, "") << c.label;
+        EXPECT_EQ(result.error, c.error) << c.label;
+    }
+}
+
+TEST(SetIdentity, OnlyIdentitiesLookLikeOne) {
+    EXPECT_TRUE(SetIdentity::IsIdentity("0123456789abcdef0123456789abcdef"));
+    for (const QString text :
+         {"", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
+          "0123456789ABCDEF0123456789abcdef", "../../../../etc/passwd0123456789a",
+          "0123456789abcdef0123456789abcde/"})
+        EXPECT_FALSE(SetIdentity::IsIdentity(text)) << text.toStdString();
+}

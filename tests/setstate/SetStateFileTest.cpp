@@ -1,0 +1,180 @@
+// The remembered state's file: written and read back whole, and a file that cannot be trusted
+// set aside rather than believed.
+#include "SetStateFile.h"
+
+#include "QtPrinters.h"
+#include "SetStateSamples.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SetStateFileTest : public testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+};
+
+// A file's text with one field of the state written by us replaced.
+QByteArray WithField(const QString& key, const QJsonValue& value) {
+    QJsonObject root =
+        QJsonDocument::fromJson(SetStateFile::Json(SampleStates().back().state)).object();
+    root.insert(key, value);
+    return QJsonDocument(root).toJson();
+}
+
+} // namespace
+
+TEST_F(SetStateFileTest, EveryStateReadsBackAsWritten) {
+    for (const auto& [label, state] : SampleStates()) {
+        const QString file = path("state.json");
+        ASSERT_EQ(SetStateFile::Write(file, state), "") << label;
+        EXPECT_EQ(SetStateFile::Read(file), state) << label;
+        EXPECT_EQ(NamesIn(dir_.path()), QStringList{"state.json"}) << label;
+    }
+}
+
+TEST_F(SetStateFileTest, AMissingFileIsNothingRemembered) {
+    const CapturedLog log;
+    EXPECT_EQ(SetStateFile::Read(path("none.json")), std::nullopt);
+    EXPECT_EQ(NamesIn(dir_.path()), QStringList());
+    EXPECT_EQ(log.Lines(), QStringList());
+}
+
+TEST_F(SetStateFileTest, AFileThatCannotBeTrustedIsSetAsideBesideItself) {
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "the file is empty"},
+        {"blank", " \n\t", "the file is empty"},
+        {"cut short", SetStateFile::Json(SampleStates().back().state).left(100),
+         "not JSON (unterminated array at byte 100)"},
+        {"not JSON", "remembered: yes", "not JSON (illegal value at byte 1)"},
+        {"binary", QByteArray("\x00\xff\xfe{", 4), "not JSON (illegal value at byte 1)"},
+        {"a list", "[1, 2]", "not a JSON object"},
+        {"no version", R"({"speed": 2})", "no \"version\""},
+        {"a newer version", R"({"version": 2})", "version 2 is newer than this viewer knows"},
+        {"version 0", R"({"version": 0})", "version 0 is not known"},
+        {"version as text", R"({"version": "1"})", "\"version\" is not a number"},
+        {"speed as text", WithField("speed", "fast"), "\"speed\" is not a number"},
+        {"labels as a number", WithField("labels_shown", 1),
+         "\"labels_shown\" is not true or false"},
+        {"offsets as a list", WithField("offsets_ms", QJsonArray{1}),
+         "\"offsets_ms\" is not an object"},
+        {"an offset as text", WithField("offsets_ms", QJsonObject{{"cam 1", "-250"}}),
+         "\"cam 1\" in \"offsets_ms\" is not a number"},
+        {"marks as an object", WithField("marks", QJsonObject{}), "\"marks\" is not a list"},
+        {"a mark as a number", WithField("marks", QJsonArray{12.5}), "A mark is not an object"},
+        {"a note as a number",
+         WithField("marks", QJsonArray{QJsonObject{{"time_s", 1}, {"note", 2}}}),
+         "\"note\" of a mark is not a text"},
+        {"a cell as null", WithField("enlarged_cell", QJsonValue::Null),
+         "\"enlarged_cell\" is not a number"},
+        {"a zoom as text", WithField("zooms", QJsonArray{QJsonObject{{"cell", 1}, {"zoom", "2x"}}}),
+         "\"zoom\" of a zoom is not a number"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("0123abcd.json");
+        WriteBytes(file, c.bytes);
+        const CapturedLog log;
+
+        EXPECT_EQ(SetStateFile::Read(file), std::nullopt) << c.label;
+
+        const QStringList names = NamesIn(dir.path());
+        ASSERT_EQ(names.size(), 1) << c.label;
+        EXPECT_TRUE(QRegularExpression(R"(^0123abcd\.set-aside-\d{8}T\d{6}Z\.json$)")
+                        .match(names[0])
+                        .hasMatch())
+            << names[0].toStdString();
+        EXPECT_EQ(ReadBytes(dir.filePath(names[0])), c.bytes) << c.label;
+        EXPECT_EQ(log.Lines(),
+                  QStringList{"Set aside the remembered state " + QDir::toNativeSeparators(file) +
+                              " as " + names[0] + ": " + c.reason})
+            << c.label;
+    }
+}
+
+TEST_F(SetStateFileTest, SettingAsideTwiceInOneSecondKeepsBoth) {
+    const QString file = path("state.json");
+    for (const QByteArray& bytes : {QByteArray("first"), QByteArray("second")}) {
+        WriteBytes(file, bytes);
+        EXPECT_EQ(SetStateFile::Read(file), std::nullopt);
+    }
+    const QStringList names = NamesIn(dir_.path());
+    ASSERT_EQ(names.size(), 2);
+    // Either both fell in one second (the second numbered) or in two: both are kept.
+    QStringList contents;
+    for (const QString& name : names)
+        contents << QString::fromUtf8(ReadBytes(path(name)));
+    contents.sort();
+    EXPECT_EQ(contents, QStringList({"first", "second"}));
+}
+
+TEST_F(SetStateFileTest, SetAsideNamesAreValidOnAnyFileSystem) {
+    const QDateTime when(QDate(2026, 12, 18), QTime(13, 35, 0), Qt::UTC);
+    EXPECT_EQ(SetStateFile::SetAsideName(path("0123abcd.json"), when),
+              path("0123abcd.set-aside-20261218T133500Z.json"));
+    // The time is UTC whatever zone it is given in.
+    EXPECT_EQ(SetStateFile::SetAsideName(path("s.json"), when.toOffsetFromUtc(3600)),
+              path("s.set-aside-20261218T133500Z.json"));
+}
+
+TEST_F(SetStateFileTest, ValuesOutOfRangeAreDroppedOrClamped) {
+    const QByteArray json = R"({
+        "version": 1,
+        "offsets_ms": {"far ahead": 3600001, "far behind": -3600001, "half": 12.5, "zero": 0,
+                       "kept": -3600000},
+        "marks": [{"time_s": -1, "note": "before the start"}, {"time_s": 2.5, "note": "kept"},
+                  {"note": "no time"},
+                  {"time_s": 3.5}],
+        "last_position_s": -5,
+        "speed": -2,
+        "enlarged_cell": -1,
+        "audible_cell": 2.5,
+        "zooms": [{"cell": 1, "zoom": 0.5, "centre_x": 0.5, "centre_y": 0.5},
+                  {"cell": 2, "zoom": 9, "centre_x": 0.5, "centre_y": 0.5},
+                  {"cell": -3, "zoom": 2, "centre_x": 0.5, "centre_y": 0.5},
+                  {"cell": 4, "zoom": 2, "centre_x": -0.5, "centre_y": 1.5},
+                  {"cell": 5, "zoom": 3}],
+        "comment": "a field this viewer does not know is left alone"
+    })";
+    const SetStateFile::Parsed parsed = SetStateFile::Parse(json);
+    ASSERT_EQ(parsed.problem, "");
+    SetState expected;
+    expected.SetOffsetMs("kept", -3'600'000);
+    expected.marks.Add(2.5, "kept");
+    expected.marks.Add(3.5, "");
+    expected.zooms[4] = {2.0, 0.0, 1.0};
+    expected.zooms[5] = {3.0, 0.5, 0.5};
+    EXPECT_EQ(parsed.state, expected);
+
+    for (const double speed : {0.0, 0.01, 17.0})
+        EXPECT_EQ(SetStateFile::Parse(WithField("speed", speed)).state.speed, 1.0) << speed;
+    for (const double speed : {SetStateFile::kMinSpeed, 3.0, SetStateFile::kMaxSpeed})
+        EXPECT_EQ(SetStateFile::Parse(WithField("speed", speed)).state.speed, speed) << speed;
+}
+
+TEST_F(SetStateFileTest, ZeroOffsetsAreNotWritten) {
+    SetState state;
+    state.offsets_ms["still"] = 0;
+    state.offsets_ms["moved"] = 40;
+    const QJsonObject offsets =
+        QJsonDocument::fromJson(SetStateFile::Json(state)).object()["offsets_ms"].toObject();
+    EXPECT_EQ(offsets.keys(), QStringList{"moved"});
+    // Set to 0, an offset leaves no entry, so that the state equals one never shifted.
+    state.SetOffsetMs("moved", 0);
+    state.SetOffsetMs("still", 0);
+    EXPECT_EQ(state.OffsetMs("moved"), 0);
+    EXPECT_EQ(state, SetState{});
+}
