@@ -30,8 +30,9 @@ OnScreenMessage::OnScreenMessage(QWidget& panel, GridTimerSource& timers, int sh
 
 OnScreenMessage::~OnScreenMessage() = default;
 
-void OnScreenMessage::Show(const QString& text) {
+void OnScreenMessage::Show(const QString& text, int shown_ms) {
     Message = text;
+    Current_ms = std::max(shown_ms > 0 ? shown_ms : Shown_ms, Fade_ms);
     Elapsed_ms = 0;
     const QSize text_size = fontMetrics().size(Qt::TextSingleLine, text);
     setGeometry(kMargin, kMargin, text_size.width() + 2 * kPadding,
@@ -45,7 +46,7 @@ void OnScreenMessage::Show(const QString& text) {
 double OnScreenMessage::Opacity() const {
     if (!isVisible())
         return 0.0;
-    const int fading_ms = Elapsed_ms - (Shown_ms - Fade_ms);
+    const int fading_ms = Elapsed_ms - (Current_ms - Fade_ms);
     if (fading_ms <= 0)
         return 1.0;
     return std::max(0.0, 1.0 - static_cast<double>(fading_ms) / Fade_ms);
@@ -53,7 +54,7 @@ double OnScreenMessage::Opacity() const {
 
 void OnScreenMessage::Step() {
     Elapsed_ms += kStep_ms;
-    if (Elapsed_ms >= Shown_ms) {
+    if (Elapsed_ms >= Current_ms) {
         FadeTimer->stop();
         hide();
         return;

@@ -21,8 +21,9 @@ public:
                     int fade_ms = 300);
     ~OnScreenMessage() override;
 
-    // Shows text from now on, over the panel's other children, replacing any text shown.
-    void Show(const QString& text);
+    // Shows text from now on, over the panel's other children, replacing any text shown; for
+    // shown_ms in all when given (a text that offers a key), else as long as every text.
+    void Show(const QString& text, int shown_ms = 0);
     QString Text() const { return Message; }
     // 1 while the text is fully shown, falling to 0 as it fades.
     double Opacity() const;
@@ -36,6 +37,7 @@ private:
     std::unique_ptr<GridTimer> FadeTimer;
     const int Shown_ms;
     const int Fade_ms;
+    int Current_ms = 0; // how long the text on show is shown
     int Elapsed_ms = 0;
     QString Message;
 };

@@ -62,6 +62,17 @@ TEST_F(OnScreenMessageTest, ANewTextStartsAfresh) {
     EXPECT_FALSE(message.isVisible());
 }
 
+TEST_F(OnScreenMessageTest, ATextThatOffersAKeyStaysItsOwnTime) {
+    message.Show("Last viewed at 12:34 \u2014 R to go there", 4000);
+    loop.advance(3800);
+    EXPECT_EQ(message.Opacity(), 1.0);
+    loop.advance(200);
+    EXPECT_FALSE(message.isVisible());
+    message.Show("+5 s"); // the next text has the usual time again
+    loop.advance(1000);
+    EXPECT_FALSE(message.isVisible());
+}
+
 TEST_F(OnScreenMessageTest, NotInACellsPicture) {
     message.Show("Go to 0:00:01.000");
     const QImage picture = cell->grab().toImage();
