@@ -19,9 +19,11 @@ constexpr int kShortestHoldMs = 100;
 constexpr unsigned kMaxColumns = 10;
 
 // When to look at a hold of hold_s clock seconds: the timer only says when to look, the hold
-// ends on its exact instant.
-int HoldMs(double hold_s) {
-    return std::max(kShortestHoldMs, static_cast<int>(hold_s * 1000.0));
+// ends on its exact instant. A cell joining at its channel's start shows black until then: it
+// is looked at on the instant.
+int HoldMs(double hold_s, bool joining) {
+    const int hold_ms = static_cast<int>(hold_s * 1000.0);
+    return joining ? std::max(0, hold_ms) : std::max(kShortestHoldMs, hold_ms);
 }
 
 struct Layout {
@@ -381,7 +383,7 @@ void ScreenGrid::HoldUntilStart(std::size_t i, GridPlayer::Instant at) {
     cell.ResumeAt = MasterClock::after(at, hold_s);
     cell.WaitTimer = Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
     cell.WaitTimer->setTag(static_cast<int>(i));
-    cell.WaitTimer->start(HoldMs(hold_s));
+    cell.WaitTimer->start(HoldMs(hold_s, true));
 }
 
 void ScreenGrid::CheckTimerTimer() {
@@ -468,7 +470,7 @@ void ScreenGrid::PlaySync() {
         cell.WaitTimer =
             Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
         cell.WaitTimer->setTag(static_cast<int>(i));
-        cell.WaitTimer->start(HoldMs(hold_s));
+        cell.WaitTimer->start(HoldMs(hold_s, false));
     }
     if (WaitCount == 0)
         State = GridState::Playing;
@@ -762,7 +764,7 @@ void ScreenGrid::SetSpeed(double rate) {
         if (cell.WaitTimer && cell.ResumeAt > at) {
             const double left_s = MasterClock::secondsBetween(at, cell.ResumeAt) * Speed / rate;
             cell.ResumeAt = MasterClock::after(at, left_s);
-            cell.WaitTimer->start(HoldMs(left_s));
+            cell.WaitTimer->start(HoldMs(left_s, cell.Joining));
         }
         cell.Player->setSpeed(rate, at);
     }
