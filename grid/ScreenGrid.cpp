@@ -411,8 +411,9 @@ void ScreenGrid::CheckTimerTimer() {
         }
     }
     if (State == GridState::Playing) {
+        // A cell waiting to join may stand stopped on its first picture: it has not ended.
         const bool all_stopped = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-            return c.Player->playState() == PlayState::Stopped;
+            return c.Player->playState() == PlayState::Stopped && !c.Joining;
         });
         if (all_stopped) {
             LogText("All cells stopped");

@@ -44,8 +44,9 @@ std::vector<double> measure(const std::vector<Cut>& cuts, int channels,
     grid.SetOffsets(shifts_s);
     PassSampler sampler(bench.window(), grid);
     sampler.setShifts(shifts_s);
+    // From the origin: the channels cut further in join the others at their starts; samples
+    // count once every cell shows a picture.
     sampler.settle();
-    grid.SetPlayPos(kAllPlaying_s);
     grid.Play();
 
     std::vector<char> events(static_cast<std::size_t>(options.seeks), 's');

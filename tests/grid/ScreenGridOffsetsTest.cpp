@@ -232,3 +232,40 @@ TEST_F(Offsets, PicturesLeaveOutTheCellsWhoseChannelsHaveNoneThere) {
 }
 
 } // namespace
+
+namespace {
+
+// Every channel starts after the grid's origin, and the players, still opening when the grid
+// plays, stand stopped on their first pictures until they join: the grid plays on meanwhile.
+TEST_F(Offsets, CellsWaitingToJoinOnStoppedPlayersKeepTheGridPlaying) {
+    FillSet({2.0, 2.0});
+    for (std::size_t i = 0; i < 2; ++i)
+        media_[ChannelName(i)].open_delay_s = 0.2;
+    grid_->Render();
+    grid_->SetOffsets({0.5, 1.0});
+    grid_->Play();
+    // The grid's clock starts once the players have opened, at 0.2 s.
+    const double started_ms = loop_->elapsedMs() + 200;
+    Advance(400);
+    ASSERT_EQ(P(0).playState(), PlayState::Stopped);
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_TRUE(P(0).showsNoPicture());
+    Advance(started_ms + 700 - loop_->elapsedMs());
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    EXPECT_EQ(Count("All cells stopped"), 0);
+    EXPECT_FALSE(P(0).showsNoPicture());
+    EXPECT_TRUE(P(1).showsNoPicture());
+    EXPECT_NEAR(P(0).currentPosition(), 0.2, 1e-6);
+    EXPECT_NEAR(grid_->GetPlayPos(), 0.7, 1e-6);
+    Advance(400);
+    EXPECT_FALSE(P(1).showsNoPicture());
+    EXPECT_NEAR(P(1).currentPosition(), 0.1, 1e-6);
+    // The set ends with its last channel, at 3 s.
+    Advance(started_ms + 2990 - loop_->elapsedMs());
+    EXPECT_EQ(grid_->GetState(), GridState::Playing);
+    Advance(100);
+    EXPECT_EQ(grid_->GetState(), GridState::Stopped);
+    EXPECT_EQ(Count("All cells stopped"), 1);
+}
+
+} // namespace
