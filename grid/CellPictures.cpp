@@ -64,12 +64,18 @@ void CellPictures::Take(ScreenGrid& grid, std::optional<unsigned> cell, Taken ta
     }
     pending->instant_s = grid.GetPlayPos();
     const std::vector<ScreenCell>& cells = grid.GetCells();
+    const GridOffsets& offsets = grid.GetGridOffsets();
     for (unsigned i = 0; i < cells.size(); ++i) {
         if (cell && *cell != i)
             continue;
-        if (cells[i].ChannelDuration < pending->instant_s) {
+        if (offsets.end(i) < pending->instant_s) {
             LogMessage("no picture of cell %d at %0.2f: its channel has ended", static_cast<int>(i),
                        pending->instant_s);
+            continue;
+        }
+        if (pending->instant_s < offsets.start(i)) {
+            LogMessage("no picture of cell %d at %0.2f: its channel has not started",
+                       static_cast<int>(i), pending->instant_s);
             continue;
         }
         pending->pictures.push_back({i, {}, 0.0});

@@ -47,6 +47,6 @@ public:
     // Takes the picture of `cell`, or with none of every cell, at the grid's position; `taken`
     // is called once every picture is in (at once when no cell stands there), unless the grid's
     // players are gone first. Cells whose channel ends before that position show no picture of
-    // it and are left out.
+    // it, nor do those whose channel starts after it: they are left out.
     static void Take(ScreenGrid& grid, std::optional<unsigned> cell, Taken taken);
 };

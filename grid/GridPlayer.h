@@ -53,6 +53,9 @@ public:
     // While frozen, the cell goes on showing the picture it shows; once it thaws, it shows the
     // newest picture that came meanwhile.
     virtual void freezePicture(bool frozen) = 0;
+    // While set, the cell shows black (its label stays), whatever its player decodes: its channel
+    // has no picture at the grid's time. Frozen, the change shows once it thaws.
+    virtual void showNoPicture(bool none) = 0;
     // Takes the picture at the current position at the recording's own size, from its decoded
     // frame and never from the screen (nothing drawn over it), and hands it with the media time
     // of its frame to `taken`, always later from the event loop; a null picture when there is

@@ -9,12 +9,16 @@ std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) 
     if (!Grid.HasCells() || (repeat && !Grid.AllShown()))
         return std::nullopt;
     const double rate_hz = Grid.GetMainFrameRate();
-    const std::optional<double> target =
-        stepping::stepTarget(Grid.GetPlayPos(), frames, rate_hz, Grid.GetMainDuration());
+    // The frames followed are the main play cell's own, on its channel's time.
+    const GridOffsets& offsets = Grid.GetGridOffsets();
+    const unsigned main = Grid.GetMainIndex();
+    const std::optional<double> target = stepping::stepTarget(
+        offsets.channelTime(main, Grid.GetPlayPos()), frames, rate_hz, Grid.GetMainDuration());
     if (!target)
         return std::nullopt;
-    Grid.StepTo(*target);
-    return Step{*target, stepping::frameAt(*target, rate_hz)};
+    const double position_s = offsets.gridTime(main, *target);
+    Grid.StepTo(position_s);
+    return Step{position_s, stepping::frameAt(*target, rate_hz)};
 }
 
 double GridReview::SpeedAfter(double speed, int steps) {

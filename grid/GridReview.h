@@ -13,8 +13,8 @@ public:
     explicit GridReview(ScreenGrid& grid) : Grid(grid) {}
 
     struct Step {
-        double position_s = 0.0;
-        long frame = 0; // of the main play cell, counted from 0
+        double position_s = 0.0; // the grid's time
+        long frame = 0;          // of the main play cell, counted from 0
     };
     // Steps every cell by `frames` (+1 forward, -1 back), pausing a grid that plays; none
     // without cells or past the main play cell's first or last frame. A held key's repeats

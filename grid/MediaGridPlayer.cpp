@@ -84,6 +84,11 @@ void MediaGridPlayer::freezePicture(bool frozen) {
         video_->setFrozen(frozen);
 }
 
+void MediaGridPlayer::showNoPicture(bool none) {
+    if (video_)
+        video_->setNoPicture(none);
+}
+
 void MediaGridPlayer::takePicture(std::function<void(QImage picture, double position_s)> taken) {
     player_.takePicture(std::move(taken));
 }

@@ -33,6 +33,7 @@ public:
     bool positionShown() const override;
     bool readyToRun() const override;
     void freezePicture(bool frozen) override;
+    void showNoPicture(bool none) override;
     void takePicture(std::function<void(QImage picture, double position_s)> taken) override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;

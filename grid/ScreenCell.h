@@ -19,4 +19,10 @@ struct ScreenCell {
     GridPlayer::Instant ResumeAt{};       // while held: the clock instant the hold ends
     // Play started the cell, which waits for its picture at the start position before it runs.
     bool StartPending = false;
+    // The grid's time is before the channel's start: the cell stands on its first picture,
+    // black, and joins the others when the grid reaches its start, this much grid time later
+    // (while its hold runs, ResumeAt says when).
+    bool Joining = false;
+    double JoinLead_s = 0.0;
+    bool NoPicture = false; // shows black, with its label: its channel has no picture now
 };

@@ -19,9 +19,11 @@ constexpr int kShortestHoldMs = 100;
 constexpr unsigned kMaxColumns = 10;
 
 // When to look at a hold of hold_s clock seconds: the timer only says when to look, the hold
-// ends on its exact instant.
-int HoldMs(double hold_s) {
-    return std::max(kShortestHoldMs, static_cast<int>(hold_s * 1000.0));
+// ends on its exact instant. A cell joining at its channel's start shows black until then: it
+// is looked at on the instant.
+int HoldMs(double hold_s, bool joining) {
+    const int hold_ms = static_cast<int>(hold_s * 1000.0);
+    return joining ? std::max(0, hold_ms) : std::max(kShortestHoldMs, hold_ms);
 }
 
 struct Layout {
@@ -112,16 +114,17 @@ RenderResult ScreenGrid::Render() {
     const auto channels = static_cast<unsigned>(ShownSet->Channels.size());
     if (channels == 0)
         return RenderResult::Done;
-    MaxDuration = ShownSet->MaxDuration;
-
     if (Cells.empty()) {
         LogMessage("Render. Spares: %d Channels: %d", static_cast<int>(Spares.size()),
                    static_cast<int>(channels));
         // The cells of the pool play at normal speed (Clear saw to it).
         Speed = 1.0;
+        std::vector<double> durations_s;
         for (const VideoChannel& channel : ShownSet->Channels) {
-            if (Spares.empty())
+            if (Spares.empty()) {
+                Offsets = GridOffsets(durations_s);
                 return RenderResult::ReachedMaximum;
+            }
             // Into Cells before its file is opened, so a player that throws while opening is
             // still one of the 32 and is freed with the rest.
             ScreenCell& cell = Cells.emplace_back(std::move(Spares.back()));
@@ -131,8 +134,10 @@ RenderResult ScreenGrid::Render() {
             cell.LastPos = 0.0; // the previous set's position means nothing for this channel
             cell.WaitTimer.reset();
             cell.Panel->setVisible(true);
+            durations_s.push_back(channel.Duration);
             cell.Player->setURL(channel.FileName);
         }
+        Offsets = GridOffsets(durations_s);
     }
 
     const Layout layout =
@@ -163,6 +168,7 @@ void ScreenGrid::PlaceCells() {
             if (ShownSet && k < ShownSet->Channels.size())
                 video->setLabel(
                     QString::fromStdString(ChannelName(ShownSet->Channels[k].FileName)));
+            video->setLabelOffset(Offsets.offset(k));
             video->setLabelsShown(LabelsShown);
         }
     }
@@ -216,6 +222,8 @@ void ScreenGrid::Clear() {
     const GridPlayer::Instant now = Timers->now();
     for (ScreenCell& cell : Cells) {
         CancelHold(cell);
+        cell.Joining = false;
+        ShowNoPicture(cell, false);
         cell.Player->close();
         // Players keep their speed for the next file: the next set starts at normal speed.
         if (Speed != 1.0)
@@ -236,7 +244,7 @@ void ScreenGrid::Clear() {
     AudibleCell.reset();
     Focus.setEnlarged(std::nullopt);
     PlayFrom = 0.0;
-    MaxDuration = 0.0;
+    Offsets = GridOffsets();
     Stepped = false;
     Speed = 1.0;
 }
@@ -255,17 +263,19 @@ ScreenGrid::Positions ScreenGrid::ReadPositions() {
     bool first = true;
     for (std::size_t i = 0; i < Cells.size(); ++i) {
         const double p = Cells[i].Player->currentPosition();
-        if (p == 0.0)
+        if (p == 0.0 || Cells[i].Joining)
             continue;
         Cells[i].LastPos = p;
-        if (p > result.max)
-            result.max = p;
-        if (first || p < result.min) {
-            result.min = p;
+        const double g = Offsets.gridTime(i, p);
+        if (g > result.max)
+            result.max = g;
+        if (first || g < result.min) {
+            result.min = g;
             result.index = static_cast<unsigned>(i);
         }
         first = false;
     }
+    result.found = !first;
     return result;
 }
 
@@ -280,24 +290,29 @@ void ScreenGrid::Play() {
         return;
     const WakeBatch wakes;
     UpdateMute();
-    PlayFrom = MainIndex < Cells.size() ? Cells[MainIndex].Player->currentPosition() : 0.0;
+    PlayFrom = GetPlayPos();
     LogMessage("grid.Play from %0.2f", PlayFrom);
     // A stopped player would start from 0 and only then seek its way to its first picture: it is
     // put on the start position first, like the others.
     // So is one that stepped through frames: the pictures after its position are not decoded.
-    const auto moved = [this](const ScreenCell& cell) {
-        return Started(cell) && (Stepped || cell.Player->playState() == PlayState::Stopped);
+    const auto moved = [this](std::size_t i) {
+        return Started(i) && (Stepped || Cells[i].Player->playState() == PlayState::Stopped);
     };
-    if (std::any_of(Cells.begin(), Cells.end(), moved))
+    bool any_moved = false;
+    for (std::size_t i = 0; i < Cells.size(); ++i)
+        any_moved = any_moved || moved(i);
+    if (any_moved)
         FreezePictures();
     bool started_any = false;
-    for (ScreenCell& cell : Cells) {
-        if (!Started(cell))
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        if (!Started(i))
             continue;
+        ScreenCell& cell = Cells[i];
         started_any = true;
         cell.StartPending = true;
-        if (moved(cell))
-            cell.Player->setCurrentPosition(PlayFrom);
+        if (moved(i))
+            cell.Player->setCurrentPosition(Offsets.placeAt(i, PlayFrom));
+        MarkPlace(i, PlayFrom);
     }
     Stepped = false;
     if (!started_any) {
@@ -354,8 +369,21 @@ void ScreenGrid::StartPendingCells() {
             continue;
         }
         cell.StartPending = false;
-        cell.Player->play(now);
+        if (cell.Joining)
+            HoldUntilStart(i, now);
+        else
+            cell.Player->play(now);
     }
+}
+
+void ScreenGrid::HoldUntilStart(std::size_t i, GridPlayer::Instant at) {
+    ScreenCell& cell = Cells[i];
+    const double hold_s = cell.JoinLead_s / Speed;
+    LogMessage("cell %d waits %0.2f s for its channel's start", static_cast<int>(i), hold_s);
+    cell.ResumeAt = MasterClock::after(at, hold_s);
+    cell.WaitTimer = Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
+    cell.WaitTimer->setTag(static_cast<int>(i));
+    cell.WaitTimer->start(HoldMs(hold_s, true));
 }
 
 void ScreenGrid::CheckTimerTimer() {
@@ -364,13 +392,15 @@ void ScreenGrid::CheckTimerTimer() {
     StartPendingCells();
     if (State == GridState::Starting) {
         bool all_past = true;
-        for (const ScreenCell& cell : Cells) {
-            if (!Started(cell))
+        for (std::size_t i = 0; i < Cells.size(); ++i) {
+            const ScreenCell& cell = Cells[i];
+            if (!Started(i) || (cell.Joining && !cell.StartPending))
                 continue;
             // A cell that has ended or failed will never move: it does not hold up the start.
             // One not started yet does, also when it is Stopped, having just opened.
             if (cell.StartPending ||
-                (cell.Player->currentPosition() <= PlayFrom && !Finished(cell))) {
+                (cell.Player->currentPosition() <= Offsets.channelTime(i, PlayFrom) &&
+                 !Finished(cell))) {
                 all_past = false;
                 break;
             }
@@ -381,8 +411,9 @@ void ScreenGrid::CheckTimerTimer() {
         }
     }
     if (State == GridState::Playing) {
+        // A cell waiting to join may stand stopped on its first picture: it has not ended.
         const bool all_stopped = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-            return c.Player->playState() == PlayState::Stopped;
+            return c.Player->playState() == PlayState::Stopped && !c.Joining;
         });
         if (all_stopped) {
             LogText("All cells stopped");
@@ -397,9 +428,11 @@ void ScreenGrid::PlaySync() {
     State = GridState::Waiting;
     // Cells Play left alone still show where they were; stopped, they read 0 and cannot become
     // the main play cell.
-    for (ScreenCell& cell : Cells)
-        if (!Started(cell))
-            cell.Player->stop();
+    for (std::size_t i = 0; i < Cells.size(); ++i)
+        if (!Started(i)) {
+            Cells[i].Player->stop();
+            MarkEnded(Cells[i]);
+        }
     const Positions positions = ReadPositions();
     LogMessage("PlaySync %0.2f .. %0.2f", positions.min, positions.max);
     MainIndex = positions.index;
@@ -409,13 +442,22 @@ void ScreenGrid::PlaySync() {
     const GridPlayer::Instant now = Timers->now();
     for (std::size_t i = 0; i < Cells.size(); ++i) {
         ScreenCell& cell = Cells[i];
-        if (i == MainIndex || !Started(cell))
+        if (i == MainIndex || !Started(i))
             continue;
+        if (cell.Joining) {
+            // Its wait is measured again from where the main play cell stands, which may have
+            // started late.
+            if (cell.WaitTimer && positions.found) {
+                cell.JoinLead_s = std::max(0.0, Offsets.start(i) - positions.min);
+                HoldUntilStart(i, now);
+            }
+            continue;
+        }
         if (Finished(cell)) {
             LogMessage("cell %d has ended or failed and is not held", static_cast<int>(i));
             continue;
         }
-        const double lead = cell.LastPos - positions.min;
+        const double lead = Offsets.gridTime(i, cell.LastPos) - positions.min;
         if (lead < kCloseEnough_s) {
             LogMessage("cell %d does not need to wait (very close)", static_cast<int>(i));
             continue;
@@ -429,7 +471,7 @@ void ScreenGrid::PlaySync() {
         cell.WaitTimer =
             Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
         cell.WaitTimer->setTag(static_cast<int>(i));
-        cell.WaitTimer->start(HoldMs(hold_s));
+        cell.WaitTimer->start(HoldMs(hold_s, false));
     }
     if (WaitCount == 0)
         State = GridState::Playing;
@@ -443,6 +485,13 @@ void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
     ScreenCell& cell = Cells[static_cast<std::size_t>(i)];
     // The timer is running this handler: it is freed after it has returned.
     RetiredTimers.push_back(std::move(cell.WaitTimer));
+    if (cell.Joining) {
+        cell.Joining = false;
+        ShowNoPicture(cell, false);
+        cell.Player->play(cell.ResumeAt);
+        LogMessage("cell %d joins at its channel's start", i);
+        return;
+    }
     --WaitCount;
     cell.Player->play(cell.ResumeAt);
     LogMessage("Cell %d completed wait, now resuming", i);
@@ -454,6 +503,10 @@ void ScreenGrid::CancelHold(ScreenCell& cell) {
     cell.StartPending = false;
     if (!cell.WaitTimer)
         return;
+    // A joining cell keeps what is left of its wait, in grid time.
+    if (cell.Joining)
+        cell.JoinLead_s =
+            std::max(0.0, MasterClock::secondsBetween(Timers->now(), cell.ResumeAt)) * Speed;
     cell.WaitTimer->stop();
     cell.WaitTimer.reset();
 }
@@ -515,13 +568,16 @@ void ScreenGrid::Pause() {
         LogText("main play ix out of range!");
         return;
     }
-    const double pos = Cells[MainIndex].Player->currentPosition();
+    const double pos = GetPlayPos();
     LogMessage("pausing at pos %0.2f", pos);
     for (std::size_t i = 0; i < Cells.size(); ++i) {
-        if (Cells[i].ChannelDuration >= pos)
-            Cells[i].Player->setCurrentPosition(pos);
-        else
+        if (Offsets.end(i) >= pos) {
+            Cells[i].Player->setCurrentPosition(Offsets.placeAt(i, pos));
+            MarkPlace(i, pos);
+        } else {
             LogMessage("pos out of range for cell %d", static_cast<int>(i));
+            MarkEnded(Cells[i]);
+        }
     }
     State = GridState::Paused;
 }
@@ -549,19 +605,28 @@ void ScreenGrid::SetPlayPos(double pos) {
     PauseAll();
     FreezePictures();
     bool first = true;
+    std::optional<std::size_t> next_start; // the first channel to start, when none shows pos
     for (std::size_t i = 0; i < Cells.size(); ++i) {
         ScreenCell& cell = Cells[i];
-        if (cell.ChannelDuration >= pos) {
-            if (first) {
+        if (Offsets.end(i) >= pos) {
+            if (first && Offsets.covers(i, pos)) {
                 first = false;
                 MainIndex = static_cast<unsigned>(i);
                 LogMessage("Main play ix: %d", static_cast<int>(i));
             }
-            cell.Player->setCurrentPosition(pos);
+            if (!next_start || Offsets.start(i) < Offsets.start(*next_start))
+                next_start = i;
+            cell.Player->setCurrentPosition(Offsets.placeAt(i, pos));
+            MarkPlace(i, pos);
         } else {
             LogMessage("setplaypos out of range for cell %d", static_cast<int>(i));
             cell.Player->stop();
+            MarkEnded(cell);
         }
+    }
+    if (first && next_start) {
+        MainIndex = static_cast<unsigned>(*next_start);
+        LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
     }
     Stepped = false;
     State = GridState::Paused;
@@ -576,19 +641,22 @@ void ScreenGrid::StepTo(double pos) {
     const WakeBatch wakes;
     PauseAll();
     FreezePictures();
-    const auto in_range = [pos](const ScreenCell& cell) { return cell.ChannelDuration >= pos; };
-    if (MainIndex >= Cells.size() || !in_range(Cells[MainIndex])) {
-        const auto first = std::find_if(Cells.begin(), Cells.end(), in_range);
-        if (first != Cells.end()) {
-            MainIndex = static_cast<unsigned>(first - Cells.begin());
-            LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
-        }
+    if (MainIndex >= Cells.size() || !Offsets.covers(MainIndex, pos)) {
+        for (std::size_t i = 0; i < Cells.size(); ++i)
+            if (Offsets.covers(i, pos)) {
+                MainIndex = static_cast<unsigned>(i);
+                LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
+                break;
+            }
     }
-    for (ScreenCell& cell : Cells) {
-        if (in_range(cell))
-            cell.Player->stepTo(pos);
-        else
-            cell.Player->stop();
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        if (Offsets.end(i) >= pos) {
+            Cells[i].Player->stepTo(Offsets.placeAt(i, pos));
+            MarkPlace(i, pos);
+        } else {
+            Cells[i].Player->stop();
+            MarkEnded(Cells[i]);
+        }
     }
     Stepped = true;
     State = GridState::Paused;
@@ -608,9 +676,65 @@ double ScreenGrid::GetMainDuration() const {
 }
 
 double ScreenGrid::GetPlayPos() const {
-    if (MainIndex >= Cells.size())
+    // Stopped players read 0 whatever their offsets: the grid stands at its origin.
+    if (MainIndex >= Cells.size() || State == GridState::Stopped)
         return 0.0;
-    return Cells[MainIndex].Player->currentPosition();
+    return CellGridTime(MainIndex);
+}
+
+double ScreenGrid::CellGridTime(std::size_t i) const {
+    const ScreenCell& cell = Cells[i];
+    const double g = Offsets.gridTime(i, cell.Player->currentPosition());
+    if (!cell.Joining)
+        return g;
+    if (!cell.WaitTimer)
+        return g - cell.JoinLead_s;
+    return g - std::max(0.0, MasterClock::secondsBetween(Timers->now(), cell.ResumeAt)) * Speed;
+}
+
+void ScreenGrid::MarkPlace(std::size_t i, double g) {
+    ScreenCell& cell = Cells[i];
+    cell.Joining = g < Offsets.start(i);
+    cell.JoinLead_s = cell.Joining ? Offsets.start(i) - g : 0.0;
+    ShowNoPicture(cell, cell.Joining);
+}
+
+void ScreenGrid::MarkEnded(ScreenCell& cell) {
+    cell.Joining = false;
+    if (!Offsets.allZero())
+        ShowNoPicture(cell, true);
+}
+
+void ScreenGrid::ShowNoPicture(ScreenCell& cell, bool none) {
+    if (cell.NoPicture == none)
+        return;
+    cell.NoPicture = none;
+    cell.Player->showNoPicture(none);
+}
+
+void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {
+    const std::vector<double> was = Offsets.offsets();
+    // The grid's time under the offsets it had is the time the cells are put on under the new.
+    const double pos = GetPlayPos();
+    Offsets.setOffsets(std::move(offsets_s));
+    bool changed = false;
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        if (Offsets.offset(i) == was[i])
+            continue;
+        changed = true;
+        LogMessage("grid.Offset cell %d %+0.3f s", static_cast<int>(i + 1), Offsets.offset(i));
+    }
+    if (!changed)
+        return;
+    PlaceCells();
+    if (State == GridState::Stopped) {
+        // The players are put on their places when the grid plays; meanwhile each shows black
+        // where its channel has no picture at the grid's origin.
+        for (std::size_t i = 0; i < Cells.size(); ++i)
+            MarkPlace(i, 0.0);
+        return;
+    }
+    SetPlayPos(pos);
 }
 
 int ScreenGrid::GetDisplayType() const {
@@ -641,7 +765,7 @@ void ScreenGrid::SetSpeed(double rate) {
         if (cell.WaitTimer && cell.ResumeAt > at) {
             const double left_s = MasterClock::secondsBetween(at, cell.ResumeAt) * Speed / rate;
             cell.ResumeAt = MasterClock::after(at, left_s);
-            cell.WaitTimer->start(HoldMs(left_s));
+            cell.WaitTimer->start(HoldMs(left_s, cell.Joining));
         }
         cell.Player->setSpeed(rate, at);
     }
@@ -651,6 +775,9 @@ void ScreenGrid::SetSpeed(double rate) {
 void ScreenGrid::PlayerPlayStateChange() {
     if (Cells.empty())
         return;
+    for (ScreenCell& cell : Cells)
+        if (cell.Player->playState() == PlayState::MediaEnded)
+            MarkEnded(cell);
     if (MainIndex >= Cells.size()) {
         LogText("main play ix out of range!");
         return;

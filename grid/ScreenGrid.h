@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CellFocus.h"
+#include "GridOffsets.h"
 #include "GridPlayer.h"
 #include "GridState.h"
 #include "GridTimerSource.h"
@@ -58,14 +59,16 @@ public:
     RenderResult Render();
     // Closes every player, returns all cells to the pool and clears the set.
     void Clear();
-    // The set's longest channel, seconds.
-    double GetDuration() const { return MaxDuration; }
+    // The set's length on the grid's clock, seconds: up to the end of the channel that ends
+    // last, its offset included.
+    double GetDuration() const { return Offsets.duration(); }
     bool HasCells() const { return !Cells.empty(); }
 
     void Play();
     void Pause();
     void PlayPause();
     void Stop();
+    // Positions are the grid's time, which each cell shows shifted by its channel's offset.
     void SetPlayPos(double pos);
     // Shows every cell's picture at pos, paused, as a step through frames: quick where the
     // players keep the pictures around their last steps. Playing on seeks every cell there first.
@@ -75,7 +78,8 @@ public:
     // The main play cell's channel: its pictures a second (0: not known) and its duration.
     double GetMainFrameRate() const;
     double GetMainDuration() const;
-    // The main play cell's position, seconds; 0 when there is none.
+    // The grid's time, seconds: the main play cell's position on the grid's clock; 0 when
+    // there is none or the grid is stopped.
     double GetPlayPos() const;
     // For the player display: -1 no cells, 0 playing, 1 stopped or paused, 2 starting or waiting.
     int GetDisplayType() const;
@@ -83,6 +87,15 @@ public:
     // then; playing, paused or stopped. A new set starts at normal speed (1).
     void SetSpeed(double rate);
     double GetSpeed() const { return Speed; }
+
+    // Each channel shown offset_s later on the grid's clock than with none (negative: earlier),
+    // index = cell; missing ones are 0. Applied at once on the grid's time, playing or paused as
+    // it was. A new set starts with none.
+    void SetOffsets(std::vector<double> offsets_s);
+    double GetOffset(unsigned index) const { return Offsets.offset(index); }
+    std::vector<double> GetOffsets() const { return Offsets.offsets(); }
+    // The mapping between the grid's time and each channel's own.
+    const GridOffsets& GetGridOffsets() const { return Offsets; }
 
     // What the grid holds, for the main window's tests and the grid's own.
     GridState GetState() const { return State; }
@@ -117,10 +130,12 @@ public:
     bool GetLabelsShown() const { return LabelsShown; }
 
 private:
+    // On the grid's clock, of the cells that have moved.
     struct Positions {
         double min = 0.0;
         double max = 0.0;
         unsigned index = 0;
+        bool found = false;
     };
 
     // The only place the audible cell is decided: its player unmuted, its label marked.
@@ -137,7 +152,18 @@ private:
     void StartPendingCells();
 
     // Cells that Play starts: their channels go on past PlayFrom.
-    bool Started(const ScreenCell& cell) const { return cell.ChannelDuration > PlayFrom; }
+    bool Started(std::size_t i) const { return Offsets.end(i) > PlayFrom; }
+    // Puts cell i's marks for grid time g, where its player is put: joining the others later
+    // when its channel starts after g, and black while it has no picture there.
+    void MarkPlace(std::size_t i, double g);
+    // A channel that has ended shows black when the channels are offset; with none, its cell
+    // goes on showing what its player shows.
+    void MarkEnded(ScreenCell& cell);
+    void ShowNoPicture(ScreenCell& cell, bool none);
+    // From the clock instant `at`, the joining cell i waits for the grid to reach its start.
+    void HoldUntilStart(std::size_t i, GridPlayer::Instant at);
+    // Cell i's place on the grid's clock: its player's position, less the wait of a joining one.
+    double CellGridTime(std::size_t i) const;
     // A started cell whose player has ended or failed: it can no longer move.
     static bool Finished(const ScreenCell& cell);
     // A cell that shows its picture at the start position, or never will.
@@ -172,9 +198,9 @@ private:
     std::optional<unsigned> AudibleCell; // none: the main play cell is heard
     CellFocus Focus;
     bool LabelsShown = false;
-    double PlayFrom = 0.0;
-    double MaxDuration = 0.0;
-    double Speed = 1.0; // media seconds per clock second, every cell's
+    double PlayFrom = 0.0; // the grid's time
+    GridOffsets Offsets;   // of the cells' channels
+    double Speed = 1.0;    // media seconds per clock second, every cell's
     // After this instant the cells Play started no longer wait for each other's start pictures.
     GridPlayer::Instant StartPictureDeadline{};
     bool StartingLate = false; // the wait is over and some started cells still wait for theirs

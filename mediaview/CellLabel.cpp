@@ -17,6 +17,7 @@ constexpr int kMaxPixels = 13;
 const QColor kPlate(0, 0, 0, 170);
 const QColor kText(255, 255, 255);
 const QString kGap = QStringLiteral("  ");
+const QString kDot = QStringLiteral(" \u00b7 "); // between the name and the offset
 
 // A speaker: a box and a cone, with one sound wave.
 void PaintSpeaker(QPainter& painter, const QRectF& box) {
@@ -55,15 +56,18 @@ CellLabel::Layout CellLabel::layout(const QRect& cell, std::optional<double> tim
         return {};
     Layout parts;
     const QString time = time_s ? MediaTimeText::Clock(*time_s) : QString();
-    // The time is what changes and what a reader compares: the name gives way first.
-    parts.shown = time;
+    const QString offset = offset_s_ != 0.0 ? QString::asprintf("%+.3f s", offset_s_) : QString();
+    // The time is what changes and what a reader compares, and the offset says what the time
+    // is worth beside the other cells': the name gives way first.
+    const QString kept = offset.isEmpty() || time.isEmpty() ? offset + time : offset + kGap + time;
+    parts.shown = kept;
     if (!name_.isEmpty()) {
-        const QString gap = time.isEmpty() ? QString() : kGap;
-        const int name_room = room - speaker_width - metrics.horizontalAdvance(gap + time);
+        const QString gap = kept.isEmpty() ? QString() : offset.isEmpty() ? kGap : kDot;
+        const int name_room = room - speaker_width - metrics.horizontalAdvance(gap + kept);
         const QString name =
             name_room > 0 ? metrics.elidedText(name_, Qt::ElideRight, name_room) : QString();
         if (!name.isEmpty())
-            parts.shown = name + gap + time;
+            parts.shown = name + gap + kept;
     }
     const int text_width = std::min(metrics.horizontalAdvance(parts.shown), room - speaker_width);
     if (text_width <= 0 && !audible_)

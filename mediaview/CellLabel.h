@@ -1,8 +1,8 @@
-// A cell's label: its channel's name, the media time of the picture it shows and, on the
-// audible cell, a speaker mark, small in the cell's bottom-left corner on a translucent dark
-// plate, so that the white text reads on bright and dark pictures alike. Only ever painted on
-// screen, over the picture: saved pictures are made from decoded frames and never carry it.
-// A plain value; not thread-safe.
+// A cell's label: its channel's name, its offset on the grid's clock when it has one, the media
+// time of the picture it shows and, on the audible cell, a speaker mark, small in the cell's
+// bottom-left corner on a translucent dark plate, so that the white text reads on bright and dark
+// pictures alike. Only ever painted on screen, over the picture: saved pictures are made from
+// decoded frames and never carry it. A plain value; not thread-safe.
 #pragma once
 
 #include <QFont>
@@ -18,12 +18,15 @@ public:
     struct Layout {
         QRect plate;   // the dark plate behind everything; empty when the cell is too small
         QRect speaker; // the speaker mark; empty on a silent cell
-        QRect text;    // the name and the time
+        QRect text;    // the name, the offset and the time
         QString shown; // the text as it fits: the name shortened with "…" first
     };
 
     void setName(const QString& name) { name_ = name; }
     const QString& name() const { return name_; }
+    // How much later than the grid's other channels this one is shown; 0: not mentioned.
+    void setOffset(double offset_s) { offset_s_ = offset_s; }
+    double offset() const { return offset_s_; }
     void setAudible(bool audible) { audible_ = audible; }
     bool audible() const { return audible_; }
 
@@ -35,5 +38,6 @@ public:
 
 private:
     QString name_;
+    double offset_s_ = 0.0;
     bool audible_ = false;
 };

@@ -69,6 +69,8 @@ void VideoWidget::releaseNewestLocked() {
 VideoPicturePtr VideoWidget::shownLocked(std::uint64_t painted_pass) const {
     if (frozen_)
         return frozen_picture_;
+    if (no_picture_)
+        return nullptr;
     return newest_picture_ && newest_pass_ <= painted_pass ? newest_picture_ : released_picture_;
 }
 
@@ -92,6 +94,27 @@ void VideoWidget::setFrozen(bool frozen) {
     if (pending_pass)
         RepaintCoalescer::instance().requestRepaint(this, pending_pass);
     else
+        update();
+}
+
+void VideoWidget::setNoPicture(bool none) {
+    bool frozen = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (no_picture_ == none)
+            return;
+        no_picture_ = none;
+        frozen = frozen_;
+    }
+    if (!frozen)
+        update();
+}
+
+void VideoWidget::setLabelOffset(double offset_s) {
+    if (label_.offset() == offset_s)
+        return;
+    label_.setOffset(offset_s);
+    if (labels_shown_)
         update();
 }
 

@@ -39,10 +39,16 @@ public:
     // meanwhile are kept, and the newest appears once it thaws. Widgets seeking together are
     // frozen until each has its picture of the new position, so that all change at once.
     void setFrozen(bool frozen);
+    // While set, the widget shows black (the label without a time), whatever it is given; the
+    // pictures presented meanwhile are kept for when it shows pictures again. Frozen, the change
+    // shows once it thaws.
+    void setNoPicture(bool none);
 
     // The label: the channel's name, the time of the picture shown and a speaker mark while the
     // cell is the audible one; painted only while shown.
     void setLabel(const QString& name);
+    // How much later than the others the cell's channel is shown; 0: not mentioned.
+    void setLabelOffset(double offset_s);
     void setAudible(bool audible);
     void setLabelsShown(bool shown);
     bool labelsShown() const { return labels_shown_; }
@@ -96,6 +102,7 @@ private:
     std::uint64_t newest_pass_ = 0;
     bool frozen_ = false;
     VideoPicturePtr frozen_picture_; // shown while frozen_
+    bool no_picture_ = false;
     CellLabel label_;
     bool labels_shown_ = false;
     ZoomView view_;

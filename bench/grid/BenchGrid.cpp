@@ -2,13 +2,19 @@
 
 #include "MediaGridPlayer.h"
 
-BenchGrid::BenchGrid(const VideoChannel& channel, int channels) {
+#include <algorithm>
+
+BenchGrid::BenchGrid(const VideoChannel& channel, int channels)
+    : BenchGrid(std::vector<VideoChannel>(static_cast<std::size_t>(channels), channel)) {}
+
+BenchGrid::BenchGrid(const std::vector<VideoChannel>& channels) {
     window_.resize(673, 410);
     window_.show();
-    set_.Channels.assign(static_cast<std::size_t>(channels), channel);
-    set_.MaxDuration = channel.Duration;
-    set_.MaxWidth = channel.Width;
-    set_.MaxHeight = channel.Height;
+    set_.Channels = channels;
+    for (const VideoChannel& channel : channels)
+        set_.MaxDuration = std::max(set_.MaxDuration, channel.Duration);
+    set_.MaxWidth = channels.empty() ? 0 : channels.front().Width;
+    set_.MaxHeight = channels.empty() ? 0 : channels.front().Height;
     grid_.SetVideoSet(&set_);
     grid_.SetParentPanel(&window_);
     grid_.CreateCells();

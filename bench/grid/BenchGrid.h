@@ -9,10 +9,13 @@
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class BenchGrid {
 public:
     BenchGrid(const VideoChannel& channel, int channels);
+    // One cell per channel, all of one size.
+    explicit BenchGrid(const std::vector<VideoChannel>& channels);
 
     QWidget& window() { return window_; }
     ScreenGrid& grid() { return grid_; }

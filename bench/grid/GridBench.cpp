@@ -18,12 +18,17 @@
 //        grid_bench --enlarge [--seconds N] [--runs N] [--returns N]
 // With --snapshot it times saving every cell's picture instead (see GridSnapshotBench.h):
 //        grid_bench --snapshot [--runs N] [--sets cif16,hd16]
+// With --offsets it plays channels cut from one footage, offset by their cuts, instead (see
+// GridOffsetsBench.h): grid_bench --offsets [--seconds N] [--channels 16,32] [--seeks N]
+//        [--pauses N]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
+#include "BusyThreads.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
 #include "GridEnlargeBench.h"
+#include "GridOffsetsBench.h"
 #include "GridSnapshotBench.h"
 #include "GridSoakBench.h"
 #include "GridSpeedBench.h"
@@ -42,10 +47,8 @@ extern "C" {
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
     bool enlarge = false;
     GridSnapshotOptions snapshot_options;
     bool snapshot = false;
+    bool offsets = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -156,6 +160,8 @@ int main(int argc, char** argv) {
             enlarge = true;
         else if (args[i] == "--snapshot")
             snapshot = true;
+        else if (args[i] == "--offsets")
+            offsets = true;
         else if (args[i] == "--returns" && i + 1 < args.size())
             enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size()) {
@@ -188,7 +194,9 @@ int main(int argc, char** argv) {
                          "       grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] "
                          "[--channels N]\n"
                          "       grid_bench --enlarge [--seconds N] [--runs N] [--returns N]\n"
-                         "       grid_bench --snapshot [--runs N] [--sets %s]\n",
+                         "       grid_bench --snapshot [--runs N] [--sets %s]\n"
+                         "       grid_bench --offsets [--seconds N] [--channels 16,32] "
+                         "[--seeks N] [--pauses N]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
                          qPrintable(gridSnapshotSetNames()));
             return 2;
@@ -212,6 +220,18 @@ int main(int argc, char** argv) {
             enlarge_options.seconds = std::max(seconds, 2);
         return runGridEnlargeBench(enlarge_options);
     }
+    if (offsets) {
+        GridOffsetsOptions offsets_options;
+        if (seconds > 0)
+            offsets_options.seconds = std::max(seconds, 5);
+        if (channel_counts != std::vector<int>{4, 16, 32})
+            offsets_options.channels = channel_counts;
+        if (args.contains("--seeks"))
+            offsets_options.seeks = seeks;
+        if (args.contains("--pauses"))
+            offsets_options.pauses = pauses;
+        return runGridOffsetsBench(offsets_options);
+    }
     if (cpu) {
         if (seconds > 0)
             cpu_options.seconds = std::max(seconds, 2);
@@ -229,14 +249,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::atomic<bool> busy{load};
-    std::vector<std::thread> burners;
-    for (int i = 0; load && i < 3; ++i)
-        burners.emplace_back([&busy] {
-            volatile unsigned long spin = 0;
-            while (busy.load(std::memory_order_relaxed))
-                spin = spin + 1;
-        });
+    const BusyThreads busy(load ? 3 : 0);
 
     std::printf("grid sync, %d s per grid, %d seeks, %d pause/resume cycles%s\n", seconds, seeks,
                 pauses, load ? ", three busy threads competing" : "");
@@ -261,8 +274,5 @@ int main(int argc, char** argv) {
                     f.seeks_never_landed ? " (some seeks never landed)" : "");
         std::fflush(stdout);
     }
-    busy = false;
-    for (std::thread& t : burners)
-        t.join();
     return 0;
 }

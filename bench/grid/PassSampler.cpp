@@ -35,10 +35,14 @@ std::vector<double> PassSampler::shown() const {
 bool PassSampler::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::UpdateRequest && counting_ &&
         clock_.elapsed() >= counted_from_ms_ && grid_.GetState() == GridState::Playing) {
-        const std::vector<double> positions = shown();
-        const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
-        if (*low >= 0.0)
+        std::vector<double> positions = shown();
+        if (!positions.empty() &&
+            std::all_of(positions.begin(), positions.end(), [](double p) { return p >= 0.0; })) {
+            for (std::size_t i = 0; i < positions.size() && i < shifts_s_.size(); ++i)
+                positions[i] += shifts_s_[i];
+            const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
             spreads_ms_.push_back((*high - *low) * 1000.0);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -17,6 +18,9 @@ public:
     // Passes before kSettleMs from now count for nothing (a start, seek or resume).
     void settle();
     void setCounting(bool counting) { counting_ = counting; }
+    // Cell i's pictures are of footage cut shifts_s[i] in: the spreads are of the footage's
+    // time, each picture's time plus its cell's shift (none: 0).
+    void setShifts(std::vector<double> shifts_s) { shifts_s_ = std::move(shifts_s); }
     // The spreads noted since the last call (or the start), ms of media time, one per pass.
     std::vector<double> takeSpreads();
     // The media time of the picture each cell shows, seconds; -1 for none.
@@ -33,4 +37,5 @@ private:
     qint64 counted_from_ms_ = 0;
     bool counting_ = true;
     std::vector<double> spreads_ms_;
+    std::vector<double> shifts_s_;
 };

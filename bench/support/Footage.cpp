@@ -16,16 +16,16 @@ FootageSpec cameraFootage(int width, int height, int video_kbps) {
 
 QString encodeFootage(const QString& path, const FootageSpec& spec) {
     const QString duration_s = QString::number(spec.duration_s);
-    QStringList arguments = {"-nostdin",
-                             "-y",
-                             "-f",
-                             "lavfi",
-                             "-i",
+    QStringList arguments = {"-nostdin", "-y"};
+    // Decoded and dropped up to there: the cut starts on the frame at start_s.
+    if (spec.start_s > 0.0)
+        arguments << "-ss" << QString::number(spec.start_s);
+    arguments << QStringList{"-f", "lavfi", "-i",
                              QString("testsrc2=size=%1x%2:rate=%3:duration=%4")
                                  .arg(spec.width)
                                  .arg(spec.height)
                                  .arg(spec.fps)
-                                 .arg(duration_s)};
+                                 .arg(QString::number(spec.start_s + spec.duration_s))};
     if (spec.sound)
         arguments << "-f"
                   << "lavfi"

@@ -15,6 +15,8 @@ struct FootageSpec {
     int video_kbps = 600;
     int key_frame_interval_frames = 12; // the encoder's own default
     bool sound = false;
+    // The footage is cut this far in: its first frame is the pattern's frame at this time.
+    double start_s = 0.0;
 };
 
 // Camera-like channels: a key frame every second and sound, as recorders write them, at the given

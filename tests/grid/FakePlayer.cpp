@@ -209,6 +209,10 @@ void FakePlayer::freezePicture(bool frozen) {
     picture_frozen_ = frozen;
 }
 
+void FakePlayer::showNoPicture(bool none) {
+    no_picture_ = none;
+}
+
 void FakePlayer::takePicture(std::function<void(QImage picture, double position_s)> taken) {
     calls.push_back("picture");
     QImage picture;

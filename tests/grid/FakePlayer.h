@@ -50,6 +50,7 @@ public:
     bool positionShown() const override;
     bool readyToRun() const override;
     void freezePicture(bool frozen) override;
+    void showNoPicture(bool none) override;
     // A small picture filled with a grey of the player's position (in tenths of a second),
     // handed out queued; none when not open.
     void takePicture(std::function<void(QImage picture, double position_s)> taken) override;
@@ -66,6 +67,7 @@ public:
     bool muted() const { return muted_; }
     double speed() const { return rate_; }
     bool pictureFrozen() const { return picture_frozen_; }
+    bool showsNoPicture() const { return no_picture_; }
     // The calls made, as "play", "pause", "stop", "seek 4.25", "speed 0.5", "open <url>",
     // "picture", "close".
     std::vector<std::string> calls;
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<GridTimer> open_timer_;
     bool muted_ = false;
     bool picture_frozen_ = false;
+    bool no_picture_ = false;
     PlayState state_ = PlayState::Undefined;
     std::optional<PlayState> reported_;
     std::function<void()> handler_;

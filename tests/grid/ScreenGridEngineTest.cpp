@@ -267,6 +267,87 @@ TEST_F(GridOnEngine, StepsShowOneInstantOnChannelsOfDifferentRates) {
     EXPECT_LT(grid_.GetPlayPos(), last_s + 0.5);
 }
 
+// Channels cut from one footage 30, 42, 0 and 106 frames in, offset by their cuts (the third
+// one earliest, 1.2 s before the first): after seeks, steps and a start every cell that has a
+// picture shows the same frame of the footage, the others none, and a late one joins in step.
+TEST_F(GridOnEngine, OffsetChannelsShowOneFrameOfTheirFootage) {
+    const int cuts[] = {30, 42, 0, 106};
+    for (const int cut : cuts) {
+        fixture::WmvSpec spec;
+        spec.width = 176;
+        spec.height = 144;
+        spec.duration_s = 4.0;
+        spec.audio = false;
+        spec.first_index = cut;
+        const QString path = playertest::fixturePath("grid-cut-" + std::to_string(cut), spec);
+        ASSERT_FALSE(path.isEmpty());
+        set_.Channels.push_back({path.toStdString(), spec.duration_s, 176, 144, 25.0});
+    }
+    set_.MaxDuration = 4.0;
+    set_.MaxWidth = 176;
+    set_.MaxHeight = 144;
+    grid_.Render();
+    grid_.SetOffsets({0.0, 0.48, -1.2, 3.04});
+    // Channel 2 spans grid times 0 to 4 s, channel 3 4.24 to 8.24 s.
+    ASSERT_NEAR(grid_.GetDuration(), 8.24, 1e-9);
+    // The footage frame each cell shows; -1 for none.
+    const auto footage = [&] {
+        std::vector<int> frames;
+        for (std::size_t i = 0; i < grid_.GetCells().size(); ++i) {
+            const VideoPicturePtr picture = Widget(i).picture();
+            frames.push_back(
+                picture ? fixture::frameIndexAt(picture->image.constBits(),
+                                                static_cast<int>(picture->image.bytesPerLine()), 4,
+                                                picture->image.width(), picture->image.height())
+                        : -1);
+        }
+        return frames;
+    };
+    const auto expect_footage = [&](std::vector<int> expected) {
+        EXPECT_TRUE(waitFor([&] { return footage() == expected; }))
+            << "cells show " << testing::PrintToString(footage()) << ", not "
+            << testing::PrintToString(expected);
+    };
+    grid_.SetPlayPos(2.0);
+    expect_footage({50, 50, 50, -1});
+    GridReview review(grid_);
+    for (const int frames : {1, 1, -1}) {
+        ASSERT_TRUE(review.StepFrames(frames, false));
+        ASSERT_TRUE(waitFor([&] { return grid_.AllShown(); }));
+    }
+    expect_footage({51, 51, 51, -1});
+    grid_.SetPlayPos(4.5);
+    expect_footage({112, 112, -1, 112});
+
+    // Played from before channel 3's start: it joins the others on their frame.
+    grid_.SetPlayPos(4.1);
+    expect_footage({102, 102, -1, -1});
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    int compared = 0;
+    std::vector<int> last = footage();
+    QDeadlineTimer deadline(700);
+    while (!deadline.hasExpired()) {
+        playertest::spin(1);
+        if (footage() == last)
+            continue;
+        playertest::spin(10);
+        last = footage();
+        if (!kRealTime)
+            continue;
+        ++compared;
+        EXPECT_EQ(last[2], -1) << "channel 2 has ended";
+        EXPECT_EQ(last[0], last[1]) << testing::PrintToString(last);
+        if (last[3] >= 0) {
+            EXPECT_EQ(last[3], last[0]) << testing::PrintToString(last);
+        }
+    }
+    if (kRealTime) {
+        EXPECT_GT(compared, 5) << "the pictures hardly moved";
+        EXPECT_EQ(last[3], last[0]) << "channel 3 joined";
+    }
+}
+
 // The grid sees a player's state changes later, from the event loop, and sees the end of the
 // media as such although the player has already settled at Stopped.
 TEST(MediaGridPlayer, ReportsStateChangesQueuedWithTheStateTheyReported) {

@@ -1,6 +1,6 @@
 // A cell's label: readable on bright and dark pictures, hidden unless asked for (and then the
 // cell looks exactly as without it), the time of the picture shown, and a layout that keeps the
-// time when the name does not fit.
+// time when the name does not fit, and the offset of a channel that has one.
 #include "CellLabel.h"
 
 #include "QtPrinters.h"
@@ -203,4 +203,50 @@ TEST(CellLabel, LayoutKeepsTheTimeAndGivesWayWithTheName) {
     }
     // A cell too small for a line of text carries no label.
     EXPECT_TRUE(Label("cam1", true).layout(QRect(0, 0, 20, 10), 1.0).plate.isEmpty());
+}
+
+TEST(CellLabel, AnOffsetChannelCarriesItsOffsetBesideItsName) {
+    const QString long_name = "Entrance hall, north-east corner";
+    const QString dot = QStringLiteral(" \u00b7 ");
+    const struct {
+        QSize cell;
+        QString name;
+        double offset_s;
+        std::optional<double> time_s;
+        QString shown; // empty: only checked to end with the offset and the time
+    } cases[] = {
+        {{320, 240}, "cam2", 0.48, 723.04, "cam2" + dot + "+0.480 s  0:12:03.040"},
+        {{320, 240}, "cam2", -1.2, 723.04, "cam2" + dot + "-1.200 s  0:12:03.040"},
+        {{320, 240}, "cam2", 0.48, std::nullopt, "cam2" + dot + "+0.480 s"},
+        {{320, 240}, "", 3.04, 723.04, "+3.040 s  0:12:03.040"},
+        {{320, 240}, "cam2", 0.0, 723.04, "cam2  0:12:03.040"},
+        {{200, 150}, long_name, 0.48, 723.04, ""},
+    };
+    for (const auto& c : cases) {
+        CellLabel label = Label(c.name, false);
+        label.setOffset(c.offset_s);
+        const CellLabel::Layout layout = label.layout(QRect({}, c.cell), c.time_s);
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(layout.shown.endsWith("+0.480 s  0:12:03.040"))
+                << layout.shown.toStdString();
+            EXPECT_LT(layout.shown.size(), long_name.size() + 20);
+        } else {
+            EXPECT_EQ(layout.shown, c.shown);
+        }
+    }
+    // The widget paints the label with its offset.
+    VideoWidget widget;
+    widget.resize(kCell);
+    widget.presentPicture(SolidPicture(qRgb(60, 60, 60), 2.0));
+    widget.setLabel("cam2");
+    widget.setLabelOffset(0.48);
+    widget.setLabelsShown(true);
+    QImage expected(kCell, QImage::Format_RGB32);
+    expected.fill(qRgb(60, 60, 60));
+    QPainter painter(&expected);
+    CellLabel label = Label("cam2", false);
+    label.setOffset(0.48);
+    label.paint(painter, QRect({}, kCell), 2.0);
+    painter.end();
+    EXPECT_EQ(Shot(widget), expected);
 }

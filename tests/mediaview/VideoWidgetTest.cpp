@@ -1,5 +1,6 @@
 // The cell widget: letterboxed painting, the size it asks the engine for, coalesced repaints of
-// a whole grid, pictures from a real player, and the zoom: the size asked for and crisp pixels.
+// a whole grid, pictures from a real player, no picture where the channel has none, and the
+// zoom: the size asked for and crisp pixels.
 #include "VideoWidget.h"
 
 #include "EventLoopWait.h"
@@ -186,6 +187,34 @@ TEST(VideoWidget, AFrozenWidgetShowsTheNewestPictureOnlyOnceThawed) {
     widget.setFrozen(false);
     EXPECT_TRUE(waitFor([&] { return shownColour() == new_colour; }, 500));
     EXPECT_EQ(widget.picture()->image.pixel(0, 0), new_colour);
+}
+
+TEST(VideoWidget, ShowingNoPictureIsBlackAndKeepsThePicturesForLater) {
+    VideoWidget widget;
+    widget.resize(100, 100);
+    widget.show();
+    const QRgb old_colour = qRgb(40, 40, 40);
+    const QRgb new_colour = qRgb(220, 220, 220);
+    const auto shownColour = [&] { return widget.grab().toImage().pixel(50, 50); };
+    widget.presentPicture(solidPicture({100, 100}, old_colour));
+    ASSERT_TRUE(waitFor([&] { return shownColour() == old_colour; }, 500));
+
+    widget.setNoPicture(true);
+    EXPECT_EQ(qGray(shownColour()), 0);
+    EXPECT_EQ(widget.picture(), nullptr);
+    widget.presentPicture(solidPicture({100, 100}, new_colour));
+    spin(60);
+    EXPECT_EQ(qGray(shownColour()), 0);
+    widget.setNoPicture(false);
+    EXPECT_TRUE(waitFor([&] { return shownColour() == new_colour; }, 500));
+
+    // Frozen, the change shows once it thaws, with the other cells'.
+    widget.setFrozen(true);
+    widget.setNoPicture(true);
+    widget.repaint();
+    EXPECT_EQ(shownColour(), new_colour);
+    widget.setFrozen(false);
+    EXPECT_TRUE(waitFor([&] { return qGray(shownColour()) == 0; }, 500));
 }
 
 TEST(VideoWidget, ShowsAPlayersPictures) {

@@ -23,6 +23,8 @@ struct WmvSpec {
     // media time, so that where it starts and stops in a recording tells which moment is heard.
     double tone_beat_s = 0.0;
     int quantizer = 4; // fixed quality; lower is better, 2..31
+    // The index drawn into the first frame: a file cut from longer footage this many frames in.
+    int first_index = 0;
 };
 
 // Writes the file; returns an empty string on success, otherwise what went wrong.

@@ -1,0 +1,33 @@
+#include "GridOffsets.h"
+
+#include <algorithm>
+
+GridOffsets::GridOffsets(std::vector<double> durations_s)
+    : Durations_s(std::move(durations_s)), Offsets_s(Durations_s.size(), 0.0) {}
+
+void GridOffsets::setOffsets(std::vector<double> offsets_s) {
+    offsets_s.resize(count(), 0.0);
+    Offsets_s = std::move(offsets_s);
+    Origin_s = 0.0;
+    for (const double offset_s : Offsets_s)
+        Origin_s = std::min(Origin_s, offset_s);
+}
+
+bool GridOffsets::allZero() const {
+    return std::all_of(Offsets_s.begin(), Offsets_s.end(), [](double o) { return o == 0.0; });
+}
+
+double GridOffsets::start(std::size_t i) const {
+    return offset(i) - Origin_s;
+}
+
+double GridOffsets::placeAt(std::size_t i, double g) const {
+    return std::max(0.0, channelTime(i, g));
+}
+
+double GridOffsets::duration() const {
+    double longest_s = 0.0;
+    for (std::size_t i = 0; i < count(); ++i)
+        longest_s = std::max(longest_s, end(i));
+    return longest_s;
+}
