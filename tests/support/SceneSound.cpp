@@ -21,7 +21,7 @@ std::vector<Event> eventsOf(const SceneSpec& scene) {
     std::uniform_real_distribution<float> level(0.2f, 0.6f);
     std::vector<Event> events;
     for (double at_s = -scene.margin_s + gap_s(random); at_s < scene.length_s + scene.margin_s;) {
-        Event event{at_s, clicks ? 0.004 : burst_s(random), level(random),
+        Event event{at_s, clicks ? 0.015 : burst_s(random), level(random),
                     static_cast<std::uint32_t>(random())};
         events.push_back(event);
         at_s += event.length_s + gap_s(random);

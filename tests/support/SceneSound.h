@@ -14,7 +14,7 @@ struct SceneSpec {
     std::uint32_t seed = 1; // picks the events
     double length_s = 20.0; // events lie in [-margin_s, length_s + margin_s) of scene time
     double margin_s = 10.0;
-    double noise_level = 0.05; // RMS of each camera's own noise
+    double noise_level = 0.02; // RMS of each camera's own noise
 };
 
 // What a camera whose recording started at scene time start_s heard for length_s: sample n is
