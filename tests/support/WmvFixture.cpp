@@ -71,8 +71,12 @@ std::string encode(AVFormatContext* fmt, AVCodecContext* codec, AVStream* stream
     return {};
 }
 
-// Sample n of the sound: a quiet tone, beating when asked to.
-float toneAt(const WmvSpec& spec, std::int64_t n) {
+// Sample n of the sound: the one given, or a quiet tone, beating when asked to.
+float soundAt(const WmvSpec& spec, std::int64_t n) {
+    if (!spec.sound.empty())
+        return n < static_cast<std::int64_t>(spec.sound.size())
+                   ? spec.sound[static_cast<std::size_t>(n)]
+                   : 0.0f;
     const double t_s = static_cast<double>(n) / spec.audio_rate_hz;
     if (spec.tone_beat_s > 0.0 && std::fmod(t_s, spec.tone_beat_s) >= spec.tone_beat_s / 2)
         return 0.0f;
@@ -171,7 +175,7 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
             for (int ch = 0; ch < spec.audio_channels; ++ch) {
                 auto* out = reinterpret_cast<float*>(aframe->data[ch]);
                 for (int s = 0; s < aframe->nb_samples; ++s)
-                    out[s] = toneAt(spec, audio_samples + s);
+                    out[s] = soundAt(spec, audio_samples + s);
             }
             aframe->pts = audio_samples;
             audio_samples += aframe->nb_samples;

@@ -1,11 +1,12 @@
 // Writes small WMV test files (WMV2 video, optional WMA2 audio, ASF container) with FFmpeg's
 // encoders; every frame shows its own index as a 4 x 4 grid of black and white blocks, and the
-// sound is a tone, steady or beating.
+// sound is a tone, steady or beating, or sound given.
 // Thread-safe: calls share no state.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixture {
 
@@ -22,6 +23,9 @@ struct WmvSpec {
     // When non-zero, the tone sounds only in the first half of every beat of this many seconds of
     // media time, so that where it starts and stops in a recording tells which moment is heard.
     double tone_beat_s = 0.0;
+    // When not empty, the sound instead of the tone: mono samples at audio_rate_hz, on every
+    // channel, silence after they end.
+    std::vector<float> sound;
     int quantizer = 4; // fixed quality; lower is better, 2..31
     // The index drawn into the first frame: a file cut from longer footage this many frames in.
     int first_index = 0;
