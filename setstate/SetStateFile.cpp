@@ -151,21 +151,20 @@ std::optional<int> ReadCell(TypedReader& reader, const QJsonObject& root, const 
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
-// Moves the file at path aside under a name of its own; false when it could not be moved.
-bool SetAside(const QString& path, const QString& problem) {
+// Moves the file at path aside under a name of its own, so that it is neither read again nor lost.
+void SetAside(const QString& path, const QString& problem) {
     const QString first = SetStateFile::SetAsideName(path, QDateTime::currentDateTimeUtc());
     QString target = first;
     // Renaming never replaces a file: a name taken this second sends us to the next number.
     for (int number = 2; !QFile::rename(path, target); ++number) {
         if (!QFile::exists(target) || number > 100) {
             Log("Could not set aside the remembered state " + Shown(path) + " (" + problem + ")");
-            return false;
+            return;
         }
         target = first.chopped(5) + QString("-%1.json").arg(number);
     }
     Log("Set aside the remembered state " + Shown(path) + " as " + QFileInfo(target).fileName() +
         ": " + problem);
-    return true;
 }
 
 } // namespace

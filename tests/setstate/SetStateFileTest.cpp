@@ -82,6 +82,8 @@ TEST_F(SetStateFileTest, AFileThatCannotBeTrustedIsSetAsideBesideItself) {
          "\"enlarged_cell\" is not a number"},
         {"a zoom as text", WithField("zooms", QJsonArray{QJsonObject{{"cell", 1}, {"zoom", "2x"}}}),
          "\"zoom\" of a zoom is not a number"},
+        {"far too large", QByteArray(SetStateFile::kMaxFileBytes + 1, ' '),
+         "larger than 16777216 bytes"},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;

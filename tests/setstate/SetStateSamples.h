@@ -6,9 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <ostream>
-#include <string>
 #include <vector>
 
 struct SampleState {
