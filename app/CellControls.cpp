@@ -19,9 +19,9 @@ QString ZoomText(double zoom) {
 
 CellControls::CellControls(ScreenGrid& grid, OnScreenMessage& message,
                            std::function<void(KeyAction)> other_action,
-                           std::function<void(unsigned)> save_cell)
+                           std::function<void(KeyAction, unsigned)> cell_action)
     : Grid(grid), Message(message), OtherAction(std::move(other_action)),
-      SaveCell(std::move(save_cell)) {
+      CellAction(std::move(cell_action)) {
     // The pool of cells is made once: each cell's widget is told about here for good.
     for (const auto* list : {&Grid.GetCells(), &Grid.GetSpares()})
         for (const ScreenCell& cell : *list)
@@ -73,8 +73,12 @@ void CellControls::Act(KeyAction action, unsigned cell) {
         ToggleLabels();
         break;
     case KeyAction::SaveCellPicture:
-        if (SaveCell)
-            SaveCell(cell);
+    case KeyAction::ChannelLater:
+    case KeyAction::ChannelEarlier:
+    case KeyAction::ChannelMuchLater:
+    case KeyAction::ChannelMuchEarlier:
+        if (CellAction)
+            CellAction(action, cell);
         break;
     default:
         OtherAction(action);

@@ -1,7 +1,7 @@
 // What the keys, the mouse and the cell menu do to single cells of the grid: enlarge one and
-// return to the grid, zoom, choose the cell heard, show the labels, each said on screen, and save
-// a cell's picture. Cell
-// keys act on the enlarged cell, or else on the one under the pointer. UI thread only.
+// return to the grid, zoom, choose the cell heard, show the labels, each said on screen; what
+// others do to a cell (save its picture, move its channel) is handed on with the cell. Cell keys
+// act on the enlarged cell, or else on the one under the pointer. UI thread only.
 #pragma once
 
 #include "KeyTable.h"
@@ -19,10 +19,10 @@ class CellControls : public QObject {
     Q_OBJECT
 public:
     // other_action: what the menu's entries that are not about cells do (steps, go to time);
-    // save_cell: saves a cell's picture.
+    // cell_action: the actions on a cell done elsewhere (saving its picture, moving its channel).
     CellControls(ScreenGrid& grid, OnScreenMessage& message,
                  std::function<void(KeyAction)> other_action,
-                 std::function<void(unsigned)> save_cell = {});
+                 std::function<void(KeyAction, unsigned)> cell_action = {});
 
     // A cell key; cell: the key's cell for EnlargeCell.
     void KeyPressed(KeyAction action, unsigned cell = 0);
@@ -49,5 +49,5 @@ private:
     ScreenGrid& Grid;
     OnScreenMessage& Message;
     std::function<void(KeyAction)> OtherAction;
-    std::function<void(unsigned)> SaveCell;
+    std::function<void(KeyAction, unsigned)> CellAction;
 };

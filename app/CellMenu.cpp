@@ -16,6 +16,20 @@ CellMenu::CellMenu(const State& state, std::function<void(KeyAction)> chosen, QW
     Add(tr("Step back a frame"), KeyAction::StepBack);
     Add(tr("Step forward a frame"), KeyAction::StepForward);
     Add(tr("Go to time\u2026"), KeyAction::GoToTime);
+    addSeparator();
+    Add(tr("Show this channel a frame later"), KeyAction::ChannelLater);
+    Add(tr("Show this channel a frame earlier"), KeyAction::ChannelEarlier);
+    Add(tr("Show this channel 100 ms later"), KeyAction::ChannelMuchLater);
+    Add(tr("Show this channel 100 ms earlier"), KeyAction::ChannelMuchEarlier);
+    Add(tr("Channel offsets\u2026"), KeyAction::ChannelOffsets);
+    Add(tr("Align by sound\u2026"), KeyAction::AlignBySound);
+    addSeparator();
+    Add(tr("Add a mark\u2026"), KeyAction::AddMark);
+    Add(tr("Previous mark"), KeyAction::PreviousMark);
+    Add(tr("Next mark"), KeyAction::NextMark);
+    Add(tr("Marks\u2026"), KeyAction::ListMarks);
+    Add(tr("Go to where this set was last viewed"), KeyAction::GoToLastViewed);
+    Add(tr("Forget what is remembered of this set"), KeyAction::ForgetSet);
 }
 
 QString CellMenu::KeyOf(KeyAction action, unsigned cell) {

@@ -29,12 +29,29 @@ enum class KeyAction {
     SaveCellPicture,
     // Every cell's picture of one instant, the grid's and their manifest.
     SaveSnapshot,
+    // One channel later or earlier against the others: a frame, or 100 ms (Much); on the
+    // enlarged cell or the one under the pointer.
+    ChannelLater,
+    ChannelEarlier,
+    ChannelMuchLater,
+    ChannelMuchEarlier,
+    ChannelOffsets,
+    AlignBySound,
+    AddMark,
+    PreviousMark,
+    NextMark,
+    ListMarks,
+    // Back to where the set was last viewed, as remembered when it opened.
+    GoToLastViewed,
+    // Forgets what is remembered of the set on show (no key: the cell menu only).
+    ForgetSet,
 };
 
 struct KeyBinding {
     KeyAction action;
     const char* key; // as QKeySequence reads and writes it in its portable text
-    // Held down, the key repeats the action, and the window tells a repeat from a new press.
+    // Held down, the key repeats the action, and the window tells a repeat from a new press;
+    // with Shift, the key is known by what it reads without it ("." rather than ">").
     bool held = false;
     unsigned cell = 0; // for EnlargeCell, from 0
 };
@@ -72,4 +89,15 @@ inline constexpr KeyBinding kKeyTable[] = {
     {KeyAction::ShowLabels, "I"},
     {KeyAction::SaveCellPicture, "S"},
     {KeyAction::SaveSnapshot, "Ctrl+S"},
+    {KeyAction::ChannelLater, "Alt+.", true},
+    {KeyAction::ChannelEarlier, "Alt+,", true},
+    {KeyAction::ChannelMuchLater, "Alt+Shift+.", true},
+    {KeyAction::ChannelMuchEarlier, "Alt+Shift+,", true},
+    {KeyAction::ChannelOffsets, "Ctrl+K"},
+    {KeyAction::AlignBySound, "Ctrl+Shift+A"},
+    {KeyAction::AddMark, "M"},
+    {KeyAction::PreviousMark, "PgUp"},
+    {KeyAction::NextMark, "PgDown"},
+    {KeyAction::ListMarks, "Ctrl+M"},
+    {KeyAction::GoToLastViewed, "R"},
 };

@@ -1,6 +1,7 @@
 #include "TViewerMainF.h"
 
 #include "CellControls.h"
+#include "ChannelOffsets.h"
 #include "DisplayImageFolder.h"
 #include "GoToDialog.h"
 #include "GridReview.h"
@@ -8,12 +9,15 @@
 #include "LocalFileName.h"
 #include "LogSafeText.h"
 #include "Logger.h"
+#include "MarkControls.h"
+#include "MediaTimeText.h"
 #include "OnScreenMessage.h"
 #include "ProbeVideoEdit.h"
 #include "QtGridTimerSource.h"
 #include "ResourceImages.h"
 #include "ScreenGrid.h"
 #include "SetLoader.h"
+#include "SetMemory.h"
 #include "SnapshotSaver.h"
 #include "StartUp.h"
 #include "StripLayout.h"
@@ -56,6 +60,8 @@ constexpr int kStartupDelay_ms = 10;
 constexpr int kDisplayInterval_ms = 200;
 constexpr double kJump_s = 30.0;
 constexpr double kShortJump_s = 5.0;
+// How long the offer to go back to the last position stays on screen.
+constexpr int kOfferShown_ms = 6000;
 // The display's button codes.
 constexpr int kJumpBackCode = 0;
 constexpr int kPlayPauseCode = 1;
@@ -93,6 +99,23 @@ QString NoSpaceMessage(const QString& name, const LoadShortfall& shortfall) {
         .arg(name)
         .arg(needed_mb)
         .arg(free_mb);
+}
+
+// Shift makes "." and "," other characters on most keyboards (">" and "<", ":" and ";"): a
+// held key with Shift is known by what it reads without it.
+QKeyCombination Unshifted(QKeyCombination combination) {
+    if (!(combination.keyboardModifiers() & Qt::ShiftModifier))
+        return combination;
+    switch (combination.key()) {
+    case Qt::Key_Greater:
+    case Qt::Key_Colon:
+        return QKeyCombination(combination.keyboardModifiers(), Qt::Key_Period);
+    case Qt::Key_Less:
+    case Qt::Key_Semicolon:
+        return QKeyCombination(combination.keyboardModifiers(), Qt::Key_Comma);
+    default:
+        return combination;
+    }
 }
 
 // Seconds for the display: the fraction dropped, toward zero; what no int holds becomes 0.
@@ -218,7 +241,7 @@ bool TViewerMainF::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || widget->window() != this)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence pressed(key->keyCombination());
+    const QKeySequence pressed(Unshifted(key->keyCombination()));
     for (const KeyBinding& binding : kKeyTable) {
         if (binding.held && pressed == QKeySequence(QString::fromLatin1(binding.key))) {
             KeyPressed(binding.action, key->isAutoRepeat());
@@ -287,7 +310,91 @@ void TViewerMainF::KeyPressed(KeyAction action, bool repeat, unsigned cell) {
         if (Snapshots)
             Snapshots->SaveAll();
         break;
+    case KeyAction::ChannelLater:
+    case KeyAction::ChannelEarlier:
+    case KeyAction::ChannelMuchLater:
+    case KeyAction::ChannelMuchEarlier:
+        if (Cells)
+            Cells->KeyPressed(action);
+        break;
+    case KeyAction::ChannelOffsets:
+        if (Offsets)
+            Offsets->Edit();
+        break;
+    case KeyAction::AlignBySound:
+        if (Offsets)
+            Offsets->AlignBySound();
+        break;
+    case KeyAction::AddMark:
+        if (Marks)
+            Marks->Add();
+        break;
+    case KeyAction::PreviousMark:
+    case KeyAction::NextMark:
+        if (Marks)
+            Marks->Step(action == KeyAction::PreviousMark ? -1 : 1);
+        break;
+    case KeyAction::ListMarks:
+        if (Marks)
+            Marks->List();
+        break;
+    case KeyAction::GoToLastViewed:
+        GoToLastViewed();
+        break;
+    case KeyAction::ForgetSet:
+        ForgetSet();
+        break;
     }
+}
+
+void TViewerMainF::CellAction(KeyAction action, unsigned cell) {
+    switch (action) {
+    case KeyAction::SaveCellPicture:
+        Snapshots->SaveCell(cell);
+        break;
+    case KeyAction::ChannelLater:
+    case KeyAction::ChannelEarlier:
+        Offsets->Nudge(cell, action == KeyAction::ChannelLater ? 1 : -1, false);
+        break;
+    case KeyAction::ChannelMuchLater:
+    case KeyAction::ChannelMuchEarlier:
+        Offsets->Nudge(cell, action == KeyAction::ChannelMuchLater ? 1 : -1, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TViewerMainF::OffsetsChanged() {
+    PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
+    Memory->Keep();
+}
+
+void TViewerMainF::GoToLastViewed() {
+    if (!TheScreenGrid || !TheScreenGrid->HasCells())
+        return;
+    if (!LastViewed_s) {
+        Message->Show("No last position remembered for this set");
+        return;
+    }
+    const QString where = MediaTimeText::Clock(*LastViewed_s);
+    LogText(("Go to last viewed " + where).toStdString());
+    TheScreenGrid->SetPlayPos(*LastViewed_s);
+    Message->Show("Back to " + where);
+}
+
+void TViewerMainF::ForgetSet() {
+    if (!Memory || !Memory->Remembering()) {
+        Message->Show("Nothing is remembered of this set");
+        return;
+    }
+    const QString error = Memory->Forget();
+    if (!error.isEmpty()) {
+        Message->Show(error);
+        return;
+    }
+    LastViewed_s.reset();
+    Message->Show("This set's remembered state is forgotten");
 }
 
 void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
@@ -321,11 +428,25 @@ void TViewerMainF::AssembleScreenGrid() {
         [this](const QString& text) { Message->Show(text); });
     Cells = std::make_unique<CellControls>(
         *TheScreenGrid, *Message, [this](KeyAction action) { KeyPressed(action); },
-        [this](unsigned cell) { Snapshots->SaveCell(cell); });
+        [this](KeyAction action, unsigned cell) { CellAction(action, cell); });
+    Memory = std::make_unique<SetMemory>(
+        *TheScreenGrid, *TheVideoSet, [this](unsigned cell) { return Cells->VideoOf(cell); },
+        QFile::decodeName(DataFolder.c_str()));
+    Offsets = std::make_unique<ChannelOffsets>(
+        *TheScreenGrid, *TheVideoSet, *Message, [this] { OffsetsChanged(); }, *this);
+    Marks = std::make_unique<MarkControls>(
+        *TheScreenGrid, *TheVideoSet, *Memory, *Message, *PlayerDisplay,
+        [this] { return ShownSetFile; }, *this);
 }
 
 void TViewerMainF::FormDestroy() {
+    // What the set on show stands at is remembered while the grid still shows it.
+    if (Memory)
+        Memory->Keep(true);
     // The grid first: its players hold the set's files open, and it clears the set.
+    Marks.reset();
+    Offsets.reset();
+    Memory.reset();
     Cells.reset();
     Snapshots.reset();
     Review.reset();
@@ -359,8 +480,12 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
         ShowError("File does not exist");
         return false;
     }
+    Offsets->StopAligning();
+    Memory->Keep(true);
+    LastViewed_s.reset();
     TheScreenGrid->Clear();
     TheScreenGrid->Render();
+    Marks->ShowTicks();
     const SetLoader::Outcome outcome =
         Loader->Run(*TheVideoSet, file_name, ExtractFileName(file_name));
     // A load that raised may have left part of a set; a cancelled one may have finished anyway.
@@ -405,6 +530,10 @@ bool TViewerMainF::AfterOpen(const std::string& file_name) {
     if (TessarlineApplication* app = Application())
         app->SetTitle(caption);
     const RenderResult rendered = TheScreenGrid->Render();
+    if (rendered == RenderResult::Done) {
+        LastViewed_s = Memory->Recall(ShownSetFile);
+        Marks->ShowTicks();
+    }
     // A set longer than what is shown still gives the strip its length for the time text and
     // the bar; playback does not start.
     PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
@@ -413,6 +542,10 @@ bool TViewerMainF::AfterOpen(const std::string& file_name) {
         return false;
     }
     TheScreenGrid->Play();
+    if (LastViewed_s)
+        Message->Show(QString("Last viewed at %1 \u2014 R to go there")
+                          .arg(FormatPlayTime(WholeSeconds(*LastViewed_s))),
+                      kOfferShown_ms);
     return true;
 }
 
@@ -423,6 +556,8 @@ void TViewerMainF::DispTimerTimer() {
     PlayerDisplay->SetType(TheScreenGrid->GetDisplayType());
     PlayerDisplay->SetPlayPos(WholeSeconds(TheScreenGrid->GetPlayPos()));
     PlayerDisplay->EndUpdate();
+    if (Memory)
+        Memory->Tick(kDisplayInterval_ms);
 }
 
 void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {

@@ -12,11 +12,14 @@
 #include <vector>
 
 class CellControls;
+class ChannelOffsets;
 class GridReview;
+class MarkControls;
 class OnScreenMessage;
 class QTimer;
 class ScreenGrid;
 class SetLoader;
+class SetMemory;
 class SnapshotSaver;
 class TPNGComponent;
 class TPlayerDisplay;
@@ -40,6 +43,7 @@ public:
     OnScreenMessage* GetOnScreenMessage() const { return Message; }
     CellControls* GetCellControls() const { return Cells.get(); }
     SnapshotSaver* GetSnapshotSaver() const { return Snapshots.get(); }
+    SetMemory* GetSetMemory() const { return Memory.get(); }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
@@ -86,6 +90,12 @@ private:
     void ShortJump(double jump_s);
     // Asks for a time and puts every cell there.
     void GoToTime();
+    // What a key does to one cell that the cell controls hand on.
+    void CellAction(KeyAction action, unsigned cell);
+    // The channels' offsets changed: the strip's length follows, and the set remembers them.
+    void OffsetsChanged();
+    void GoToLastViewed();
+    void ForgetSet();
     void DisplayButtonClick(TPlayerDisplay* sender, int code);
     void DisplayMovePlayPos(TPlayerDisplay* sender, int seconds);
 
@@ -105,6 +115,10 @@ private:
     std::unique_ptr<GridReview> Review;       // steps of the grid
     std::unique_ptr<CellControls> Cells;      // enlarging, zoom, sound and labels of single cells
     std::unique_ptr<SnapshotSaver> Snapshots; // the S and Ctrl+S keys
+    std::unique_ptr<SetMemory> Memory;        // what is remembered of the set on show
+    std::unique_ptr<ChannelOffsets> Offsets;  // the offset keys and boxes
+    std::unique_ptr<MarkControls> Marks;      // the mark keys and box
+    std::optional<double> LastViewed_s;       // offered when the set on show opened
     QString ShownSetFile;                     // the set on show, as opened
     int HeldSteps = 0;                        // repeats of a held step key not logged yet
     QString LastHeldStep;                     // where the last of them went

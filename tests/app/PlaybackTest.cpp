@@ -491,10 +491,27 @@ TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
     for (const QAction* action : grid_menu.actions())
         if (!action->isSeparator())
             texts.push_back(action->text());
-    EXPECT_EQ(texts, (QStringList{"Enlarge\t3", "Reset zoom\tZ", "Hear this cell\tA",
-                                  "Show names and times\tI", "Save this cell's picture\tS",
-                                  "Save every cell's picture\tCtrl+S", "Step back a frame\t,",
-                                  "Step forward a frame\t.", "Go to time\u2026\tCtrl+G"}));
+    EXPECT_EQ(texts, (QStringList{"Enlarge\t3",
+                                  "Reset zoom\tZ",
+                                  "Hear this cell\tA",
+                                  "Show names and times\tI",
+                                  "Save this cell's picture\tS",
+                                  "Save every cell's picture\tCtrl+S",
+                                  "Step back a frame\t,",
+                                  "Step forward a frame\t.",
+                                  "Go to time\u2026\tCtrl+G",
+                                  "Show this channel a frame later\tAlt+.",
+                                  "Show this channel a frame earlier\tAlt+,",
+                                  "Show this channel 100 ms later\tAlt+Shift+.",
+                                  "Show this channel 100 ms earlier\tAlt+Shift+,",
+                                  "Channel offsets\u2026\tCtrl+K",
+                                  "Align by sound\u2026\tCtrl+Shift+A",
+                                  "Add a mark\u2026\tM",
+                                  "Previous mark\tPgUp",
+                                  "Next mark\tPgDown",
+                                  "Marks\u2026\tCtrl+M",
+                                  "Go to where this set was last viewed\tR",
+                                  "Forget what is remembered of this set"}));
     EXPECT_FALSE(grid_menu.actions()[1]->isEnabled()) << "nothing to reset";
     grid_menu.actions()[0]->trigger();
     grid_menu.actions()[2]->trigger();

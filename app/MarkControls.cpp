@@ -1,0 +1,140 @@
+#include "MarkControls.h"
+
+#include "LogSafeText.h"
+#include "Logger.h"
+#include "MarksCsv.h"
+#include "MarksDialog.h"
+#include "MediaTimeText.h"
+#include "OnScreenMessage.h"
+#include "ScreenGrid.h"
+#include "SetMemory.h"
+#include "TPlayerDisplay.h"
+#include "VideoSet.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace {
+
+void Log(const QString& text) {
+    LogText(LogSafeText(text.toStdString()));
+}
+
+} // namespace
+
+MarkControls::MarkControls(ScreenGrid& grid, const VideoSet& set, SetMemory& memory,
+                           OnScreenMessage& message, TPlayerDisplay& display,
+                           std::function<QString()> set_file, QWidget& window)
+    : Grid(grid), Set(set), Memory(memory), Message(message), Display(display),
+      SetFile(std::move(set_file)), Window(window) {}
+
+void MarkControls::Add() {
+    if (!Grid.HasCells())
+        return;
+    // The instant of the key, not of the end of typing: the grid may play on meanwhile.
+    const double time_s = Grid.GetPlayPos();
+    const QString when = MediaTimeText::Clock(time_s);
+    bool ok = false;
+    const QString note =
+        QInputDialog::getText(&Window, tr("Mark"),
+                              tr("Note for the mark at %1 (may be empty):").arg(when),
+                              QLineEdit::Normal, {}, &ok)
+            .trimmed();
+    if (!ok || !Grid.HasCells())
+        return;
+    if (!Memory.Marks().Add(time_s, note))
+        return;
+    Log("Mark at " + when + (note.isEmpty() ? QString() : ": " + note));
+    Message.Show(note.isEmpty() ? "Mark at " + when : "Mark at " + when + " \u00b7 " + note);
+    Changed();
+}
+
+void MarkControls::Step(int direction) {
+    if (!Grid.HasCells())
+        return;
+    const MarkList& marks = Memory.Marks();
+    const double now_s = Grid.GetPlayPos();
+    const std::optional<std::size_t> index =
+        direction < 0 ? marks.Previous(now_s) : marks.Next(now_s);
+    if (!index) {
+        Message.Show(marks.Empty()   ? QString("No marks")
+                     : direction < 0 ? QString("No mark before")
+                                     : QString("No mark after"));
+        return;
+    }
+    const Mark& mark = marks.Items()[*index];
+    GoTo(mark.time_s, QString("Mark %1/%2").arg(*index + 1).arg(marks.Size()) +
+                          (mark.note.isEmpty() ? QString() : " \u00b7 " + mark.note));
+}
+
+void MarkControls::List() {
+    if (!Grid.HasCells())
+        return;
+    MarksDialog dialog(Memory.Marks(), &Window);
+    connect(&dialog, &MarksDialog::GoTo, this, [this](double time_s) { GoTo(time_s, "Mark"); });
+    connect(&dialog, &MarksDialog::Changed, this, &MarkControls::Changed);
+    connect(&dialog, &MarksDialog::ExportAsked, this, &MarkControls::Export);
+    dialog.exec();
+}
+
+void MarkControls::ShowTicks() {
+    std::vector<double> ticks_s;
+    for (const Mark& mark : Memory.Marks().Items())
+        ticks_s.push_back(mark.time_s);
+    Display.SetMarks(std::move(ticks_s));
+}
+
+void MarkControls::GoTo(double time_s, const QString& what) {
+    const QString when = MediaTimeText::Clock(time_s);
+    Log("Go to mark " + when);
+    Grid.SetPlayPos(time_s);
+    Message.Show(what + " \u2192 " + when);
+}
+
+void MarkControls::Changed() {
+    Memory.MarksChanged();
+    ShowTicks();
+}
+
+void MarkControls::Export() {
+    const MarkList& marks = Memory.Marks();
+    if (marks.Empty()) {
+        Message.Show("No marks to export");
+        return;
+    }
+    const QString set_file = SetFile();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString suggested =
+        QDir(folder).filePath(QFileInfo(set_file).completeBaseName() + "_marks.csv");
+    const QString path =
+        QFileDialog::getSaveFileName(&Window, tr("Export marks"), suggested, tr("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    // The set's own file is evidence: it is never written, whatever name is typed.
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(set_file).absoluteFilePath() ||
+        (QFileInfo::exists(path) &&
+         QFileInfo(path).canonicalFilePath() == QFileInfo(set_file).canonicalFilePath())) {
+        Message.Show("Not writing over the set's own file");
+        return;
+    }
+    std::vector<MarksCsv::Channel> channels;
+    const std::vector<ScreenCell>& cells = Grid.GetCells();
+    for (unsigned cell = 0; cell < cells.size() && cell < Set.Channels.size(); ++cell)
+        channels.push_back({QString::fromStdString(ChannelName(Set.Channels[cell].FileName)),
+                            std::llround(Grid.GetGridOffsets().start(cell) * 1000.0),
+                            Set.Channels[cell].Duration});
+    const QString error = MarksCsv::Save(
+        path, marks, channels, [](double seconds) { return MediaTimeText::Clock(seconds); });
+    const QString text =
+        error.isEmpty()
+            ? QString("Saved %1 marks to %2").arg(marks.Size()).arg(QDir::toNativeSeparators(path))
+            : error;
+    Log(text);
+    Message.Show(text);
+}

@@ -1,0 +1,63 @@
+// What the viewer remembers of the set on show: the set recognised by its content when it opens,
+// the grid and its cells put back as they were (offsets, speed, enlarged cell, zooms, the cell
+// heard, names shown) and its marks, and all of it with the last position written to the data
+// folder, whole or not at all, when the user changes offsets or marks, every half minute when
+// something changed, before another set opens and when the window closes. The set's own file is
+// only ever read. UI thread only (not thread-safe).
+#pragma once
+
+#include "SetState.h"
+#include "SetStateStore.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class ScreenGrid;
+class VideoSet;
+class VideoWidget;
+
+class SetMemory {
+public:
+    // How often a changed state is written while a set is shown.
+    static constexpr int kKeepInterval_ms = 30'000;
+    // A last position this far in is offered to go back to.
+    static constexpr double kOfferFrom_s = 1.0;
+
+    // video_of: the picture widget of a cell, none for a cell out of range.
+    SetMemory(ScreenGrid& grid, const VideoSet& set, std::function<VideoWidget*(unsigned)> video_of,
+              const QString& data_folder);
+
+    // A set was opened from set_file and its cells given out: recognises it and, when something
+    // is remembered of it, puts the grid and its cells as they were. Returns the last position
+    // when it is worth going back to.
+    std::optional<double> Recall(const QString& set_file);
+    // Writes what the shown set stands at now; a write that fails is logged. When `leaving`,
+    // nothing more is remembered, and no marks kept, until the next Recall.
+    void Keep(bool leaving = false);
+    // Called every elapsed_ms: keeps a changed state now and then.
+    void Tick(int elapsed_ms);
+    // Removes what is remembered of the shown set, and remembers nothing more of it until it is
+    // opened again; returns an error text, empty when done.
+    QString Forget();
+    // Whether a shown set is being remembered.
+    bool Remembering() const { return !Identity.isEmpty(); }
+
+    // The shown set's marks; after changing them, MarksChanged keeps them at once.
+    MarkList& Marks() { return State.marks; }
+    void MarksChanged() { Keep(); }
+
+private:
+    // The grid and its cells as they stand, with the marks.
+    SetState Capture() const;
+    void Apply(const SetState& state);
+
+    ScreenGrid& Grid;
+    const VideoSet& Set;
+    std::function<VideoWidget*(unsigned)> VideoOf;
+    SetStateStore Store;
+    QString Identity;     // the shown set's; empty while none is remembered
+    SetState State;       // as last captured, and the marks
+    SetState Written;     // as last written
+    int SinceKept_ms = 0; // since the state was last looked at by Tick
+};
