@@ -5,6 +5,7 @@
 #include "SetStateSamples.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -126,6 +127,17 @@ TEST_F(SetIdentityTest, WhatCannotBeReadHasNoIdentity) {
         EXPECT_EQ(result.identity, "") << c.label;
         EXPECT_EQ(result.error, c.error) << c.label;
     }
+}
+
+TEST_F(SetIdentityTest, AFileWithoutReadPermissionHasNoIdentity) {
+    const QString path = dir_.filePath("locked.zip");
+    WriteBytes(path, "bytes");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "permissions do not stop this user (root)";
+    const SetIdentity::Result result = SetIdentity::Of(path);
+    EXPECT_EQ(result.identity, "");
+    EXPECT_EQ(result.error, "Cannot read " + path + ": Permission denied");
 }
 
 TEST(SetIdentity, OnlyIdentitiesLookLikeOne) {
