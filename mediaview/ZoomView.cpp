@@ -4,14 +4,14 @@
 
 void ZoomView::setViewSize(QSizeF view) {
     view_ = view;
-    clampCentre();
+    centre_ = clamped(wanted_);
 }
 
 void ZoomView::setPictureShape(QSizeF picture) {
     if (picture.isEmpty())
         return;
     picture_ = picture;
-    clampCentre();
+    centre_ = clamped(wanted_);
 }
 
 void ZoomView::zoomAt(double zoom, QPointF anchor) {
@@ -21,27 +21,28 @@ void ZoomView::zoomAt(double zoom, QPointF anchor) {
     if (size.isEmpty())
         return;
     const QPointF offset = anchor - QPointF(view_.width() / 2, view_.height() / 2);
-    centre_ = QPointF(kept.x() - offset.x() / size.width(), kept.y() - offset.y() / size.height());
-    clampCentre();
+    wanted_ = centre_ = clamped(
+        QPointF(kept.x() - offset.x() / size.width(), kept.y() - offset.y() / size.height()));
 }
 
 void ZoomView::zoomOn(double zoom, QPointF centre) {
     zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
-    centre_ = QPointF(std::clamp(centre.x(), 0.0, 1.0), std::clamp(centre.y(), 0.0, 1.0));
-    clampCentre();
+    // Kept as asked: the view or the picture's shape may not be known yet.
+    wanted_ = QPointF(std::clamp(centre.x(), 0.0, 1.0), std::clamp(centre.y(), 0.0, 1.0));
+    centre_ = clamped(wanted_);
 }
 
 void ZoomView::panBy(QPointF delta) {
     const QSizeF size = fittedSize() * zoom_;
     if (size.isEmpty())
         return;
-    centre_ -= QPointF(delta.x() / size.width(), delta.y() / size.height());
-    clampCentre();
+    wanted_ = centre_ =
+        clamped(centre_ - QPointF(delta.x() / size.width(), delta.y() / size.height()));
 }
 
 void ZoomView::reset() {
     zoom_ = kMinZoom;
-    centre_ = QPointF(0.5, 0.5);
+    wanted_ = centre_ = QPointF(0.5, 0.5);
 }
 
 QRectF ZoomView::pictureRect() const {
@@ -69,7 +70,7 @@ QSizeF ZoomView::fittedSize() const {
     return picture_.scaled(view_, Qt::KeepAspectRatio);
 }
 
-void ZoomView::clampCentre() {
+QPointF ZoomView::clamped(QPointF centre) const {
     const QSizeF size = fittedSize() * zoom_;
     const auto clamp = [](double centre, double view, double picture) {
         if (picture <= view || picture <= 0.0)
@@ -77,6 +78,6 @@ void ZoomView::clampCentre() {
         const double half = view / 2 / picture;
         return std::clamp(centre, half, 1.0 - half);
     };
-    centre_ = QPointF(clamp(centre_.x(), view_.width(), size.width()),
-                      clamp(centre_.y(), view_.height(), size.height()));
+    return QPointF(clamp(centre.x(), view_.width(), size.width()),
+                   clamp(centre.y(), view_.height(), size.height()));
 }

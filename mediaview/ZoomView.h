@@ -40,11 +40,14 @@ public:
 private:
     // The picture letterboxed in the view at 1x.
     QSizeF fittedSize() const;
-    // Keeps the centre where the picture covers the view, or centred where it cannot.
-    void clampCentre();
+    // The centre nearest to `centre` at which the picture covers the view, or the middle where it
+    // cannot.
+    QPointF clamped(QPointF centre) const;
 
     QSizeF view_;
     QSizeF picture_{1.0, 1.0};
     double zoom_ = kMinZoom;
     QPointF centre_{0.5, 0.5}; // the point of the picture at the view's centre
+    // The centre last chosen: a view or picture of another size is centred as near it as it can.
+    QPointF wanted_{0.5, 0.5};
 };

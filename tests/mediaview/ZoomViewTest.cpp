@@ -127,5 +127,12 @@ TEST(ZoomView, AKeptZoomIsShownAgainOnItsCentre) {
     again.setPictureShape({4, 3});
     again.zoomOn(first.zoom(), first.centre());
     expectNear(again.pictureRect(), first.pictureRect());
+    // Shown again before the view's size and the picture's shape are known (a cell whose first
+    // picture has not come yet), it is centred as kept once they are.
+    ZoomView early;
+    early.zoomOn(first.zoom(), first.centre());
+    early.setViewSize({160, 120});
+    early.setPictureShape({4, 3});
+    expectNear(early.pictureRect(), first.pictureRect());
 }
 } // namespace

@@ -1,0 +1,169 @@
+// Offsets, marks and a set's memory in the real main window: channels moved by their keys, a mark
+// typed in, and the same set opened again from another path getting all of it back, its file
+// untouched; a set forgotten comes back as new.
+#include "InputAnswer.h"
+#include "MarkList.h"
+#include "OnScreenMessage.h"
+#include "ScreenGrid.h"
+#include "SetMemory.h"
+#include "TPlayerDisplay.h"
+#include "VideoSet.h"
+#include "VideoWidget.h"
+#include "WindowTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace windowtest;
+
+namespace {
+
+QByteArray Sha256(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class SetMemoryWindow : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        Show();
+    }
+    void Show() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void OpenAndPlay(const std::string& path) {
+        ASSERT_TRUE(form->OpenFile(path));
+        ASSERT_TRUE(
+            processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }, 15000));
+    }
+    // Puts every cell at grid time s, paused, and waits until they show it.
+    void PauseAt(double s) {
+        TheScreenGrid->Pause();
+        TheScreenGrid->SetPlayPos(s);
+        ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
+    }
+    VideoWidget* Video(std::size_t cell) const {
+        return TheScreenGrid->GetCells().at(cell).Panel->findChild<VideoWidget*>();
+    }
+    QString Said() const { return form->GetOnScreenMessage()->Text(); }
+    std::string SetsFolder() const { return (dataFolder() + "/sets").toStdString(); }
+};
+
+TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
+    // Three channels of 40 s at 5 pictures a second.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 1; i <= 3; ++i)
+        entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
+    const std::string zip = writeZip(in("night shift.zip"), entries);
+    const QByteArray zip_hash = Sha256(zip);
+    OpenAndPlay(zip);
+
+    // Cell 2 a frame later, then 100 ms later still, then cell 3 a frame earlier.
+    QTest::keyClick(form.get(), Qt::Key_2);
+    QTest::keyClick(form.get(), Qt::Key_Period, Qt::AltModifier);
+    EXPECT_NEAR(TheScreenGrid->GetOffset(1), 0.2, 1e-9);
+    EXPECT_EQ(Said(), "Cell 2 cam2: offset +0.200 s");
+    // With Shift the key reads ">" on most keyboards.
+    QTest::keyClick(form.get(), Qt::Key_Greater, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_NEAR(TheScreenGrid->GetOffset(1), 0.3, 1e-9);
+    QTest::keyClick(form.get(), Qt::Key_3);
+    QTest::keyClick(form.get(), Qt::Key_Comma, Qt::AltModifier);
+    EXPECT_NEAR(TheScreenGrid->GetOffset(2), -0.2, 1e-9);
+    // The set's length covers every channel's shifted span: cell 2's ends 0.5 s after cell 3's.
+    const double channel_s = TheVideoSet->Channels[0].Duration;
+    EXPECT_NEAR(TheScreenGrid->GetDuration(), channel_s + 0.5, 1e-6);
+    EXPECT_EQ(form->GetPlayerDisplay()->Duration(), static_cast<int>(channel_s + 0.5));
+    QTest::keyClick(form.get(), Qt::Key_A); // hear cell 3
+    QTest::keyClick(form.get(), Qt::Key_I); // names shown
+    Video(2)->zoomAt(3.0, QPointF(10, 10));
+    const QPointF centre = Video(2)->zoomCentre();
+    QTest::keyClick(form.get(), Qt::Key_BracketRight); // 2x
+
+    // A mark with a note, at the instant of the key.
+    PauseAt(12.0);
+    {
+        InputAnswer answer("door opens");
+        QTest::keyClick(form.get(), Qt::Key_M);
+        EXPECT_TRUE(answer.Answered());
+    }
+    ASSERT_EQ(form->GetSetMemory()->Marks().Size(), 1u);
+    EXPECT_NEAR(form->GetSetMemory()->Marks().Items()[0].time_s, 12.0, 0.21);
+    EXPECT_EQ(form->GetSetMemory()->Marks().Items()[0].note, "door opens");
+    EXPECT_EQ(form->GetPlayerDisplay()->Marks().size(), 1u);
+    PauseAt(20.0);
+    form.reset(); // closing remembers where the set stood
+
+    // The same bytes under another name elsewhere.
+    std::filesystem::create_directories(in("copy"));
+    std::filesystem::copy_file(zip, in("copy/renamed.zip"));
+    form = std::make_unique<TestWindow>(std::vector<std::string>{});
+    Show();
+    OpenAndPlay(in("copy/renamed.zip"));
+    EXPECT_NEAR(TheScreenGrid->GetOffset(0), 0.0, 1e-9);
+    EXPECT_NEAR(TheScreenGrid->GetOffset(1), 0.3, 1e-9);
+    EXPECT_NEAR(TheScreenGrid->GetOffset(2), -0.2, 1e-9);
+    EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), 2u);
+    EXPECT_EQ(TheScreenGrid->GetAudibleCell(), 2u);
+    EXPECT_TRUE(TheScreenGrid->GetLabelsShown());
+    EXPECT_EQ(TheScreenGrid->GetSpeed(), 2.0);
+    EXPECT_EQ(Video(2)->zoom(), 3.0);
+    EXPECT_NEAR(Video(2)->zoomCentre().x(), centre.x(), 1e-6);
+    EXPECT_NEAR(Video(2)->zoomCentre().y(), centre.y(), 1e-6);
+    ASSERT_EQ(form->GetSetMemory()->Marks().Size(), 1u);
+    EXPECT_EQ(form->GetSetMemory()->Marks().Items()[0].note, "door opens");
+    EXPECT_EQ(form->GetPlayerDisplay()->Marks().size(), 1u);
+    // It plays from the start, and offers the last position.
+    EXPECT_LT(TheScreenGrid->GetPlayPos(), 5.0);
+    EXPECT_EQ(Said(), "Last viewed at 0:20 \u2014 R to go there");
+    QTest::keyClick(form.get(), Qt::Key_R);
+    EXPECT_NEAR(TheScreenGrid->GetPlayPos(), 20.0, 0.21);
+    // PgUp goes back to the mark.
+    QTest::keyClick(form.get(), Qt::Key_PageUp);
+    EXPECT_NEAR(TheScreenGrid->GetPlayPos(), 12.0, 0.41);
+
+    // Forgotten, the set opens as new: nothing applied, nothing offered.
+    form->GetSetMemory()->Forget();
+    EXPECT_TRUE(QDir(QString::fromStdString(SetsFolder())).entryList(QDir::Files).isEmpty());
+    form.reset();
+    form = std::make_unique<TestWindow>(std::vector<std::string>{});
+    Show();
+    OpenAndPlay(zip);
+    EXPECT_EQ(TheScreenGrid->GetOffsets(), std::vector<double>(3, 0.0));
+    EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), std::nullopt);
+    EXPECT_EQ(TheScreenGrid->GetSpeed(), 1.0);
+    EXPECT_TRUE(form->GetSetMemory()->Marks().Empty());
+    EXPECT_NE(Said(), "Last viewed at 0:20 \u2014 R to go there");
+
+    EXPECT_EQ(Sha256(zip), zip_hash);
+    EXPECT_EQ(Sha256(in("copy/renamed.zip")), zip_hash);
+}
+
+// The offsets box sets every channel's offset; the strip's length follows.
+TEST_F(SetMemoryWindow, TheOffsetsBoxSetsEveryChannel) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 1; i <= 2; ++i)
+        entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
+    OpenAndPlay(writeZip(in("two.zip"), entries));
+    {
+        InputAnswer answer(std::vector<int>{-1200, 3040});
+        QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_NEAR(TheScreenGrid->GetOffset(0), -1.2, 1e-9);
+    EXPECT_NEAR(TheScreenGrid->GetOffset(1), 3.04, 1e-9);
+    EXPECT_EQ(Said(), "Offsets set");
+    // The later channel whole, from 4.24 s on.
+    const double channel_s = TheVideoSet->Channels[1].Duration;
+    EXPECT_NEAR(TheScreenGrid->GetDuration(), 4.24 + channel_s, 1e-6);
+    EXPECT_EQ(form->GetPlayerDisplay()->Duration(), static_cast<int>(4.24 + channel_s));
+}
+
+} // namespace
