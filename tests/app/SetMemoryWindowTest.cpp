@@ -4,16 +4,21 @@
 #include "InputAnswer.h"
 #include "MarkList.h"
 #include "OnScreenMessage.h"
+#include "SceneSound.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "TPlayerDisplay.h"
 #include "VideoSet.h"
 #include "VideoWidget.h"
 #include "WindowTestSupport.h"
+#include "WmvFixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -164,6 +169,56 @@ TEST_F(SetMemoryWindow, TheOffsetsBoxSetsEveryChannel) {
     const double channel_s = TheVideoSet->Channels[1].Duration;
     EXPECT_NEAR(TheScreenGrid->GetDuration(), 4.24 + channel_s, 1e-6);
     EXPECT_EQ(form->GetPlayerDisplay()->Duration(), static_cast<int>(4.24 + channel_s));
+}
+
+// Align by sound: the channels of a scene whose cameras started apart, one of them without sound,
+// get offsets within a frame of the truth against the heard cell once the proposal is applied;
+// the silent one is left as it was.
+TEST_F(SetMemoryWindow, AlignBySoundProposesOffsetsToApply) {
+    constexpr int kRate_hz = 22050;
+    constexpr double kLength_s = 12.0;
+    const double starts_s[] = {0.0, 0.48, -1.2, 0.0};
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 4; ++i) {
+        fixture::WmvSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        spec.duration_s = kLength_s;
+        spec.audio = i != 3;
+        spec.audio_rate_hz = kRate_hz;
+        spec.audio_channels = 1;
+        spec.sound = fixture::sceneSound({}, starts_s[i], kLength_s, kRate_hz, 1 + i);
+        const std::string path = in("scene" + std::to_string(i) + ".wmv");
+        ASSERT_EQ(fixture::writeWmv(path, spec), "");
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        entries.push_back({"cam" + std::to_string(i + 1) + ".wmv", file.readAll().toStdString()});
+    }
+    OpenAndPlay(writeZip(in("scene.zip"), entries));
+    ASSERT_TRUE(TheScreenGrid->SetAudibleCell(1u));
+    // Cell 3 stood 2 s off before: the proposal replaces it; cell 4 has no sound and keeps its.
+    TheScreenGrid->SetOffsets({0.0, 0.0, 2.0, 0.7});
+
+    bool applied = false;
+    QString proposal;
+    const Poller answer([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != "AlignProposal")
+            return false;
+        proposal = box->informativeText();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Apply")
+                button->click();
+        return applied = true;
+    });
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processUntil([&] { return applied; }, 120000));
+    ASSERT_TRUE(processUntil([&] { return Said() == "Offsets aligned by sound"; }));
+    // Shown later by how much later its camera started than the heard one's.
+    const double expected_s[] = {-0.48, 0.0, -1.68, 0.7};
+    for (unsigned cell = 0; cell < 4; ++cell)
+        EXPECT_NEAR(TheScreenGrid->GetOffset(cell), expected_s[cell], 0.04) << "cell " << cell + 1;
+    EXPECT_TRUE(proposal.contains("4  cam4  no sound: left as it is")) << proposal.toStdString();
 }
 
 } // namespace
