@@ -107,8 +107,10 @@ void MarkControls::Export() {
         return;
     }
     const QString set_file = SetFile();
+    // The documents folder, or home where there is none: a chooser shown a folder that does not
+    // exist opens on the program's working folder instead.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     const QString suggested =
         QDir(folder).filePath(QFileInfo(set_file).completeBaseName() + "_marks.csv");
