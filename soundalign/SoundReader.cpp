@@ -1,6 +1,7 @@
 #include "SoundReader.h"
 
 #include "FfmpegError.h"
+#include "FrameResampler.h"
 #include "MediaInput.h"
 #include "MediaTime.h"
 
@@ -17,17 +18,18 @@ int interrupted(void* cancel) {
 class Collector {
 public:
     Collector(int rate_hz, std::size_t limit, double start_s, AVRational time_base)
-        : rate_hz_(rate_hz), limit_(limit), start_s_(start_s), time_base_(time_base) {
+        : rate_hz_(rate_hz), limit_(limit), start_s_(start_s), time_base_(time_base),
+          resampler_(1, AV_SAMPLE_FMT_FLT, rate_hz) {
         samples_.reserve(limit);
     }
-    ~Collector() { av_channel_layout_uninit(&input_layout_); }
-    Collector(const Collector&) = delete;
-    Collector& operator=(const Collector&) = delete;
 
     // False when the frame's sound cannot be converted (problem says why).
     bool add(const AVFrame& frame) {
-        if (!resamplerFor(frame))
+        std::string failure;
+        if (!resampler_.forFrame(frame, failure)) {
+            problem_ = "sound cannot be converted: " + failure;
             return false;
+        }
         const std::int64_t ts = ffmpeg::timestampOf(frame);
         std::size_t skip = 0;
         if (ts != AV_NOPTS_VALUE) {
@@ -44,7 +46,7 @@ public:
     }
     // Drains what the resampler still holds.
     void finish() {
-        if (resampler_)
+        if (resampler_.current())
             convert(nullptr, 0, 0);
     }
     bool full() const { return samples_.size() >= limit_; }
@@ -56,38 +58,14 @@ public:
     }
 
 private:
-    bool resamplerFor(const AVFrame& frame) {
-        if (input_format_ == frame.format && input_rate_ == frame.sample_rate &&
-            av_channel_layout_compare(&input_layout_, &frame.ch_layout) == 0)
-            return resampler_ != nullptr;
-        resampler_.reset();
-        input_format_ = frame.format;
-        input_rate_ = frame.sample_rate;
-        av_channel_layout_uninit(&input_layout_);
-        av_channel_layout_copy(&input_layout_, &frame.ch_layout);
-        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        SwrContext* raw = nullptr;
-        int rc = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, rate_hz_,
-                                     const_cast<AVChannelLayout*>(&frame.ch_layout),
-                                     static_cast<AVSampleFormat>(frame.format), frame.sample_rate,
-                                     0, nullptr);
-        ffmpeg::ResamplerPtr resampler(raw);
-        if (rc < 0 || (rc = swr_init(resampler.get())) < 0) {
-            problem_ = "sound cannot be converted: " + ffmpeg::errorText(rc);
-            return false;
-        }
-        resampler_ = std::move(resampler);
-        return true;
-    }
-
     bool convert(const std::uint8_t* const* in, int count, std::size_t skip) {
-        const int capacity = swr_get_out_samples(resampler_.get(), count);
+        const int capacity = swr_get_out_samples(resampler_.current(), count);
         if (capacity <= 0)
             return true;
         const std::size_t at = samples_.size();
         samples_.resize(at + static_cast<std::size_t>(capacity));
         auto* out = reinterpret_cast<std::uint8_t*>(samples_.data() + at);
-        const int converted = swr_convert(resampler_.get(), &out, capacity,
+        const int converted = swr_convert(resampler_.current(), &out, capacity,
                                           const_cast<const std::uint8_t**>(in), count);
         if (converted < 0) {
             samples_.resize(at);
@@ -105,11 +83,8 @@ private:
     const std::size_t limit_;
     const double start_s_;
     const AVRational time_base_;
+    FrameResampler resampler_;
     std::vector<float> samples_;
-    ffmpeg::ResamplerPtr resampler_;
-    AVChannelLayout input_layout_{};
-    int input_format_ = -1;
-    int input_rate_ = 0;
     std::string problem_;
 };
 
