@@ -40,11 +40,10 @@ AudioDecoder::AudioDecoder(MediaInput::Stream stream, double start_s, QAudioForm
                            PlaybackCounters& counters, FailureLog& failures)
     : stream_(std::move(stream)), start_s_(start_s), format_(format), packets_(packets),
       ring_(ring), controls_(controls), timeline_(timeline), clock_(clock), counters_(counters),
-      failures_(failures) {}
+      failures_(failures),
+      resampler_(format.channelCount(), sampleFormatOf(format), format.sampleRate()) {}
 
-AudioDecoder::~AudioDecoder() {
-    av_channel_layout_uninit(&input_layout_);
-}
+AudioDecoder::~AudioDecoder() = default;
 
 bool AudioDecoder::waitForRoom() {
     for (;;) {
@@ -69,32 +68,13 @@ bool AudioDecoder::waitForRoom() {
 }
 
 bool AudioDecoder::resamplerFor(const AVFrame& frame) {
-    if (input_format_ == frame.format && input_rate_ == frame.sample_rate &&
-        av_channel_layout_compare(&input_layout_, &frame.ch_layout) == 0)
-        return resampler_ != nullptr;
-    resampler_.reset();
-    input_format_ = frame.format;
-    input_rate_ = frame.sample_rate;
-    av_channel_layout_uninit(&input_layout_);
-    av_channel_layout_copy(&input_layout_, &frame.ch_layout);
-
-    AVChannelLayout out_layout{};
-    av_channel_layout_default(&out_layout, format_.channelCount());
-    SwrContext* raw = nullptr;
-    // The in layout is only read; this FFmpeg version just lacks the const.
-    int rc = swr_alloc_set_opts2(&raw, &out_layout, sampleFormatOf(format_), format_.sampleRate(),
-                                 const_cast<AVChannelLayout*>(&frame.ch_layout),
-                                 static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
-                                 nullptr);
-    ffmpeg::ResamplerPtr resampler(raw);
-    av_channel_layout_uninit(&out_layout);
-    if (rc < 0 || (rc = swr_init(resampler.get())) < 0) {
-        // Every frame of this format would fail alike: said once, counted for each.
-        failures_.note("audio cannot be converted: " + ffmpeg::errorText(rc));
-        return false;
-    }
-    resampler_ = std::move(resampler);
-    return true;
+    std::string failure;
+    if (resampler_.forFrame(frame, failure))
+        return true;
+    // Every frame of this format would fail alike: said once, counted for each.
+    if (!failure.empty())
+        failures_.note("audio cannot be converted: " + failure);
+    return false;
 }
 
 void AudioDecoder::deliver(const AVFrame& frame, double position_s) {
@@ -106,13 +86,13 @@ void AudioDecoder::deliver(const AVFrame& frame, double position_s) {
         return;
     }
     const int bytes_per_frame = std::max(1, format_.bytesPerFrame());
-    const int capacity = swr_get_out_samples(resampler_.get(), frame.nb_samples);
+    const int capacity = swr_get_out_samples(resampler_.current(), frame.nb_samples);
     if (capacity <= 0)
         return;
     QByteArray data(capacity * bytes_per_frame, Qt::Uninitialized);
     auto* out = reinterpret_cast<uint8_t*>(data.data());
     const int converted =
-        swr_convert(resampler_.get(), &out, capacity,
+        swr_convert(resampler_.current(), &out, capacity,
                     const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
     if (converted < 0) {
         PlaybackCounters::count(counters_.conversion_failures);

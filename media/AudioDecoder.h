@@ -9,6 +9,7 @@
 #include "AudioRing.h"
 #include "FailureLog.h"
 #include "FfmpegPtr.h"
+#include "FrameResampler.h"
 #include "MasterClock.h"
 #include "MediaInput.h"
 #include "PacketQueue.h"
@@ -70,11 +71,7 @@ private:
 
     int serial_ = -1;
     double target_s_ = 0.0;
-    // The resampler and the input it was made for (or failed to be made for, when it is null).
-    ffmpeg::ResamplerPtr resampler_;
-    AVChannelLayout input_layout_{};
-    int input_format_ = -1;
-    int input_rate_ = 0;
+    FrameResampler resampler_;
     // The rate the sound is stretched to, and the filter that does it (none at normal speed).
     double rate_ = 1.0;
     std::unique_ptr<TempoFilter> tempo_;

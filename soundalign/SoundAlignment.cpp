@@ -1,5 +1,7 @@
 #include "SoundAlignment.h"
 
+#include "RealTransform.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -7,25 +9,6 @@
 #include <new>
 
 namespace {
-
-// One of FFmpeg's real transforms, forward or inverse, of `points` points.
-class RealTransform {
-public:
-    RealTransform(int points, bool inverse) {
-        const float scale = 1.0f;
-        AVTXContext* raw = nullptr;
-        if (av_tx_init(&raw, &run_, AV_TX_FLOAT_RDFT, inverse ? 1 : 0, points, &scale, 0) < 0)
-            throw std::bad_alloc();
-        context_.reset(raw);
-    }
-    void operator()(void* out, void* in, std::ptrdiff_t stride) const {
-        run_(context_.get(), out, in, stride);
-    }
-
-private:
-    ffmpeg::TransformPtr context_;
-    av_tx_fn run_ = nullptr;
-};
 
 template <typename T> ffmpeg::BufferPtr<T> buffer(std::size_t count) {
     auto data = ffmpeg::makeBuffer<T>(count);
@@ -54,14 +37,14 @@ SoundAlignment::SoundAlignment(std::span<const float> reference, double max_lag_
     if (reference_silent_)
         return;
 
-    const RealTransform forward(transform_, false);
+    RealTransform forward(transform_, RealTransform::Direction::Forward);
     auto samples = buffer<float>(transform_);
     // Channel blocks starting later than this meet no reference sound at any lag searched.
     const std::size_t blocks = (reference.size() + max_lag_ + block_ - 1) / block_;
     for (std::size_t b = 0; b < blocks; ++b) {
         copyPadded(reference, std::ptrdiff_t(b) * block_ - max_lag_, transform_, samples.get());
         auto spectrum = buffer<AVComplexFloat>(transform_ / 2 + 1);
-        forward(spectrum.get(), samples.get(), sizeof(float));
+        forward(spectrum.get(), samples.get());
         segments_.push_back(std::move(spectrum));
     }
 }
@@ -76,7 +59,7 @@ SoundMatch SoundAlignment::match(std::span<const float> channel) const {
         return result;
 
     const int bins = transform_ / 2 + 1;
-    const RealTransform forward(transform_, false);
+    RealTransform forward(transform_, RealTransform::Direction::Forward);
     auto samples = buffer<float>(transform_);
     auto spectrum = buffer<AVComplexFloat>(bins);
     // The cross spectrum summed over the blocks: its inverse is the plain cross-correlation of
@@ -86,7 +69,7 @@ SoundMatch SoundAlignment::match(std::span<const float> channel) const {
     for (std::size_t b = 0; b < segments_.size() && b * block_ < channel.size(); ++b) {
         std::fill_n(samples.get(), transform_, 0.0f);
         copyPadded(channel, std::ptrdiff_t(b) * block_, block_, samples.get());
-        forward(spectrum.get(), samples.get(), sizeof(float));
+        forward(spectrum.get(), samples.get());
         const AVComplexFloat* segment = segments_[b].get();
         for (int k = 0; k < bins; ++k) {
             const AVComplexFloat c = spectrum[k];
@@ -111,8 +94,8 @@ SoundMatch SoundAlignment::match(std::span<const float> channel) const {
     // Neither the offset of the sound's level nor the frequency at the edge of the band says
     // anything about time.
     cross[0] = cross[bins - 1] = AVComplexFloat{0.0f, 0.0f};
-    const RealTransform inverse(transform_, true);
-    inverse(samples.get(), cross.get(), sizeof(AVComplexFloat));
+    RealTransform inverse(transform_, RealTransform::Direction::Inverse);
+    inverse(samples.get(), cross.get());
 
     // samples[j] is the correlation at lag j - max_lag_.
     const float* correlation = samples.get();

@@ -1,117 +1,16 @@
 #include "SoundReader.h"
 
-#include "FfmpegError.h"
 #include "MediaInput.h"
 #include "MediaTime.h"
+#include "SoundCollector.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 int interrupted(void* cancel) {
     return static_cast<const std::atomic<bool>*>(cancel)->load(std::memory_order_relaxed) ? 1 : 0;
 }
-
-// Turns decoded frames into mono float at the rate wanted, and places them in the sound.
-class Collector {
-public:
-    Collector(int rate_hz, std::size_t limit, double start_s, AVRational time_base)
-        : rate_hz_(rate_hz), limit_(limit), start_s_(start_s), time_base_(time_base) {
-        samples_.reserve(limit);
-    }
-    ~Collector() { av_channel_layout_uninit(&input_layout_); }
-    Collector(const Collector&) = delete;
-    Collector& operator=(const Collector&) = delete;
-
-    // False when the frame's sound cannot be converted (problem says why).
-    bool add(const AVFrame& frame) {
-        if (!resamplerFor(frame))
-            return false;
-        const std::int64_t ts = ffmpeg::timestampOf(frame);
-        std::size_t skip = 0;
-        if (ts != AV_NOPTS_VALUE) {
-            const auto at = std::llround(ffmpeg::secondsOf(ts, time_base_, start_s_) * rate_hz_);
-            // A gap (or sound starting late) is silence; a few samples either way are the
-            // resampler's rounding, and sound from before the start is dropped.
-            const auto size = static_cast<long long>(samples_.size());
-            if (at > size + rate_hz_ / 100)
-                samples_.resize(std::min<std::size_t>(limit_, static_cast<std::size_t>(at)));
-            else if (at < 0 && size == 0)
-                skip = static_cast<std::size_t>(-at);
-        }
-        return convert(frame.extended_data, frame.nb_samples, skip);
-    }
-    // Drains what the resampler still holds.
-    void finish() {
-        if (resampler_)
-            convert(nullptr, 0, 0);
-    }
-    bool full() const { return samples_.size() >= limit_; }
-    std::size_t size() const { return samples_.size(); }
-    const std::string& problem() const { return problem_; }
-    std::vector<float> take() {
-        samples_.resize(std::min(samples_.size(), limit_));
-        return std::move(samples_);
-    }
-
-private:
-    bool resamplerFor(const AVFrame& frame) {
-        if (input_format_ == frame.format && input_rate_ == frame.sample_rate &&
-            av_channel_layout_compare(&input_layout_, &frame.ch_layout) == 0)
-            return resampler_ != nullptr;
-        resampler_.reset();
-        input_format_ = frame.format;
-        input_rate_ = frame.sample_rate;
-        av_channel_layout_uninit(&input_layout_);
-        av_channel_layout_copy(&input_layout_, &frame.ch_layout);
-        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        SwrContext* raw = nullptr;
-        int rc = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, rate_hz_,
-                                     const_cast<AVChannelLayout*>(&frame.ch_layout),
-                                     static_cast<AVSampleFormat>(frame.format), frame.sample_rate,
-                                     0, nullptr);
-        ffmpeg::ResamplerPtr resampler(raw);
-        if (rc < 0 || (rc = swr_init(resampler.get())) < 0) {
-            problem_ = "sound cannot be converted: " + ffmpeg::errorText(rc);
-            return false;
-        }
-        resampler_ = std::move(resampler);
-        return true;
-    }
-
-    bool convert(const std::uint8_t* const* in, int count, std::size_t skip) {
-        const int capacity = swr_get_out_samples(resampler_.get(), count);
-        if (capacity <= 0)
-            return true;
-        const std::size_t at = samples_.size();
-        samples_.resize(at + static_cast<std::size_t>(capacity));
-        auto* out = reinterpret_cast<std::uint8_t*>(samples_.data() + at);
-        const int converted = swr_convert(resampler_.get(), &out, capacity,
-                                          const_cast<const std::uint8_t**>(in), count);
-        if (converted < 0) {
-            samples_.resize(at);
-            problem_ = "sound cannot be converted: " + ffmpeg::errorText(converted);
-            return false;
-        }
-        samples_.resize(at + static_cast<std::size_t>(converted));
-        samples_.erase(samples_.begin() + static_cast<std::ptrdiff_t>(at),
-                       samples_.begin() + static_cast<std::ptrdiff_t>(
-                                              at + std::min<std::size_t>(skip, converted)));
-        return true;
-    }
-
-    const int rate_hz_;
-    const std::size_t limit_;
-    const double start_s_;
-    const AVRational time_base_;
-    std::vector<float> samples_;
-    ffmpeg::ResamplerPtr resampler_;
-    AVChannelLayout input_layout_{};
-    int input_format_ = -1;
-    int input_rate_ = 0;
-    std::string problem_;
-};
 
 } // namespace
 
@@ -154,7 +53,7 @@ SoundReader::Sound SoundReader::read(const std::string& path, int rate_hz, doubl
     const double expected_s =
         std::max(1e-3, std::min(length_s, ffmpeg::headerDurationOf_s(*context).value_or(length_s)));
     const auto limit = static_cast<std::size_t>(std::max(0.0, length_s) * rate_hz);
-    Collector collector(rate_hz, limit, input.start_s(), stream.time_base);
+    SoundCollector collector(rate_hz, limit, input.start_s(), stream.time_base);
     auto packet = ffmpeg::makePacket();
     auto frame = ffmpeg::makeFrame();
     if (!packet || !frame)

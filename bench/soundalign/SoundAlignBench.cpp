@@ -3,13 +3,13 @@
 // frame (40 ms) of the truth over 20 sets of clicks or speech-like bursts at random offsets.
 // Files are written to a temporary folder at start and removed at the end.
 #include "BenchFigures.h"
+#include "CpuMeter.h"
 #include "ProcessMemory.h"
 #include "SceneSound.h"
 #include "SoundAligner.h"
 #include "WmvFixture.h"
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -21,8 +21,6 @@
 extern "C" {
 #include <libavutil/log.h>
 }
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -74,6 +72,7 @@ std::vector<Channel> writeSet(const QTemporaryDir& dir, const std::string& name,
 
 struct Outcome {
     double wall_s = 0.0;
+    double cpu_s = 0.0;
     int within_frame = 0;
     int channels = 0;
 };
@@ -87,12 +86,13 @@ Outcome align(const std::vector<Channel>& set, double length_s, unsigned workers
     options.length_s = length_s;
     options.workers = workers;
     std::promise<SoundAligner::Report> done;
-    const Clock::time_point start = Clock::now();
+    const CpuMeter meter;
     SoundAligner aligner(files, 0, options,
                          {{}, [&](const SoundAligner::Report& r) { done.set_value(r); }});
     const SoundAligner::Report report = done.get_future().get();
     Outcome outcome;
-    outcome.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.wall_s = meter.wallSeconds();
+    outcome.cpu_s = meter.cpuSeconds();
     for (std::size_t i = 1; i < set.size(); ++i) {
         const SoundMatch& match = report.channels[i].match;
         ++outcome.channels;
@@ -125,16 +125,19 @@ int main() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned workers : {cores, 1u}) {
         std::vector<double> walls;
+        std::vector<double> cpus;
         Outcome outcome;
         for (int run = 0; run < kRuns; ++run) {
             outcome = align(big, kBigLength_s, workers);
             walls.push_back(outcome.wall_s);
+            cpus.push_back(outcome.cpu_s);
         }
         std::printf("(a) %d channels x %.0f min, %u worker(s): median %.2f s of %d runs "
-                    "(min %.2f, max %.2f); %d of %d within a frame\n",
+                    "(min %.2f, max %.2f), %.2f CPU s, load %.1f; %d of %d within a frame\n",
                     kBigChannels, kBigLength_s / 60, workers, benchsupport::median(walls), kRuns,
                     benchsupport::percentile(walls, 0.0), benchsupport::percentile(walls, 1.0),
-                    outcome.within_frame, outcome.channels);
+                    benchsupport::median(cpus), CpuMeter::loadAverage(), outcome.within_frame,
+                    outcome.channels);
         std::fflush(stdout);
     }
     std::printf("    peak resident memory %.0f MB\n", benchsupport::peakResidentMb());
