@@ -1,5 +1,7 @@
 #include "BenchSets.h"
 
+#include "MediaProbe.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -25,4 +27,20 @@ VideoChannel benchSetChannel(const BenchSet& set, const QTemporaryDir& folder,
     }
     return {path.toStdString(), footage.duration_s, set.width, set.height,
             static_cast<double>(footage.fps)};
+}
+
+std::optional<VideoChannel> madeFootage(const QString& path,
+                                        const benchsupport::FootageSpec& footage) {
+    if (const QString why = benchsupport::encodeFootage(path, footage); !why.isEmpty()) {
+        std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
+        return std::nullopt;
+    }
+    const MediaProbe::Result measured = MediaProbe().Probe(path.toStdString());
+    if (!measured.ok) {
+        std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
+                     measured.error.c_str());
+        return std::nullopt;
+    }
+    return VideoChannel{path.toStdString(), measured.duration_s, measured.width_px,
+                        measured.height_px, static_cast<double>(footage.fps)};
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 #include <span>
 
 struct BenchSet {
@@ -26,3 +27,8 @@ QString benchSetNames(std::span<const BenchSet> sets);
 // printed).
 VideoChannel benchSetChannel(const BenchSet& set, const QTemporaryDir& folder,
                              benchsupport::FootageSpec footage);
+
+// Makes footage into path and measures the file; nothing when either fails (the reason printed as
+// the benchmark's error).
+std::optional<VideoChannel> madeFootage(const QString& path,
+                                        const benchsupport::FootageSpec& footage);

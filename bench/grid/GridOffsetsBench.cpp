@@ -2,9 +2,9 @@
 
 #include "BenchFigures.h"
 #include "BenchGrid.h"
+#include "BenchSets.h"
 #include "BusyThreads.h"
 #include "Footage.h"
-#include "MediaProbe.h"
 #include "PassSampler.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
@@ -87,19 +87,10 @@ int runGridOffsetsBench(const GridOffsetsOptions& options) {
         footage.duration_s = kAllPlaying_s + options.seconds + 10.0;
         footage.start_s = static_cast<double>(cut_frames(random)) / kFps;
         const QString path = folder.filePath(QString("cut%1.wmv").arg(i));
-        if (const QString why = benchsupport::encodeFootage(path, footage); !why.isEmpty()) {
-            std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
+        const std::optional<VideoChannel> channel = madeFootage(path, footage);
+        if (!channel)
             return 1;
-        }
-        const MediaProbe::Result measured = MediaProbe().Probe(path.toStdString());
-        if (!measured.ok) {
-            std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
-                         measured.error.c_str());
-            return 1;
-        }
-        cuts.push_back({{path.toStdString(), measured.duration_s, measured.width_px,
-                         measured.height_px, static_cast<double>(kFps)},
-                        footage.start_s});
+        cuts.push_back({*channel, footage.start_s});
     }
     std::printf("grid with offsets: CIF channels cut from one footage at %d random points up to "
                 "%d frames apart, each offset by its cut; %d s per grid, %d seeks, %d pause/resume "

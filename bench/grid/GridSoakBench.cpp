@@ -2,9 +2,9 @@
 
 #include "BenchFigures.h"
 #include "BenchGrid.h"
+#include "BenchSets.h"
 #include "CpuMeter.h"
 #include "Footage.h"
-#include "MediaProbe.h"
 #include "PassSampler.h"
 #include "ProcessMemory.h"
 #include "RunEventLoop.h"
@@ -126,30 +126,21 @@ int runGridSoakBench(const GridSoakOptions& options) {
     const QString file = folder.filePath("testsrc2-cif.wmv");
     benchsupport::FootageSpec footage = benchsupport::cameraFootage(352, 288, 600);
     footage.duration_s = kFootage_s;
-    if (const QString why = benchsupport::encodeFootage(file, footage); !why.isEmpty()) {
-        std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
+    const std::optional<VideoChannel> channel = madeFootage(file, footage);
+    if (!channel)
         return 1;
-    }
-    const MediaProbe::Result measured = MediaProbe().Probe(file.toStdString());
-    if (!measured.ok) {
-        std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
-                     measured.error.c_str());
-        return 1;
-    }
     const double frame_ms = 1000.0 / footage.fps;
     // Positions of neighbouring frames are rounded to the stream's time base.
     const double one_frame_ms = frame_ms + 0.5;
 
-    BenchGrid bench(VideoChannel{file.toStdString(), measured.duration_s, measured.width_px,
-                                 measured.height_px},
-                    options.channels);
+    BenchGrid bench(*channel, options.channels);
     ScreenGrid& grid = bench.grid();
     PassSampler sampler(bench.window(), grid);
 
     std::printf("grid soak: %d x CIF camera-like channels of %.0f s in a 673x410 grid for %d "
                 "minutes, a seek every %lld s, a pause of %d s every %lld minutes, back to the "
                 "start %.0f s before the end; cores = CPU seconds per wall second of the process\n",
-                options.channels, measured.duration_s, options.minutes, kSeekEveryMs / 1000,
+                options.channels, channel->Duration, options.minutes, kSeekEveryMs / 1000,
                 kPauseMs / 1000, kPauseEveryMs / 60000, kLoopBefore_s);
     std::printf("%6s %7s %8s %8s %8s %10s %8s %6s\n", "minute", "cores", "RSS MB", "samples",
                 "max ms", ">1 frame", "dropped", "loops");
@@ -167,7 +158,7 @@ int runGridSoakBench(const GridSoakOptions& options) {
     }
 
     std::mt19937 random(12345);
-    std::uniform_real_distribution<double> where(0.0, measured.duration_s - kLoopBefore_s - 1.0);
+    std::uniform_real_distribution<double> where(0.0, channel->Duration - kLoopBefore_s - 1.0);
     qint64 next_seek_ms = kSeekEveryMs;
     qint64 next_pause_ms = kFirstPauseMs;
     int seeks = 0;
@@ -200,7 +191,7 @@ int runGridSoakBench(const GridSoakOptions& options) {
                 sampler.settle();
                 grid.SetPlayPos(0.0);
                 grid.Play();
-            } else if (grid.GetPlayPos() >= measured.duration_s - kLoopBefore_s) {
+            } else if (grid.GetPlayPos() >= channel->Duration - kLoopBefore_s) {
                 ++minute.loops;
                 sampler.settle();
                 grid.SetPlayPos(0.0);

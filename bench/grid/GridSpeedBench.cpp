@@ -1,10 +1,10 @@
 #include "GridSpeedBench.h"
 
 #include "BenchFigures.h"
+#include "BenchSets.h"
 #include "CpuMeter.h"
 #include "Footage.h"
 #include "GridCpuBench.h"
-#include "MediaProbe.h"
 #include "VideoSet.h"
 
 #include <QTemporaryDir>
@@ -41,18 +41,10 @@ int runGridSpeedBench(const GridSpeedOptions& options) {
     benchsupport::FootageSpec footage = benchsupport::cameraFootage(352, 288, 600);
     footage.duration_s = needed_s;
     const QString path = folder.filePath("cif.wmv");
-    if (const QString why = benchsupport::encodeFootage(path, footage); !why.isEmpty()) {
-        std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
+    const std::optional<VideoChannel> made = madeFootage(path, footage);
+    if (!made)
         return 1;
-    }
-    const MediaProbe::Result measured = MediaProbe().Probe(path.toStdString());
-    if (!measured.ok) {
-        std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
-                     measured.error.c_str());
-        return 1;
-    }
-    const VideoChannel channel{path.toStdString(), measured.duration_s, measured.width_px,
-                               measured.height_px};
+    const VideoChannel& channel = *made;
     std::printf("grid at other speeds: %d x CIF (camera-like, sound on the main play cell), "
                 "673x410 grid, %d s measured per run after a warm-up, %d runs, grid and plain "
                 "decoding paced at the same speed alternating; cores = CPU seconds per wall "
