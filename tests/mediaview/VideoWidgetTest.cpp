@@ -164,16 +164,29 @@ TEST(VideoWidget, NoCellShowsAPictureOfAPassStillBeingHandedOut) {
     EXPECT_TRUE(waitFor([&] { return shownColours() == std::pair(new_colour, new_colour); }, 500));
 }
 
+// A widget on screen showing a picture of kOldColour, its centre read from what it paints.
+struct ShownWidget {
+    static constexpr QRgb kOldColour = qRgb(40, 40, 40);
+    static constexpr QRgb kNewColour = qRgb(220, 220, 220);
+
+    ShownWidget() {
+        widget.resize(100, 100);
+        widget.show();
+        widget.presentPicture(solidPicture({100, 100}, kOldColour));
+    }
+    QRgb colour() { return widget.grab().toImage().pixel(50, 50); }
+
+    VideoWidget widget;
+};
+
 // A frozen widget goes on showing its picture, also when repainted; thawed, it shows the newest
 // of those presented meanwhile.
 TEST(VideoWidget, AFrozenWidgetShowsTheNewestPictureOnlyOnceThawed) {
-    VideoWidget widget;
-    widget.resize(100, 100);
-    widget.show();
-    const QRgb old_colour = qRgb(40, 40, 40);
-    const QRgb new_colour = qRgb(220, 220, 220);
-    const auto shownColour = [&] { return widget.grab().toImage().pixel(50, 50); };
-    widget.presentPicture(solidPicture({100, 100}, old_colour));
+    ShownWidget shown;
+    VideoWidget& widget = shown.widget;
+    const QRgb old_colour = ShownWidget::kOldColour;
+    const QRgb new_colour = ShownWidget::kNewColour;
+    const auto shownColour = [&] { return shown.colour(); };
     ASSERT_TRUE(waitFor([&] { return shownColour() == old_colour; }, 500));
 
     widget.setFrozen(true);
@@ -190,13 +203,11 @@ TEST(VideoWidget, AFrozenWidgetShowsTheNewestPictureOnlyOnceThawed) {
 }
 
 TEST(VideoWidget, ShowingNoPictureIsBlackAndKeepsThePicturesForLater) {
-    VideoWidget widget;
-    widget.resize(100, 100);
-    widget.show();
-    const QRgb old_colour = qRgb(40, 40, 40);
-    const QRgb new_colour = qRgb(220, 220, 220);
-    const auto shownColour = [&] { return widget.grab().toImage().pixel(50, 50); };
-    widget.presentPicture(solidPicture({100, 100}, old_colour));
+    ShownWidget shown;
+    VideoWidget& widget = shown.widget;
+    const QRgb old_colour = ShownWidget::kOldColour;
+    const QRgb new_colour = ShownWidget::kNewColour;
+    const auto shownColour = [&] { return shown.colour(); };
     ASSERT_TRUE(waitFor([&] { return shownColour() == old_colour; }, 500));
 
     widget.setNoPicture(true);
