@@ -213,7 +213,7 @@ TEST_F(Offsets, PicturesLeaveOutTheCellsWhoseChannelsHaveNoneThere) {
     std::optional<double> instant_s;
     std::vector<unsigned> cells;
     std::vector<double> positions_s;
-    CellPictures::Take(*grid_, std::nullopt, [&](double at_s, auto pictures) {
+    CellPictures::Take(*grid_, std::nullopt, [&](double at_s, auto pictures, auto) {
         instant_s = at_s;
         for (const CellPictures::Picture& picture : pictures) {
             cells.push_back(picture.cell);
