@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-GoToDialog::GoToDialog(double duration_s, double frame_rate_hz, QWidget* parent)
-    : QDialog(parent), Duration_s(duration_s), FrameRate_hz(frame_rate_hz) {
+GoToDialog::GoToDialog(double duration_s, double frame_rate_hz, double frame_origin_s,
+                       QWidget* parent)
+    : QDialog(parent), Duration_s(duration_s), FrameRate_hz(frame_rate_hz),
+      FrameOrigin_s(frame_origin_s) {
     setObjectName("GoToDialog");
     setWindowTitle(tr("Go to"));
     auto* layout = new QVBoxLayout(this);
@@ -35,7 +37,8 @@ GoToDialog::GoToDialog(double duration_s, double frame_rate_hz, QWidget* parent)
 }
 
 void GoToDialog::accept() {
-    const TimeEntry::Result result = TimeEntry::Parse(Entry->text(), Duration_s, FrameRate_hz);
+    const TimeEntry::Result result =
+        TimeEntry::Parse(Entry->text(), Duration_s, FrameRate_hz, FrameOrigin_s);
     if (!result.seconds) {
         Error->setText(result.error);
         Error->show();

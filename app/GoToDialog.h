@@ -12,8 +12,10 @@ class QLineEdit;
 class GoToDialog : public QDialog {
     Q_OBJECT
 public:
-    // duration_s: the set's length; frame_rate_hz: the main cell's, 0 when not known.
-    GoToDialog(double duration_s, double frame_rate_hz, QWidget* parent = nullptr);
+    // duration_s: the set's length; frame_rate_hz: the main cell's, 0 when not known;
+    // frame_origin_s: where the main cell's channel starts on the grid's clock.
+    GoToDialog(double duration_s, double frame_rate_hz, double frame_origin_s = 0.0,
+               QWidget* parent = nullptr);
 
     // Where to go, once the box was accepted.
     std::optional<double> Seconds() const { return Target_s; }
@@ -25,5 +27,6 @@ private:
     QLabel* Error = nullptr;
     const double Duration_s;
     const double FrameRate_hz;
+    const double FrameOrigin_s;
     std::optional<double> Target_s;
 };

@@ -609,7 +609,8 @@ void TViewerMainF::ShortJump(double jump_s) {
 void TViewerMainF::GoToTime() {
     if (!TheScreenGrid || TheScreenGrid->GetCells().empty())
         return;
-    GoToDialog dialog(TheScreenGrid->GetDuration(), TheScreenGrid->GetMainFrameRate(), this);
+    GoToDialog dialog(TheScreenGrid->GetDuration(), TheScreenGrid->GetMainFrameRate(),
+                      TheScreenGrid->GetGridOffsets().start(TheScreenGrid->GetMainIndex()), this);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds() || !TheScreenGrid)
         return;
     const QString text = "Go to " + TimeEntry::Format(*dialog.Seconds());

@@ -15,7 +15,8 @@ TimeEntry::Result Refused(const QString& error) {
 
 } // namespace
 
-TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, double frame_rate_hz) {
+TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, double frame_rate_hz,
+                                   double frame_origin_s) {
     const QString entry = text.trimmed();
     if (entry.isEmpty())
         return Refused(kHowToType);
@@ -30,7 +31,7 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
             return Refused("A frame number is # followed by digits, such as #2375");
         if (!(frame_rate_hz > 0.0))
             return Refused("The frame rate of the main cell is not known");
-        seconds = frame.captured(1).toDouble() / frame_rate_hz;
+        seconds = frame_origin_s + frame.captured(1).toDouble() / frame_rate_hz;
     } else {
         const QStringList parts = entry.split(':');
         if (parts.size() > 3)

@@ -67,6 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"#-3", "A frame number is # followed by digits, such as #2375"},
         Refused{"#12", "The frame rate of the main cell is not known", 0.0}));
 
+// A frame of a channel shown later on the grid's clock lies later by its start.
+TEST(TimeEntryFrame, CountsFromWhereTheFramesChannelStarts) {
+    EXPECT_DOUBLE_EQ(*TimeEntry::Parse("#25", kDuration_s, kRate_hz, 3.04).seconds, 4.04);
+    EXPECT_DOUBLE_EQ(*TimeEntry::Parse("12.5", kDuration_s, kRate_hz, 3.04).seconds, 12.5);
+    EXPECT_FALSE(TimeEntry::Parse("#99950", kDuration_s, kRate_hz, 3.04).seconds) << "past the end";
+}
+
 TEST(TimeEntryFormat, WritesHoursMinutesSecondsAndMilliseconds) {
     EXPECT_EQ(TimeEntry::Format(62.04), "0:01:02.040");
     EXPECT_EQ(TimeEntry::Format(3723.04), "1:02:03.040");
