@@ -52,7 +52,7 @@ TEST_F(SoundAlignerTest, ProposesEveryChannelsOffsetWithinAFrame) {
     const std::vector<double> offsets_s = {0.0, 0.48, -1.2, 3.04, -4.5};
     std::vector<std::string> files;
     for (double offset_s : offsets_s)
-        files.push_back(channel("c" + std::to_string(files.size()) + ".wmv", offset_s));
+        files.push_back(channel(QString("c%1.wmv").arg(files.size()).toStdString(), offset_s));
     // The reference is the audible channel, wherever it lies: offsets are counted from its.
     const int reference = 2;
 
@@ -94,7 +94,7 @@ TEST_F(SoundAlignerTest, NothingMatchesAReferenceWithoutSound) {
 TEST_F(SoundAlignerTest, CancelStopsTheJobAtOnce) {
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i)
-        files.push_back(channel("long" + std::to_string(i) + ".wmv", 0.5 * i, true, 120.0));
+        files.push_back(channel(QString("long%1.wmv").arg(i).toStdString(), 0.5 * i, true, 120.0));
     std::promise<SoundAligner::Report> done;
     auto report = done.get_future();
     std::vector<double> progress;
@@ -123,7 +123,7 @@ TEST_F(SoundAlignerTest, CancelStopsTheJobAtOnce) {
 TEST_F(SoundAlignerTest, DestroyingTheJobStopsItSilently) {
     std::vector<std::string> files;
     for (int i = 0; i < 2; ++i)
-        files.push_back(channel("long" + std::to_string(i) + ".wmv", 0.5 * i, true, 120.0));
+        files.push_back(channel(QString("long%1.wmv").arg(i).toStdString(), 0.5 * i, true, 120.0));
     std::promise<void> working;
     std::once_flag once;
     bool finished = false;
