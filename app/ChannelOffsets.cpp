@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -102,30 +103,51 @@ void ChannelOffsets::AlignBySound() {
         if (Aligner)
             Aligner->cancel();
     });
-    // The job's callbacks come on its threads: they reach this object through its event loop.
-    // The job is ended in the destructor before anything else goes, so `this` outlives them.
+    // The job's callbacks come on its threads: they leave what they have in the mailbox and wake
+    // the UI thread. The job is ended in the destructor before anything else goes, so `this`
+    // outlives them.
     SoundAligner::Callbacks callbacks;
     callbacks.progress = [this](double fraction) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, fraction] {
-                if (Progress)
-                    Progress->setValue(static_cast<int>(std::lround(fraction * 100.0)));
-            },
-            Qt::QueuedConnection);
+        {
+            std::lock_guard lock(MailboxMutex);
+            ProgressFraction = fraction;
+        }
+        QMetaObject::invokeMethod(this, "DeliverAlignment", Qt::QueuedConnection);
     };
     callbacks.finished = [this](const SoundAligner::Report& report) {
-        QMetaObject::invokeMethod(
-            this, [this, report] { Proposed(report); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(MailboxMutex);
+            Finished = report;
+        }
+        QMetaObject::invokeMethod(this, "DeliverAlignment", Qt::QueuedConnection);
     };
     Aligner = std::make_unique<SoundAligner>(std::move(files), reference, SoundAligner::Options{},
                                              std::move(callbacks));
 }
 
+void ChannelOffsets::DeliverAlignment() {
+    std::optional<double> fraction;
+    std::optional<SoundAligner::Report> finished;
+    {
+        std::lock_guard lock(MailboxMutex);
+        fraction = std::exchange(ProgressFraction, std::nullopt);
+        finished = std::exchange(Finished, std::nullopt);
+    }
+    if (fraction && Progress)
+        Progress->setValue(static_cast<int>(std::lround(*fraction * 100.0)));
+    if (finished)
+        Proposed(*finished);
+}
+
 void ChannelOffsets::StopAligning() {
-    // Destroying the job cancels it and waits for its threads; what it reported meanwhile is
-    // dropped with the queued calls below once Aligner is gone.
+    // Destroying the job cancels it and waits for its threads; what it left in the mailbox is
+    // dropped.
     Aligner.reset();
+    {
+        std::lock_guard lock(MailboxMutex);
+        ProgressFraction.reset();
+        Finished.reset();
+    }
     if (Progress)
         Progress->deleteLater();
 }

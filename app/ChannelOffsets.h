@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class OnScreenMessage;
@@ -53,6 +55,8 @@ signals:
 private:
     // The proposal of a finished alignment, shown to accept or discard.
     void Proposed(const SoundAligner::Report& report);
+    // UI thread: shows what the job's threads left in the mailbox.
+    Q_INVOKABLE void DeliverAlignment();
     // Gives the grid these offsets and says and remembers what changed.
     void Apply(std::vector<double> offsets_s, const QString& said);
 
@@ -65,4 +69,8 @@ private:
     std::unique_ptr<SoundAligner> Aligner;
     int AlignedCells = 0;   // how many cells the alignment under way compares
     int AlignReference = 0; // the cell the others are compared with
+    std::mutex MailboxMutex;
+    // Guarded by MailboxMutex; filled on the job's threads.
+    std::optional<double> ProgressFraction;
+    std::optional<SoundAligner::Report> Finished;
 };

@@ -25,6 +25,7 @@ SnapshotSaver::SnapshotSaver(ScreenGrid& grid, const VideoSet& set,
 
 SnapshotSaver::~SnapshotSaver() {
     Writing.waitForDone();
+    const std::lock_guard lock(WrittenMutex);
     for (CellPictures::Hold& hold : Holds)
         hold.dismiss();
 }
@@ -79,9 +80,22 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
     Holds.push_back(std::move(hold));
     Writing.start([this, snapshot = std::move(snapshot)] {
         SnapshotWriter::Result result = Writer.Save(snapshot);
-        QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)] { Report(result); }, Qt::QueuedConnection);
+        // Posted under the lock the destructor takes once the pool is done: the post is then
+        // seen finished before the saver goes (the pool's own join is invisible to sanitizers).
+        std::lock_guard lock(WrittenMutex);
+        Written.push_back(std::move(result));
+        QMetaObject::invokeMethod(this, "ReportWritten", Qt::QueuedConnection);
     });
+}
+
+void SnapshotSaver::ReportWritten() {
+    std::vector<SnapshotWriter::Result> written;
+    {
+        std::lock_guard lock(WrittenMutex);
+        written.swap(Written);
+    }
+    for (const SnapshotWriter::Result& result : written)
+        Report(result);
 }
 
 void SnapshotSaver::Report(const SnapshotWriter::Result& result) {

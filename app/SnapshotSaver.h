@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,8 @@ private:
     void Write(const QString& set_file, unsigned columns, bool whole, double instant_s,
                std::vector<CellPictures::Picture> taken, CellPictures::Hold hold);
     void Report(const SnapshotWriter::Result& result);
+    // UI thread: reports the snapshots the writing thread finished.
+    Q_INVOKABLE void ReportWritten();
 
     ScreenGrid& Grid;
     const VideoSet& Set;
@@ -51,4 +54,6 @@ private:
     QThreadPool Writing; // one thread: snapshots are written one after the other
     // The holds of the snapshots being written, in the order they are written and reported.
     std::deque<CellPictures::Hold> Holds;
+    std::mutex WrittenMutex;
+    std::vector<SnapshotWriter::Result> Written; // guarded by WrittenMutex; filled when written
 };

@@ -72,8 +72,19 @@ void MediaPlayer::post(Report report) {
     bool wake = false;
     {
         std::lock_guard lock(reports_mutex_);
-        wake = reports_.empty();
+        wake = reports_.empty() && taken_pictures_.empty();
         reports_.push_back(std::move(report));
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, "deliverReports", Qt::QueuedConnection);
+}
+
+void MediaPlayer::post(TakenPicture taken) {
+    bool wake = false;
+    {
+        std::lock_guard lock(reports_mutex_);
+        wake = reports_.empty() && taken_pictures_.empty();
+        taken_pictures_.push_back(std::move(taken));
     }
     if (wake)
         QMetaObject::invokeMethod(this, "deliverReports", Qt::QueuedConnection);
@@ -81,10 +92,14 @@ void MediaPlayer::post(Report report) {
 
 void MediaPlayer::deliverReports() {
     std::vector<Report> reports;
+    std::vector<TakenPicture> pictures;
     {
         std::lock_guard lock(reports_mutex_);
         reports.swap(reports_);
+        pictures.swap(taken_pictures_);
     }
+    for (const TakenPicture& taken : pictures)
+        onPictureTaken(taken);
     for (const Report& report : reports) {
         if (report.generation != generation_)
             continue;
@@ -186,23 +201,17 @@ void MediaPlayer::takePicture(PictureTaken taken) {
     // is there; a picture of an engine closed meanwhile has been answered already.
     engine_->takePicture(
         seek_serial_, [this, generation = generation_, number](QImage picture, double position_s) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, number, picture = std::move(picture), position_s] {
-                    onPictureTaken(generation, number, picture, position_s);
-                },
-                Qt::QueuedConnection);
+            post(TakenPicture{generation, number, std::move(picture), position_s});
         });
 }
 
-void MediaPlayer::onPictureTaken(int generation, int number, const QImage& picture,
-                                 double position_s) {
-    const auto request = picture_requests_.find(number);
-    if (generation != generation_ || request == picture_requests_.end())
+void MediaPlayer::onPictureTaken(const TakenPicture& picture) {
+    const auto request = picture_requests_.find(picture.number);
+    if (picture.generation != generation_ || request == picture_requests_.end())
         return;
     const PictureTaken taken = std::move(request->second);
     picture_requests_.erase(request);
-    taken(picture, position_s);
+    taken(picture.picture, picture.position_s);
 }
 
 void MediaPlayer::noPicture(PictureTaken taken) {

@@ -137,9 +137,17 @@ private:
         QString reason;
         int serial = 0;
     };
-    // Any thread: queues the report and wakes the UI thread once for all queued ones.
+    // A picture the engine took, for the request `number` of the engine `generation`.
+    struct TakenPicture {
+        int generation = 0;
+        int number = 0;
+        QImage picture;
+        double position_s = 0.0;
+    };
+    // Any thread: queues the report or the picture and wakes the UI thread once for all queued.
     void post(Report report);
-    // UI thread: handles the queued reports of the engine that is still open.
+    void post(TakenPicture taken);
+    // UI thread: handles the queued reports and pictures of the engine that is still open.
     Q_INVOKABLE void deliverReports();
 
     void open(const QString& url, const std::string& path);
@@ -149,7 +157,7 @@ private:
     void onEnded(int serial);
     void onPositionShown(int serial);
     void onStocked(int serial);
-    void onPictureTaken(int generation, int number, const QImage& picture, double position_s);
+    void onPictureTaken(const TakenPicture& taken);
     // Hands `taken` a null picture later on the UI thread.
     void noPicture(PictureTaken taken);
     void startPlaying(MasterClock::TimePoint at);
@@ -189,4 +197,5 @@ private:
 
     std::mutex reports_mutex_;
     std::vector<Report> reports_; // guarded by reports_mutex_; filled on engine threads
+    std::vector<TakenPicture> taken_pictures_; // likewise
 };
