@@ -508,7 +508,9 @@ TEST_F(GridOnEngine, AnEnlargedCellPlaysAloneOnScreenAndTheGridReturnsInStep) {
 
     grid_.PlayPause();
     ASSERT_EQ(grid_.GetState(), GridState::Paused);
-    ASSERT_TRUE(waitFor([&] { return Shown() == std::vector<double>(4, Shown()[0]); }));
+    // Pictures on their way at the pause may still land before the paused one.
+    ASSERT_TRUE(
+        waitFor([&] { return grid_.AllShown() && Shown() == std::vector<double>(4, Shown()[0]); }));
     const double paused_on = Shown()[0];
     ASSERT_TRUE(grid_.SetEnlargedCell(2u));
     ASSERT_TRUE(waitFor([&] { return Widget(2).picture()->fitted_to == panel_.size(); }, 10000));
