@@ -148,16 +148,23 @@ void ChannelOffsets::StopAligning() {
         ProgressFraction.reset();
         Finished.reset();
     }
-    if (Progress)
-        Progress->deleteLater();
+    CloseProgress();
+}
+
+void ChannelOffsets::CloseProgress() {
+    if (!Progress)
+        return;
+    // Hidden now: its deletion waits for the event loop it was posted from, and the proposal's
+    // box runs a loop of its own first.
+    Progress->hide();
+    Progress->deleteLater();
 }
 
 void ChannelOffsets::Proposed(const SoundAligner::Report& report) {
     if (!Aligner)
         return; // stopped meanwhile
     Aligner.reset();
-    if (Progress)
-        Progress->deleteLater();
+    CloseProgress();
     const std::size_t cells = std::min(Grid.GetCells().size(), Set.Channels.size());
     if (report.cancelled || static_cast<int>(cells) != AlignedCells) {
         LogText("Align by sound cancelled");

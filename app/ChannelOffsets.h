@@ -57,6 +57,7 @@ private:
     void Proposed(const SoundAligner::Report& report);
     // UI thread: shows what the job's threads left in the mailbox.
     Q_INVOKABLE void DeliverAlignment();
+    void CloseProgress();
     // Gives the grid these offsets and says and remembers what changed.
     void Apply(std::vector<double> offsets_s, const QString& said);
 

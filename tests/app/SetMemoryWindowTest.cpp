@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -200,12 +201,15 @@ TEST_F(SetMemoryWindow, AlignBySoundProposesOffsetsToApply) {
     TheScreenGrid->SetOffsets({0.0, 0.0, 2.0, 0.7});
 
     bool applied = false;
+    bool progress_shown = false;
     QString proposal;
     const Poller answer([&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box->objectName() != "AlignProposal")
             return false;
         proposal = box->informativeText();
+        const auto* progress = form->findChild<QProgressDialog*>("AlignProgress");
+        progress_shown = progress && progress->isVisible();
         for (QAbstractButton* button : box->buttons())
             if (button->text() == "Apply")
                 button->click();
@@ -219,6 +223,7 @@ TEST_F(SetMemoryWindow, AlignBySoundProposesOffsetsToApply) {
     for (unsigned cell = 0; cell < 4; ++cell)
         EXPECT_NEAR(TheScreenGrid->GetOffset(cell), expected_s[cell], 0.04) << "cell " << cell + 1;
     EXPECT_TRUE(proposal.contains("4  cam4  no sound: left as it is")) << proposal.toStdString();
+    EXPECT_FALSE(progress_shown) << "the progress stood over the proposal";
 }
 
 } // namespace
