@@ -246,7 +246,5 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
     if (outcome.outcome != SnapshotFile::Outcome::Written)
         return fail(outcome);
     result.manifest = outcome.path;
-    Log("Saved a snapshot of " + QString::number(result.pictures.size()) + " pictures in " +
-        result.folder);
     return result;
 }
