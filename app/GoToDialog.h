@@ -13,7 +13,7 @@ class GoToDialog : public QDialog {
     Q_OBJECT
 public:
     // duration_s: the set's length; frame_rate_hz: the main cell's, 0 when not known;
-    // frame_origin_s: where the main cell's channel starts on the grid's clock.
+    // frame_origin_s: where the main cell's first picture lies on the grid's clock.
     GoToDialog(double duration_s, double frame_rate_hz, double frame_origin_s = 0.0,
                QWidget* parent = nullptr);
 

@@ -70,7 +70,8 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
             {std::move(picture.image), QString::fromStdString(ChannelName(channel.FileName)),
              QFile::decodeName(channel.FileName.c_str()), picture.position_s,
              channel.FrameRate_hz > 0.0
-                 ? stepping::frameAt(picture.position_s, channel.FrameRate_hz)
+                 ? stepping::frameAt(picture.position_s, channel.FrameRate_hz,
+                                     channel.FirstPicture_s)
                  : -1});
     }
     if (whole)

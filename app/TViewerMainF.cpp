@@ -609,8 +609,11 @@ void TViewerMainF::ShortJump(double jump_s) {
 void TViewerMainF::GoToTime() {
     if (!TheScreenGrid || TheScreenGrid->GetCells().empty())
         return;
+    // Frame numbers count from the main cell's first picture, where it lies on the grid's clock.
     GoToDialog dialog(TheScreenGrid->GetDuration(), TheScreenGrid->GetMainFrameRate(),
-                      TheScreenGrid->GetGridOffsets().start(TheScreenGrid->GetMainIndex()), this);
+                      TheScreenGrid->GetGridOffsets().start(TheScreenGrid->GetMainIndex()) +
+                          TheScreenGrid->GetMainFirstPicture(),
+                      this);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds() || !TheScreenGrid)
         return;
     const QString text = "Go to " + TimeEntry::Format(*dialog.Seconds());

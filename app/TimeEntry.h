@@ -14,7 +14,7 @@ public:
 
     // Reads "1:02:03.040" (hours:minutes:seconds), "12:30" (minutes:seconds), "95.5" (seconds)
     // or "#2375", a frame number counted from 0 at frame_rate_hz (0 when the rate is not known)
-    // from frame_origin_s, where the frames' channel starts on the grid's clock. After a colon,
+    // from frame_origin_s, where the frames' first picture lies on the grid's clock. After a colon,
     // seconds and (in hours:minutes:seconds) minutes stay below 60. A time past duration_s is
     // refused rather than clamped: going somewhere else than typed would mislead.
     static Result Parse(const QString& text, double duration_s, double frame_rate_hz,

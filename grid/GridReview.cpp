@@ -12,13 +12,15 @@ std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) 
     // The frames followed are the main play cell's own, on its channel's time.
     const GridOffsets& offsets = Grid.GetGridOffsets();
     const unsigned main = Grid.GetMainIndex();
-    const std::optional<double> target = stepping::stepTarget(
-        offsets.channelTime(main, Grid.GetPlayPos()), frames, rate_hz, Grid.GetMainDuration());
+    const double first_s = Grid.GetMainFirstPicture();
+    const std::optional<double> target =
+        stepping::stepTarget(offsets.channelTime(main, Grid.GetPlayPos()), frames, rate_hz, first_s,
+                             Grid.GetMainDuration());
     if (!target)
         return std::nullopt;
     const double position_s = offsets.gridTime(main, *target);
     Grid.StepTo(position_s);
-    return Step{position_s, stepping::frameAt(*target, rate_hz)};
+    return Step{position_s, stepping::frameAt(*target, rate_hz, first_s)};
 }
 
 double GridReview::SpeedAfter(double speed, int steps) {

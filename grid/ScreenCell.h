@@ -15,6 +15,7 @@ struct ScreenCell {
     double LastPos = 0.0;         // last position read from the player that was not 0, seconds
     double ChannelDuration = 0.0; // duration of the cell's channel, seconds
     double FrameRate_hz = 0.0;    // its pictures a second; 0 when not known
+    double FirstPicture_s = 0.0;  // where its channel's first picture lies, channel seconds
     std::unique_ptr<GridTimer> WaitTimer; // only while the cell is held
     GridPlayer::Instant ResumeAt{};       // while held: the clock instant the hold ends
     // Play started the cell, which waits for its picture at the start position before it runs.

@@ -131,6 +131,7 @@ RenderResult ScreenGrid::Render() {
             Spares.pop_back();
             cell.ChannelDuration = channel.Duration;
             cell.FrameRate_hz = channel.FrameRate_hz;
+            cell.FirstPicture_s = channel.FirstPicture_s;
             cell.LastPos = 0.0; // the previous set's position means nothing for this channel
             cell.WaitTimer.reset();
             cell.Panel->setVisible(true);
@@ -669,6 +670,10 @@ bool ScreenGrid::AllShown() const {
 
 double ScreenGrid::GetMainFrameRate() const {
     return MainIndex < Cells.size() ? Cells[MainIndex].FrameRate_hz : 0.0;
+}
+
+double ScreenGrid::GetMainFirstPicture() const {
+    return MainIndex < Cells.size() ? Cells[MainIndex].FirstPicture_s : 0.0;
 }
 
 double ScreenGrid::GetMainDuration() const {

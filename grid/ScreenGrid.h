@@ -75,8 +75,10 @@ public:
     void StepTo(double pos);
     // Whether every cell shows its picture of the last seek or step, or never will.
     bool AllShown() const;
-    // The main play cell's channel: its pictures a second (0: not known) and its duration.
+    // The main play cell's channel: its pictures a second (0: not known), where its first
+    // picture lies (channel seconds; its frames are counted from there) and its duration.
     double GetMainFrameRate() const;
+    double GetMainFirstPicture() const;
     double GetMainDuration() const;
     // The grid's time, seconds: the main play cell's position on the grid's clock; 0 when
     // there is none or the grid is stopped.

@@ -134,6 +134,9 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
     const AVRational rate = av_guess_frame_rate(input.get(), const_cast<AVStream*>(video), nullptr);
     if (rate.num > 0 && rate.den > 0)
         result.frame_rate_hz = av_q2d(rate);
+    if (video->start_time != AV_NOPTS_VALUE)
+        result.first_picture_s = std::max(
+            0.0, ffmpeg::secondsOf(video->start_time, video->time_base, ffmpeg::startOf_s(*input)));
     if (result.width_px <= 0 || result.height_px <= 0 || result.width_px > limits_.max_side_px ||
         result.height_px > limits_.max_side_px ||
         av_image_check_size(static_cast<unsigned>(result.width_px),

@@ -32,6 +32,9 @@ public:
         int width_px = 0;
         int height_px = 0;
         double frame_rate_hz = 0.0; // 0 when the file gives none
+        // Where the first picture lies, seconds from the file's start: later than 0 where the
+        // sound starts first. Frames are counted from it.
+        double first_picture_s = 0.0;
     };
 
     MediaProbe() = default;

@@ -24,19 +24,20 @@ double rateOr25(double frame_rate_hz) {
 }
 } // namespace
 
-long frameAt(double position_s, double frame_rate_hz) {
+long frameAt(double position_s, double frame_rate_hz, double first_s) {
     const double rate = rateOr25(frame_rate_hz);
-    return static_cast<long>(std::floor((position_s + timing::kSameInstantSeconds) * rate));
+    return std::max(0L, static_cast<long>(std::floor(
+                            (position_s - first_s + timing::kSameInstantSeconds) * rate)));
 }
 
 std::optional<double> stepTarget(double position_s, int frames, double frame_rate_hz,
-                                 double duration_s) {
+                                 double first_s, double duration_s) {
     const double rate = rateOr25(frame_rate_hz);
-    const long last = static_cast<long>(std::ceil(duration_s * rate - 1e-6)) - 1;
-    const long frame = frameAt(position_s, rate) + frames;
+    const long last = static_cast<long>(std::ceil((duration_s - first_s) * rate - 1e-6)) - 1;
+    const long frame = frameAt(position_s, rate, first_s) + frames;
     if (frame < 0 || frame > last)
         return std::nullopt;
-    return static_cast<double>(frame) / rate;
+    return first_s + static_cast<double>(frame) / rate;
 }
 
 bool covers(double start_s, std::optional<double> end_s, double position_s) {

@@ -20,13 +20,15 @@ struct Coverage {
     std::size_t capacity = 0;    // pictures the store's budget holds
 };
 
-// The frame of a channel of frame_rate_hz (none given: 25) that shows position_s, counted from 0
-// at the channel's start: the last one starting at or before it.
-long frameAt(double position_s, double frame_rate_hz);
+// The frame of a channel of frame_rate_hz (none given: 25) whose first picture starts at
+// first_s that shows position_s, counted from 0 at that first picture: the last one starting at
+// or before it (the first before it).
+long frameAt(double position_s, double frame_rate_hz, double first_s);
 // Where a step of `frames` from position_s lands, following the frames of a channel of
-// frame_rate_hz that lasts duration_s: the start of that frame; none past its first or last frame.
+// frame_rate_hz from its first picture at first_s that lasts duration_s: the start of that
+// frame; none past its first or last frame.
 std::optional<double> stepTarget(double position_s, int frames, double frame_rate_hz,
-                                 double duration_s);
+                                 double first_s, double duration_s);
 
 // Whether a picture from start_s that lasts until end_s (none: not known yet) shows position_s:
 // it starts at or before it (the same instant included) and ends after it.

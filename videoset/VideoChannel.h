@@ -6,9 +6,10 @@
 #include <string>
 
 struct VideoChannel {
-    std::string FileName;      // the opened .wmv itself, or its copy in the temp folder
-    double Duration = 0.0;     // seconds
-    std::int32_t Width = 0;    // pixels
-    std::int32_t Height = 0;   // pixels
-    double FrameRate_hz = 0.0; // pictures a second; 0 when the file gives none
+    std::string FileName;        // the opened .wmv itself, or its copy in the temp folder
+    double Duration = 0.0;       // seconds
+    std::int32_t Width = 0;      // pixels
+    std::int32_t Height = 0;     // pixels
+    double FrameRate_hz = 0.0;   // pictures a second; 0 when the file gives none
+    double FirstPicture_s = 0.0; // where its first picture lies, seconds from the file's start
 };

@@ -282,6 +282,7 @@ bool VideoSet::AddChannel(const std::string& path) {
     channel.Width = measured.width_px;
     channel.Height = measured.height_px;
     channel.FrameRate_hz = measured.frame_rate_hz;
+    channel.FirstPicture_s = measured.first_picture_s;
     Channels.push_back(channel);
     LogMessage("Video channel %d x %d duration: %0.2f s", channel.Width, channel.Height,
                channel.Duration);

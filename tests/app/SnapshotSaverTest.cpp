@@ -5,6 +5,7 @@
 
 #include "EventLoopWait.h"
 #include "Logger.h"
+#include "MediaProbe.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
 #include "WmvFixture.h"
@@ -71,7 +72,8 @@ protected:
     }
     ~SnapshotOnEngine() override { AppLog.SetLogFile("", 0); }
 
-    void Load(int channels) {
+    // picture_delay_frames: the channels' sound starts this many frames before their pictures.
+    void Load(int channels, int picture_delay_frames = 0) {
         QDir().mkpath(folder_.filePath("set"));
         for (int i = 0; i < channels; ++i) {
             fixture::WmvSpec spec;
@@ -79,11 +81,15 @@ protected:
             spec.height = kHeight;
             spec.fps = kRate_hz;
             spec.duration_s = 4.0;
-            spec.audio = false;
+            spec.audio = picture_delay_frames > 0;
+            spec.picture_delay_frames = picture_delay_frames;
             const std::string path =
                 folder_.filePath("set/cam" + QString::number(i + 1) + ".wmv").toStdString();
             ASSERT_EQ(fixture::writeWmv(path, spec), "");
-            set_.Channels.push_back({path, spec.duration_s, kWidth, kHeight, kRate_hz});
+            const MediaProbe::Result measured = MediaProbe().Probe(path);
+            ASSERT_TRUE(measured.ok) << measured.error;
+            set_.Channels.push_back(
+                {path, spec.duration_s, kWidth, kHeight, kRate_hz, measured.first_picture_s});
         }
         set_.MaxDuration = 4.0;
         set_.MaxWidth = kWidth;
@@ -201,6 +207,25 @@ TEST_F(SnapshotOnEngine, OneCellsPictureAfterAStepIsTheSteppedFrame) {
     EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
     EXPECT_EQ(FrameNumberOf(image), 51);
     EXPECT_EQ(said_, QStringList{"Saved 1 picture to " + QDir::toNativeSeparators(result->folder)});
+}
+
+// A recording whose first picture comes two frames after its sound (and the sound encoder's
+// delay): its frames are counted from that picture, so the number in the name is the frame the
+// picture is.
+TEST_F(SnapshotOnEngine, FramesAreCountedFromTheFirstPicture) {
+    Load(1, 2);
+    grid_.SetPlayPos(1.52);
+    ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+
+    const std::optional<SnapshotWriter::Result> result = Save(0u);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->error, "");
+    ASSERT_EQ(result->pictures.size(), 1);
+    const int drawn = FrameNumberOf(QImage(result->pictures[0]));
+    EXPECT_EQ(drawn, static_cast<int>((1.52 - set_.Channels[0].FirstPicture_s) * kRate_hz));
+    EXPECT_GT(set_.Channels[0].FirstPicture_s, 0.08);
+    EXPECT_TRUE(result->pictures[0].endsWith(QString("_f%1.png").arg(drawn, 6, 10, QChar('0'))))
+        << result->pictures[0].toStdString();
 }
 
 } // namespace

@@ -26,13 +26,18 @@ struct StepCase {
     double from_s;
     int frames;
     std::optional<double> to_s; // none: the step does nothing
+    long frame = 0;             // the frame it lands on
+    double first_s = 0.0;       // where the channels' first pictures lie
 };
 
 class ReviewSteps : public Review, public testing::WithParamInterface<StepCase> {};
 
 TEST_P(ReviewSteps, LandEveryCellOnTheMainCellsFrame) {
     const StepCase& c = GetParam();
-    Load({4.0, 4.0, 4.0});
+    FillSet({4.0, 4.0, 4.0});
+    for (VideoChannel& channel : set_.Channels)
+        channel.FirstPicture_s = c.first_s;
+    grid_->Render();
     grid_->SetPlayPos(c.from_s);
     Advance(100);
     ClearCalls();
@@ -43,7 +48,7 @@ TEST_P(ReviewSteps, LandEveryCellOnTheMainCellsFrame) {
         return;
     }
     EXPECT_NEAR(step->position_s, *c.to_s, 1e-9) << c.name;
-    EXPECT_EQ(step->frame, std::lround(*c.to_s * 25)) << c.name;
+    EXPECT_EQ(step->frame, c.frame) << c.name;
     const std::vector<std::string> calls = CallsOnAll();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "step " + QString::number(*c.to_s, 'f', 3).toStdString()) << c.name;
@@ -52,19 +57,22 @@ TEST_P(ReviewSteps, LandEveryCellOnTheMainCellsFrame) {
     EXPECT_NEAR(grid_->GetPlayPos(), *c.to_s, 1e-9) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, ReviewSteps,
-                         testing::Values(StepCase{"forward", 1.0, 1, 1.04},
-                                         StepCase{"back", 1.0, -1, 0.96},
-                                         StepCase{"back within a frame", 1.02, -1, 0.96},
-                                         StepCase{"back to the first frame", 0.04, -1, 0.0},
-                                         StepCase{"at the first frame", 0.0, -1, std::nullopt},
-                                         StepCase{"to the last frame", 3.92, 1, 3.96},
-                                         StepCase{"at the last frame", 3.96, 1, std::nullopt}),
-                         [](const testing::TestParamInfo<StepCase>& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Grid, ReviewSteps,
+    testing::Values(StepCase{"forward", 1.0, 1, 1.04, 26}, StepCase{"back", 1.0, -1, 0.96, 24},
+                    StepCase{"back within a frame", 1.02, -1, 0.96, 24},
+                    StepCase{"back to the first frame", 0.04, -1, 0.0, 0},
+                    StepCase{"at the first frame", 0.0, -1, std::nullopt},
+                    StepCase{"to the last frame", 3.92, 1, 3.96, 99},
+                    StepCase{"at the last frame", 3.96, 1, std::nullopt},
+                    // Frames counted from pictures that start 46 ms in.
+                    StepCase{"after a late first picture", 1.0, 1, 1.006, 24, 0.046},
+                    StepCase{"back to a late first picture", 0.1, -1, 0.046, 0, 0.046}),
+    [](const testing::TestParamInfo<StepCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST_F(Review, TheFirstStepPausesAPlayingGridAndPlayingOnSeeksEveryCellFirst) {
     Load({4.0, 4.0});

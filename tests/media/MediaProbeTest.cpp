@@ -90,6 +90,26 @@ TEST_F(MediaProbeTest, MeasuresTheFrameRate) {
     }
 }
 
+// Frames are counted from the first picture, which lies later than the file's start where the
+// sound starts first: by the sound encoder's delay, and by as much more as the pictures start
+// later still.
+TEST_F(MediaProbeTest, MeasuresWhereTheFirstPictureLies) {
+    const auto first_s = [&](bool audio, int delay_frames) {
+        fixture::WmvSpec spec;
+        spec.duration_s = 1.0;
+        spec.audio = audio;
+        spec.picture_delay_frames = delay_frames;
+        const MediaProbe::Result r = MediaProbe().Probe(Wmv("first.wmv", spec));
+        EXPECT_TRUE(r.ok) << r.error;
+        return r.first_picture_s;
+    };
+    EXPECT_EQ(first_s(false, 0), 0.0);
+    const double with_sound_s = first_s(true, 0);
+    EXPECT_GE(with_sound_s, 0.0);
+    EXPECT_LT(with_sound_s, 0.1);
+    EXPECT_NEAR(first_s(true, 2), with_sound_s + 0.08, 1e-3);
+}
+
 TEST_F(MediaProbeTest, MeasuresWrittenFiles) {
     const SizeCase cases[] = {{352, 288, 2.0, true},
                               {640, 480, 1.0, false},

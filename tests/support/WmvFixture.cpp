@@ -163,13 +163,14 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
         if ((rc = av_frame_make_writable(vframe.get())) < 0)
             return avError("video frame writable", rc);
         paintIndex(vframe.get(), static_cast<int>((spec.first_index + i) % (kMaxFrameIndex + 1)));
-        vframe->pts = i;
+        vframe->pts = i + spec.picture_delay_frames;
         vframe->quality = venc->global_quality;
         if (auto err = encode(fmt.get(), venc.get(), vstream, vframe.get(), pkt.get());
             !err.empty())
             return err;
         // Audio up to the end of this video frame.
-        while (aenc && audio_samples * spec.fps < (i + 1) * spec.audio_rate_hz) {
+        while (aenc && audio_samples * spec.fps <
+                           (i + 1 + spec.picture_delay_frames) * spec.audio_rate_hz) {
             if ((rc = av_frame_make_writable(aframe.get())) < 0)
                 return avError("audio frame writable", rc);
             for (int ch = 0; ch < spec.audio_channels; ++ch) {

@@ -29,6 +29,9 @@ struct WmvSpec {
     int quantizer = 4; // fixed quality; lower is better, 2..31
     // The index drawn into the first frame: a file cut from longer footage this many frames in.
     int first_index = 0;
+    // The first picture comes this many frames after the sound starts, as in recordings whose
+    // sound the recorder started first.
+    int picture_delay_frames = 0;
 };
 
 // Writes the file; returns an empty string on success, otherwise what went wrong.
