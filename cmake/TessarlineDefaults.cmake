@@ -15,6 +15,10 @@ if(TESSARLINE_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# What ThreadSanitizer is to leave unreported, for every program it may run: the viewer and the
+# helpers the tests start as well as the tests (empty in other builds).
+set(TESSARLINE_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/TsanSuppressions.cpp)
+
 # Strict warnings on our own code only (system headers are not affected).
 function(tessarline_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)

@@ -55,7 +55,7 @@ protected:
     static void close(QProcess& viewer) {
         ::kill(static_cast<pid_t>(viewer.processId()), SIGTERM);
         EXPECT_TRUE(viewer.waitForFinished(10000));
-        EXPECT_EQ(viewer.exitCode(), 0);
+        EXPECT_EQ(viewer.exitCode(), 0) << viewer.readAllStandardError().toStdString();
     }
     int countLogged(const QString& prefix) const {
         int count = 0;

@@ -33,7 +33,8 @@ TEST(DecodeAheadTurns, NoMoreAreHeldAtOnceThanThereAre) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(taken.load(), 3 * DecodeAheadTurns::turns() * 20);
-    EXPECT_EQ(most.load(), DecodeAheadTurns::turns());
+    // All of them at once depends on how the threads are scheduled; the next test takes them all.
+    EXPECT_LE(most.load(), DecodeAheadTurns::turns());
 }
 
 TEST(DecodeAheadTurns, ATurnGivenBackGoesToOneWaiting) {
