@@ -16,6 +16,9 @@ CellMenu::CellMenu(const State& state, std::function<void(KeyAction)> chosen, QW
     Add(tr("Step back a frame"), KeyAction::StepBack);
     Add(tr("Step forward a frame"), KeyAction::StepForward);
     Add(tr("Go to time\u2026"), KeyAction::GoToTime);
+    Add(tr("Slower"), KeyAction::SlowDown);
+    Add(tr("Faster"), KeyAction::SpeedUp);
+    Add(tr("Normal speed"), KeyAction::NormalSpeed);
     addSeparator();
     Add(tr("Show this channel a frame later"), KeyAction::ChannelLater);
     Add(tr("Show this channel a frame earlier"), KeyAction::ChannelEarlier);
