@@ -165,65 +165,53 @@ TEST(VideoWidget, NoCellShowsAPictureOfAPassStillBeingHandedOut) {
 }
 
 // A widget on screen showing a picture of kOldColour, its centre read from what it paints.
-struct ShownWidget {
+class ShownWidget : public testing::Test {
+protected:
     static constexpr QRgb kOldColour = qRgb(40, 40, 40);
     static constexpr QRgb kNewColour = qRgb(220, 220, 220);
 
-    ShownWidget() {
+    void SetUp() override {
         widget.resize(100, 100);
         widget.show();
         widget.presentPicture(solidPicture({100, 100}, kOldColour));
+        ASSERT_TRUE(waitFor([&] { return shownColour() == kOldColour; }, 500));
     }
-    QRgb colour() { return widget.grab().toImage().pixel(50, 50); }
+    QRgb shownColour() { return widget.grab().toImage().pixel(50, 50); }
 
     VideoWidget widget;
 };
 
 // A frozen widget goes on showing its picture, also when repainted; thawed, it shows the newest
 // of those presented meanwhile.
-TEST(VideoWidget, AFrozenWidgetShowsTheNewestPictureOnlyOnceThawed) {
-    ShownWidget shown;
-    VideoWidget& widget = shown.widget;
-    const QRgb old_colour = ShownWidget::kOldColour;
-    const QRgb new_colour = ShownWidget::kNewColour;
-    const auto shownColour = [&] { return shown.colour(); };
-    ASSERT_TRUE(waitFor([&] { return shownColour() == old_colour; }, 500));
-
+TEST_F(ShownWidget, AFrozenWidgetShowsTheNewestPictureOnlyOnceThawed) {
     widget.setFrozen(true);
     widget.presentPicture(solidPicture({100, 100}, qRgb(120, 120, 120)));
-    widget.presentPicture(solidPicture({100, 100}, new_colour));
+    widget.presentPicture(solidPicture({100, 100}, kNewColour));
     spin(60);
     widget.repaint();
-    EXPECT_EQ(shownColour(), old_colour);
-    EXPECT_EQ(widget.picture()->image.pixel(0, 0), old_colour);
+    EXPECT_EQ(shownColour(), kOldColour);
+    EXPECT_EQ(widget.picture()->image.pixel(0, 0), kOldColour);
 
     widget.setFrozen(false);
-    EXPECT_TRUE(waitFor([&] { return shownColour() == new_colour; }, 500));
-    EXPECT_EQ(widget.picture()->image.pixel(0, 0), new_colour);
+    EXPECT_TRUE(waitFor([&] { return shownColour() == kNewColour; }, 500));
+    EXPECT_EQ(widget.picture()->image.pixel(0, 0), kNewColour);
 }
 
-TEST(VideoWidget, ShowingNoPictureIsBlackAndKeepsThePicturesForLater) {
-    ShownWidget shown;
-    VideoWidget& widget = shown.widget;
-    const QRgb old_colour = ShownWidget::kOldColour;
-    const QRgb new_colour = ShownWidget::kNewColour;
-    const auto shownColour = [&] { return shown.colour(); };
-    ASSERT_TRUE(waitFor([&] { return shownColour() == old_colour; }, 500));
-
+TEST_F(ShownWidget, ShowingNoPictureIsBlackAndKeepsThePicturesForLater) {
     widget.setNoPicture(true);
     EXPECT_EQ(qGray(shownColour()), 0);
     EXPECT_EQ(widget.picture(), nullptr);
-    widget.presentPicture(solidPicture({100, 100}, new_colour));
+    widget.presentPicture(solidPicture({100, 100}, kNewColour));
     spin(60);
     EXPECT_EQ(qGray(shownColour()), 0);
     widget.setNoPicture(false);
-    EXPECT_TRUE(waitFor([&] { return shownColour() == new_colour; }, 500));
+    EXPECT_TRUE(waitFor([&] { return shownColour() == kNewColour; }, 500));
 
     // Frozen, the change shows once it thaws, with the other cells'.
     widget.setFrozen(true);
     widget.setNoPicture(true);
     widget.repaint();
-    EXPECT_EQ(shownColour(), new_colour);
+    EXPECT_EQ(shownColour(), kNewColour);
     widget.setFrozen(false);
     EXPECT_TRUE(waitFor([&] { return qGray(shownColour()) == 0; }, 500));
 }
