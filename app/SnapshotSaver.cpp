@@ -42,6 +42,14 @@ void SnapshotSaver::Save(std::optional<unsigned> cell) {
     if (!Grid.HasCells())
         return;
     LogText(cell ? "Snapshot of cell " + std::to_string(*cell + 1) : std::string("Snapshot"));
+    // Stopped cells stand on the last pictures they had, of no one instant, while the grid
+    // stands at its origin: neither is a moment to keep, and the view stays as it is.
+    if (Grid.GetState() == GridState::Stopped) {
+        const QString text = tr("No snapshot while stopped: go to a moment first");
+        LogText(text.toStdString());
+        Say(text);
+        return;
+    }
     const QString set_file = SetFile();
     const unsigned columns = Grid.GetColumns();
     CellPictures::Take(

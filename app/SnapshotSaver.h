@@ -1,9 +1,9 @@
-// Saves what the snapshot keys ask for: the picture of one cell, or every cell's picture of one
-// instant with a picture of the whole grid, each taken from its player's decoded frame at the
-// recording's own size (CellPictures), named after its channel with its time and frame number,
-// and written off the UI thread (SnapshotWriter) so the window stays responsive, a running grid
-// held on the instant until then; the outcome is said on screen and logged. UI thread only; the
-// files are written on a thread of its own.
+// Saves what the snapshot keys ask for, playing or paused: the picture of one cell, or every
+// cell's picture of one instant with a picture of the whole grid, each taken from its player's
+// decoded frame at the recording's own size (CellPictures), named after its channel with its time
+// and frame number, and written off the UI thread (SnapshotWriter) so the window stays
+// responsive, a running grid held on the instant until then; the outcome is said on screen and
+// logged. UI thread only; the files are written on a thread of its own.
 #pragma once
 
 #include "CellPictures.h"

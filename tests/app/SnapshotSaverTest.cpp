@@ -5,9 +5,11 @@
 
 #include "EventLoopWait.h"
 #include "Logger.h"
+#include "MediaGridPlayer.h"
 #include "MediaProbe.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
+#include "VideoWidget.h"
 #include "WmvFixture.h"
 
 #include <QCryptographicHash>
@@ -226,6 +228,34 @@ TEST_F(SnapshotOnEngine, FramesAreCountedFromTheFirstPicture) {
     EXPECT_GT(set_.Channels[0].FirstPicture_s, 0.08);
     EXPECT_TRUE(result->pictures[0].endsWith(QString("_f%1.png").arg(drawn, 6, 10, QChar('0'))))
         << result->pictures[0].toStdString();
+}
+
+// A grid played to its end stands stopped on each cell's last picture, of no one instant: a
+// snapshot is refused with a word on what to do, nothing is written and the view stays.
+TEST_F(SnapshotOnEngine, AStoppedGridIsNotSaved) {
+    Load(2);
+    grid_.SetPlayPos(3.6);
+    ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+    grid_.Play();
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return grid_.GetState() == GridState::Stopped; }, 10000));
+    const auto shown = [&] {
+        return static_cast<MediaGridPlayer&>(*grid_.GetCells()[0].Player)
+            .videoWidget()
+            ->picture()
+            ->image;
+    };
+    const QImage last = shown();
+
+    QSignalSpy saved(&saver_, &SnapshotSaver::Saved);
+    saver_.SaveAll();
+    saver_.SaveCell(1u);
+    testsupport::spin(300);
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(said_, QStringList(2, "No snapshot while stopped: go to a moment first"));
+    EXPECT_FALSE(QDir(pictures_).exists());
+    EXPECT_EQ(grid_.GetState(), GridState::Stopped);
+    EXPECT_EQ(shown(), last);
 }
 
 } // namespace
