@@ -10,7 +10,7 @@
 struct SnapshotPicture {
     QImage image;            // at the channel's own resolution; not null
     QString channel;         // the channel's name, as its cell's label shows it
-    QString source_file;     // the channel's own file
+    QString source_file;     // its .wmv file, or its entry's name in the set's archive
     double time_s = 0.0;     // the picture's media time
     std::int64_t frame = -1; // the picture's frame number, from 0; -1 when not known
 };

@@ -12,4 +12,7 @@ struct VideoChannel {
     std::int32_t Height = 0;     // pixels
     double FrameRate_hz = 0.0;   // pictures a second; 0 when the file gives none
     double FirstPicture_s = 0.0; // where its first picture lies, seconds from the file's start
+    // Where it comes from, for people: the .wmv file as opened, or its entry's name in the archive
+    // (FileName is then the extracted copy, gone once the set is closed).
+    std::string Source{};
 };

@@ -131,7 +131,7 @@ LoadResult VideoSet::Load(const std::string& file_name, const LoadProgress& prog
 
 LoadResult VideoSet::ReadWmv(const std::string& file_name) {
     LogText("Reading WMV");
-    if (!AddChannel(file_name))
+    if (!AddChannel(file_name, file_name))
         return LoadResult::LoadOpenFailed;
     UpdateMaxima();
     return LoadResult::LoadOk;
@@ -232,7 +232,7 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
         // waiting for it.
         if (cancel && cancel->load())
             return cancelled();
-        if (AddChannel(path))
+        if (AddChannel(path, step.entry.name))
             ++channels_added;
         else { // a channel that will never be shown need not wait for Clear
             DeleteExtracted(path);
@@ -264,7 +264,7 @@ bool VideoSet::MakeTempFolder() {
     return true;
 }
 
-bool VideoSet::AddChannel(const std::string& path) {
+bool VideoSet::AddChannel(const std::string& path, const std::string& source) {
     if (!Edit) {
         LogText("No measuring component for " + LogSafeText(path));
         return false;
@@ -283,6 +283,7 @@ bool VideoSet::AddChannel(const std::string& path) {
     channel.Height = measured.height_px;
     channel.FrameRate_hz = measured.frame_rate_hz;
     channel.FirstPicture_s = measured.first_picture_s;
+    channel.Source = source;
     Channels.push_back(channel);
     LogMessage("Video channel %d x %d duration: %0.2f s", channel.Width, channel.Height,
                channel.Duration);

@@ -84,7 +84,8 @@ private:
     LoadResult ReadZip(const std::string& file_name, const LoadProgress& progress,
                        const std::atomic<bool>* cancel);
     bool MakeTempFolder();
-    bool AddChannel(const std::string& path);
+    // source: where the channel at path comes from (VideoChannel::Source).
+    bool AddChannel(const std::string& path, const std::string& source);
     void UpdateMaxima();
     // Deletes ExtractedFiles from index first on and forgets them.
     void DeleteExtractedFrom(std::size_t first);

@@ -90,8 +90,10 @@ protected:
             ASSERT_EQ(fixture::writeWmv(path, spec), "");
             const MediaProbe::Result measured = MediaProbe().Probe(path);
             ASSERT_TRUE(measured.ok) << measured.error;
-            set_.Channels.push_back(
-                {path, spec.duration_s, kWidth, kHeight, kRate_hz, measured.first_picture_s});
+            // As from an archive: the entry's name.
+            set_.Channels.push_back({path, spec.duration_s, kWidth, kHeight, kRate_hz,
+                                     measured.first_picture_s,
+                                     "cam" + std::to_string(i + 1) + ".wmv"});
         }
         set_.MaxDuration = 4.0;
         set_.MaxWidth = kWidth;
@@ -177,7 +179,7 @@ TEST_P(SnapshotOnEngine, EveryCellsPictureOfOneInstantAtItsOwnSizeWithoutLabels)
         EXPECT_EQ(entry["frame"].toInt(), frame) << path.toStdString();
         EXPECT_NEAR(entry["time_s"].toDouble(), frame / double(kRate_hz), 1e-3);
         EXPECT_TRUE(entry["channel"].toString().startsWith("cam"));
-        EXPECT_TRUE(entry["source_file"].toString().endsWith(entry["channel"].toString() + ".wmv"));
+        EXPECT_EQ(entry["source_file"].toString(), entry["channel"].toString() + ".wmv");
     }
     EXPECT_EQ(channels, 4);
     ASSERT_TRUE(instant_frame);

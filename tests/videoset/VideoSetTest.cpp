@@ -253,6 +253,7 @@ TEST_F(VideoSetTest, SingleWmvIsUsedInPlaceAndNeverDeleted) {
     ASSERT_EQ(set_.Load(path), LoadResult::LoadOk);
     ASSERT_EQ(set_.Channels.size(), 1u);
     EXPECT_EQ(set_.Channels[0].FileName, path);
+    EXPECT_EQ(set_.Channels[0].Source, path);
     EXPECT_EQ(set_.Channels[0].Width, 640);
     EXPECT_EQ(set_.Channels[0].Height, 480);
     EXPECT_DOUBLE_EQ(set_.Channels[0].Duration, 12.345);
@@ -327,21 +328,25 @@ TEST_F(VideoSetTest, EntriesInFoldersAreFoundWhereTheyWereExtracted) {
     EXPECT_EQ(Tree(), kCleared);
 }
 
+// Each keeps its own file, and says which entry it comes from.
 TEST_F(VideoSetTest, CollidingBareNamesGetTheirOwnFiles) {
     const std::string path = Zip("set.zip", {{"cam1/clip.wmv", "one"},
                                              {"cam2/clip.wmv", "two"},
                                              {"clip (2).wmv", "three"},
                                              {"cam3\\clip.wmv", "four"}});
     ASSERT_EQ(set_.Load(path), LoadResult::LoadOk);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"clip.wmv", "one"},
-        {"clip (2).wmv", "two"},
-        {"clip (2) (2).wmv", "three"},
-        {"clip (3).wmv", "four"}};
+    struct Expected {
+        std::string file, bytes, source;
+    };
+    const std::vector<Expected> expected = {{"clip.wmv", "one", "cam1/clip.wmv"},
+                                            {"clip (2).wmv", "two", "cam2/clip.wmv"},
+                                            {"clip (2) (2).wmv", "three", "clip (2).wmv"},
+                                            {"clip (3).wmv", "four", "cam3\\clip.wmv"}};
     ASSERT_EQ(set_.Channels.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(set_.Channels[i].FileName, InTemp(expected[i].first));
-        EXPECT_EQ(ReadAll(InTemp(expected[i].first)), expected[i].second);
+        EXPECT_EQ(set_.Channels[i].FileName, InTemp(expected[i].file));
+        EXPECT_EQ(ReadAll(InTemp(expected[i].file)), expected[i].bytes);
+        EXPECT_EQ(set_.Channels[i].Source, expected[i].source);
     }
     // A second read without clearing keeps every earlier file too.
     ASSERT_EQ(set_.Load(Zip("more.zip", {{"clip.wmv", "five"}})), LoadResult::LoadOk);
