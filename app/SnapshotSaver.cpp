@@ -1,11 +1,11 @@
 #include "SnapshotSaver.h"
 
 #include "CellPictures.h"
+#include "FrameCount.h"
 #include "LogSafeText.h"
 #include "Logger.h"
 #include "ScreenGrid.h"
 #include "SnapshotGrid.h"
-#include "StepRules.h"
 #include "VideoSet.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "GridReview.h"
 
+#include "FrameCount.h"
 #include "ScreenGrid.h"
-#include "StepRules.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "WakeBatch.h"
 
+#include "WakeGiver.h"
+
 #include <algorithm>
 
 namespace {

@@ -4,12 +4,15 @@
 // it one by one. Not thread-safe: a batch lives on the stack of the thread whose wake-ups it holds.
 #pragma once
 
-#include "WakeGiver.h"
-
 #include <functional>
+#include <utility>
+#include <vector>
 
 class WakeBatch {
 public:
+    // The wake-ups held, each with its owner, in the order first asked for.
+    using WakeUps = std::vector<std::pair<const void*, std::function<void()>>>;
+
     // Opens a batch on this thread; one opened while another is open adds to that one.
     WakeBatch();
     // Gives the wake-ups held, in the order they were first asked for, on the WakeGiver's
@@ -26,5 +29,5 @@ public:
 
 private:
     bool outermost_ = false;
-    WakeGiver::WakeUps held_;
+    WakeUps held_;
 };

@@ -1,7 +1,7 @@
 // States, positions, accurate seeks, mute and sync of MediaPlayer on generated fixtures; how its
 // pictures keep up with its clock, on a clock the test steps frame by frame.
 #include "MasterClock.h"
-#include "PlaybackEngine.h"
+#include "PictureBudget.h"
 #include "PlayerTestSupport.h"
 #include "SteppedEngine.h"
 
@@ -304,11 +304,11 @@ TEST(MediaPlayer, APausedPlayerDecodesOnlyAFewPicturesAhead) {
     const std::int64_t landed = t.player.statistics().video_frames_decoded;
     spin(300);
     const std::int64_t ahead = t.player.statistics().video_frames_decoded - landed;
-    EXPECT_LE(ahead, static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead) + 1);
+    EXPECT_LE(ahead, static_cast<std::int64_t>(PictureBudget::kHeldPicturesAhead) + 1);
     t.player.play();
     EXPECT_TRUE(waitFor([&] {
         return t.player.statistics().video_frames_decoded - landed >=
-               static_cast<std::int64_t>(PlaybackEngine::kBurstPictures);
+               static_cast<std::int64_t>(PictureBudget::kBurstPictures);
     })) << "decoding goes on while playing";
 }
 

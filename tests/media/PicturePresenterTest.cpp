@@ -4,7 +4,7 @@
 #include "PicturePresenter.h"
 
 #include "ManualClock.h"
-#include "PlaybackEngine.h"
+#include "PictureBudget.h"
 #include "RecordingSink.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ struct Presenting {
 
     const MasterClock::TimePoint start = MasterClock::now();
     ManualClock clock{start};
-    FrameQueue frames{PlaybackEngine::kPicturesAhead};
+    FrameQueue frames{PictureBudget::kPicturesAhead};
     PlaybackControls controls{false};
     Timeline timeline;
     PlaybackCounters counters;

@@ -13,6 +13,7 @@
 #include "ManualClock.h"
 #include "MediaInput.h"
 #include "MediaTime.h"
+#include "PictureBudget.h"
 #include "PlayerTestSupport.h"
 #include "RecordingSink.h"
 #include "SteppedEngine.h"
@@ -357,14 +358,14 @@ TEST(PlaybackEngine, DecodingAheadWaitsForATurnButASeekAndAPlayerLowOnPicturesDo
     const std::int64_t decoded_held = t.decoded();
     // 2 s is a key frame; one frame past the target tells its picture is the one.
     EXPECT_GE(decoded_held - before_seek,
-              static_cast<std::int64_t>(PlaybackEngine::kPicturesNeededSoon));
+              static_cast<std::int64_t>(PictureBudget::kPicturesNeededSoon));
     spin(100);
     EXPECT_EQ(t.decoded(), decoded_held);
     others.clear();
     EXPECT_TRUE(waitFor([&] {
         return t.decoded() >=
-               decoded_held + static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead -
-                                                        PlaybackEngine::kPicturesNeededSoon);
+               decoded_held + static_cast<std::int64_t>(PictureBudget::kHeldPicturesAhead -
+                                                        PictureBudget::kPicturesNeededSoon);
     })) << "the held player's stock waited for a turn";
 
     // Running, it decodes what it needs soon without one: the pictures keep up with the clock.
@@ -400,7 +401,7 @@ TEST(PlaybackEngine, ASeekDecodesFromTheLastKeyFrameBeforeItsTarget) {
         // The frames from the key frame to the target's, and the few after it that a player
         // decodes without a turn.
         EXPECT_LE(t.decoded() - before,
-                  from_key + 1 + static_cast<int>(PlaybackEngine::kPicturesNeededSoon))
+                  from_key + 1 + static_cast<int>(PictureBudget::kPicturesNeededSoon))
             << target_s;
         EXPECT_NEAR(t.sink.position_s(), frame / static_cast<double>(spec.fps), 0.021) << target_s;
     }
@@ -467,7 +468,7 @@ TEST(PlaybackEngine, AHeldPlayersStockWaitsForOtherPlayersSeeks) {
     ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
     // The held stock at the start is complete: nothing more is decoded for it.
     ASSERT_TRUE(waitFor([&] {
-        return t.decoded() >= static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead);
+        return t.decoded() >= static_cast<std::int64_t>(PictureBudget::kHeldPicturesAhead);
     })) << t.decoded();
     spin(100);
 
@@ -480,11 +481,10 @@ TEST(PlaybackEngine, AHeldPlayersStockWaitsForOtherPlayersSeeks) {
     ASSERT_TRUE(DecodeAheadTurns::seeksFirst()) << "the machine was too slow to tell";
     // Its picture, the one after it that tells it is the one, and what the decoder had in hand;
     // not the stock it fills once the seeks are done.
-    EXPECT_LT(decoded, static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead));
+    EXPECT_LT(decoded, static_cast<std::int64_t>(PictureBudget::kHeldPicturesAhead));
     DecodeAheadTurns::seekEnded();
     EXPECT_TRUE(waitFor([&] {
-        return t.decoded() - before >=
-               static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead);
+        return t.decoded() - before >= static_cast<std::int64_t>(PictureBudget::kHeldPicturesAhead);
     }));
 }
 
@@ -498,7 +498,7 @@ TEST(PlaybackEngine, ASeekInAWakeBatchStartsWhenTheBatchCloses) {
     const auto settle = [](SteppedEngine& t) {
         EXPECT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
         EXPECT_TRUE(waitFor([&] {
-            return t.decoded() >= static_cast<std::int64_t>(PlaybackEngine::kHeldPicturesAhead);
+            return t.decoded() >= static_cast<std::int64_t>(PictureBudget::kHeldPicturesAhead);
         })) << "the held stock";
         spin(100);
     };

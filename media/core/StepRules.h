@@ -1,6 +1,7 @@
-// The decisions behind stepping through frames, as pure functions so each can be checked at its
-// boundaries: which picture covers an instant, and which decoding a step needs next to keep the
-// pictures around the stepping position at hand. Thread-safe: pure functions.
+// The engine's decisions behind stepping through frames, as pure functions so each can be checked
+// at its boundaries: which picture covers an instant, and which decoding a step needs next to keep
+// the pictures around the stepping position at hand (the frames themselves are counted by
+// FrameCount). Thread-safe: pure functions.
 #pragma once
 
 #include "PlaybackControls.h"
@@ -19,16 +20,6 @@ struct Coverage {
     std::size_t after = 0;       // and after it
     std::size_t capacity = 0;    // pictures the store's budget holds
 };
-
-// The frame of a channel of frame_rate_hz (none given: 25) whose first picture starts at
-// first_s that shows position_s, counted from 0 at that first picture: the last one starting at
-// or before it (the first before it).
-long frameAt(double position_s, double frame_rate_hz, double first_s);
-// Where a step of `frames` from position_s lands, following the frames of a channel of
-// frame_rate_hz from its first picture at first_s that lasts duration_s: the start of that
-// frame; none past its first or last frame.
-std::optional<double> stepTarget(double position_s, int frames, double frame_rate_hz,
-                                 double first_s, double duration_s);
 
 // Whether a picture from start_s that lasts until end_s (none: not known yet) shows position_s:
 // it starts at or before it (the same instant included) and ends after it.

@@ -5,16 +5,15 @@
 // were woken tens of milliseconds after the first. Thread-safe; one per process.
 #pragma once
 
+#include "WakeBatch.h"
+
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
-#include <utility>
-#include <vector>
 
 class WakeGiver {
 public:
-    using WakeUps = std::vector<std::pair<const void*, std::function<void()>>>;
+    using WakeUps = WakeBatch::WakeUps;
 
     static WakeGiver& instance();
     ~WakeGiver();

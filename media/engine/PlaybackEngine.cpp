@@ -2,6 +2,7 @@
 
 #include "AudioDecoder.h"
 #include "Demuxer.h"
+#include "PictureBudget.h"
 #include "ThreadName.h"
 #include "VideoDecoder.h"
 #include "WakeBatch.h"
@@ -18,9 +19,9 @@ constexpr int kRefillPackets = 8;
 // moments rather than all at once.
 FrameQueue::Limits staggeredLimits() {
     static std::atomic<unsigned> players{0};
-    FrameQueue::Limits limits = PlaybackEngine::kPicturesAhead;
+    FrameQueue::Limits limits = PictureBudget::kPicturesAhead;
     limits.refill_at +=
-        players.fetch_add(1, std::memory_order_relaxed) % PlaybackEngine::kRefillMarks;
+        players.fetch_add(1, std::memory_order_relaxed) % PictureBudget::kRefillMarks;
     return limits;
 }
 

@@ -3,7 +3,7 @@
 #include "DecodeAheadTurns.h"
 #include "FfmpegError.h"
 #include "MediaTime.h"
-#include "PlaybackEngine.h"
+#include "PictureBudget.h"
 #include "TimingRules.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
       controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter), store_(store),
       counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
-      converter_(PlaybackEngine::kPicturesAhead.max_entries), store_converter_(kStoredPictures),
+      converter_(PictureBudget::kPicturesAhead.max_entries), store_converter_(kStoredPictures),
       candidate_(ffmpeg::makeFrame()), seek_frame_(ffmpeg::makeFrame()) {}
 
 void VideoDecoder::convertAgain(int serial, double position_s) {
@@ -117,7 +117,7 @@ void VideoDecoder::followRate() {
         for (const Thinned& t : thinned_)
             from_s = std::max(from_s, t.until_s);
         thinned_.push_back(
-            {rate_, from_s + static_cast<double>(PlaybackEngine::kPicturesAhead.max_entries) *
+            {rate_, from_s + static_cast<double>(PictureBudget::kPicturesAhead.max_entries) *
                                  timing::pictureClock_s(timing_.frame_duration_s, rate_) * rate_});
     }
     rate_ = rate.rate;
@@ -146,7 +146,7 @@ void VideoDecoder::run() {
         followRate();
         const bool running = timeline_.running();
         const FrameQueue::Room room =
-            frames_.waitForRoom(running ? SIZE_MAX : PlaybackEngine::kHeldPicturesAhead);
+            frames_.waitForRoom(running ? SIZE_MAX : PictureBudget::kHeldPicturesAhead);
         if (room == FrameQueue::Room::Aborted)
             return;
         if (room == FrameQueue::Room::Woken)
@@ -203,7 +203,7 @@ bool VideoDecoder::decodingAhead() const {
     // stock only once the grid starts.
     if (!timeline_.running() && DecodeAheadTurns::seeksFirst())
         return true;
-    return frames_.peek(PlaybackEngine::kPicturesNeededSoon - 1).has_value();
+    return frames_.peek(PictureBudget::kPicturesNeededSoon - 1).has_value();
 }
 
 void VideoDecoder::onPacket(PacketQueue::Item& item) {
@@ -413,7 +413,7 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
     entry.immediate = seek_picture;
     if (frames_.push(std::move(entry)) || seek_picture)
         callbacks_.wake_presenter();
-    if (!stock_reported_ && ++pictures_of_seek_ >= PlaybackEngine::kPicturesNeededSoon)
+    if (!stock_reported_ && ++pictures_of_seek_ >= PictureBudget::kPicturesNeededSoon)
         reportStocked();
 }
 
