@@ -347,6 +347,7 @@ bool VideoSet::AddChannel(const std::string& path, const std::string& source) {
     channel.Height = measured.height_px;
     channel.FrameRate_hz = measured.frame_rate_hz;
     channel.FirstPicture_s = measured.first_picture_s;
+    channel.Rotation_deg = measured.rotation_deg;
     channel.Source = source;
     Channels.push_back(channel);
     LogMessage("Video channel %d x %d duration: %0.2f s", channel.Width, channel.Height,
