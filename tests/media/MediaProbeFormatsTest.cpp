@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a decoder shows of a file: its first picture's time, in seconds from the file's start,
-// and the index painted into it.
+// the index painted into it and, when all_pictures, how many it shows in all.
 struct Shown {
     std::optional<double> first_s;
     int first_index = -1;
     int pictures = 0;
 };
 
-Shown Decode(const std::string& path) {
+Shown Decode(const std::string& path, bool all_pictures) {
     Shown shown;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
@@ -63,7 +63,7 @@ Shown Decode(const std::string& path) {
             av_frame_unref(frame.get());
         }
     };
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
+    while ((all_pictures || shown.pictures == 0) && av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == index && avcodec_send_packet(codec.get(), packet.get()) >= 0)
             drain();
         av_packet_unref(packet.get());
@@ -160,7 +160,7 @@ TEST_P(MediaProbeFormats, MeasuresWhatADecoderShows) {
     const std::string path = (dir_ / (std::string("clip.") + c.extension)).string();
     ASSERT_EQ(fixture::writeRecording(path, c.spec), "");
 
-    const Shown shown = Decode(path);
+    const Shown shown = Decode(path, true);
     ASSERT_TRUE(shown.first_s);
     EXPECT_EQ(shown.pictures, c.pictures);
     EXPECT_EQ(shown.first_index, c.first_index);
@@ -190,5 +190,56 @@ INSTANTIATE_TEST_SUITE_P(Recorders, MediaProbeFormats, testing::ValuesIn(Cases()
                                      name += *c;
                              return name + std::to_string(info.index);
                          });
+
+// The recordings of today's cameras and recorders that SOURCES.md beside them describes; figures
+// from ffprobe's reading of the same files: the turn that shows them upright (the opposite of the
+// rotation ffprobe prints), the rate their time stamps hold and the container's duration.
+struct RealRecording {
+    const char* file;
+    int rotation_deg;
+    double fps;
+    double duration_s;
+};
+
+TEST(MediaProbeTodaysRecordings, EachProbesUprightWithItsOwnRateAndLength) {
+    const fs::path root = fs::path(TESSARLINE_SHARED_MEDIA) / "today";
+    if (!fs::exists(root / "SOURCES.md"))
+        GTEST_SKIP() << "no recordings at " << root;
+    const RealRecording recordings[] = {
+        {"androidx-media/pixel7_videoOnly_cleaned.mp4", 180, 29.871, 1.206},
+        {"androidx-media/portrait_4k60.mp4", 90, 60.04, 0.3127},
+        {"androidx-media/pixel-motion-photo-2-hevc-tracks.mp4", 90, 29.99, 2.1007},
+        {"androidx-media/dolbyVision-hdr.MOV", 90, 30.0, 0.106667},
+        {"androidx-media/sample_edit_list.mp4", 90, 29.97, 2.548333},
+        {"androidx-media/sample_sef_slow_motion.mp4", 0, 30.0, 2.152},
+        {"androidx-media/long_1080p_lowbitrate.mp4", 0, 30.0, 362.767},
+        {"androidx-media/sowt-with-video.mov", 0, 50.0, 2.0},
+        {"androidx-media/trim_optimization_failure.mp4", 0, 29.88, 5.589},
+        {"androidx-media/sample_h264.ts", 0, 30.0, 1.0},
+        {"androidx-media/sample_h265.ts", 0, 30.0, 1.0},
+        // Matroska's millisecond stamps: gaps of 33 and 34 ms.
+        {"androidx-media/sample.mkv", 0, 30.0, 1.072},
+        {"androidx-media/sample.avi", 0, 23.976, 4.087417},
+        {"metadata-extractor-images/MVI_4823.AVI", 0, 30.0, 2.599974},
+        {"metadata-extractor-images/100_0306.AVI", 0, 15.0, 2.733333},
+        // NTSC in QuickTime's 1/600 s: gaps of 20 ticks with one of 21.
+        {"metadata-extractor-images/with-gps.mov", 90, 29.97, 4.001667},
+        {"metadata-extractor-images/sample_iPod.m4v", 0, 10.0, 85.5},
+        {"gpmf-parser/karma.mp4", 0, 29.97, 12.078733},
+        {"gpmf-parser/max-heromode.mp4", 0, 29.97, 10.517333},
+    };
+    for (const RealRecording& recording : recordings) {
+        SCOPED_TRACE(recording.file);
+        const std::string path = (root / recording.file).string();
+        const MediaProbe::Result r = MediaProbe().Probe(path);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rotation_deg, recording.rotation_deg);
+        EXPECT_NEAR(r.frame_rate_hz, recording.fps, recording.fps * 0.002) << r.frame_rate_hz;
+        EXPECT_NEAR(r.duration_s, recording.duration_s, 1e-3);
+        const Shown shown = Decode(path, false);
+        ASSERT_TRUE(shown.first_s);
+        EXPECT_NEAR(r.first_picture_s, *shown.first_s, 1e-3) << r.first_picture_s;
+    }
+}
 
 } // namespace
