@@ -5,6 +5,7 @@
 #include <algorithm>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -39,6 +40,31 @@ void paintIndex(AVFrame* frame, int index) {
             std::fill_n(frame->data[plane] +
                             static_cast<std::ptrdiff_t>(y) * frame->linesize[plane],
                         chroma_w, 128);
+}
+
+std::string startFile(AVFormatContext* fmt, const std::string& path, AVCodecContext* video,
+                      AVCodecContext* audio, ffmpeg::FramePtr& picture, ffmpeg::FramePtr& sound) {
+    int rc = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return avError("open output file", rc);
+    if ((rc = avformat_write_header(fmt, nullptr)) < 0)
+        return avError("write header", rc);
+    picture.reset(av_frame_alloc());
+    picture->format = video->pix_fmt;
+    picture->width = video->width;
+    picture->height = video->height;
+    if ((rc = av_frame_get_buffer(picture.get(), 0)) < 0)
+        return avError("video frame", rc);
+    if (!audio)
+        return {};
+    sound.reset(av_frame_alloc());
+    sound->format = audio->sample_fmt;
+    sound->nb_samples = audio->frame_size;
+    sound->sample_rate = audio->sample_rate;
+    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    if ((rc = av_frame_get_buffer(sound.get(), 0)) < 0)
+        return avError("audio frame", rc);
+    return {};
 }
 
 std::string encode(AVFormatContext* fmt, AVCodecContext* codec, AVStream* stream, AVFrame* frame,

@@ -3,6 +3,8 @@
 // no state.
 #pragma once
 
+#include "FfmpegPtr.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +31,11 @@ constexpr int kIndexGrid = 4;
 // Draws index as a 4 x 4 grid of dark and light blocks into the luma plane of an 8-bit planar
 // YUV frame, and grey into its chroma planes (of either subsampling).
 void paintIndex(AVFrame* frame, int index);
+
+// Opens the file at path for fmt and writes its header, then makes a picture buffer for video and,
+// when audio is given, a buffer of one audio frame for it.
+std::string startFile(AVFormatContext* fmt, const std::string& path, AVCodecContext* video,
+                      AVCodecContext* audio, ffmpeg::FramePtr& picture, ffmpeg::FramePtr& sound);
 
 // Sends one frame (or the flush request when frame is null) and writes every packet it yields;
 // packets the encoder gives no duration get duration, in the codec's time base, when it is not 0.

@@ -83,29 +83,12 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
         astream->time_base = aenc->time_base;
     }
 
-    if ((rc = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
-        return avError("open output file", rc);
-    if ((rc = avformat_write_header(fmt.get(), nullptr)) < 0)
-        return avError("write header", rc);
-
     PacketPtr pkt(av_packet_alloc());
-    FramePtr vframe(av_frame_alloc());
-    vframe->format = venc->pix_fmt;
-    vframe->width = spec.width;
-    vframe->height = spec.height;
-    if ((rc = av_frame_get_buffer(vframe.get(), 0)) < 0)
-        return avError("video frame", rc);
-
+    FramePtr vframe;
     FramePtr aframe;
-    if (aenc) {
-        aframe.reset(av_frame_alloc());
-        aframe->format = aenc->sample_fmt;
-        aframe->nb_samples = aenc->frame_size;
-        aframe->sample_rate = aenc->sample_rate;
-        av_channel_layout_copy(&aframe->ch_layout, &aenc->ch_layout);
-        if ((rc = av_frame_get_buffer(aframe.get(), 0)) < 0)
-            return avError("audio frame", rc);
-    }
+    if (std::string error = startFile(fmt.get(), path, venc.get(), aenc.get(), vframe, aframe);
+        !error.empty())
+        return error;
 
     const auto frames = static_cast<std::int64_t>(std::llround(spec.duration_s * spec.fps));
     std::int64_t audio_samples = 0;
