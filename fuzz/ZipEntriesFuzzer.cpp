@@ -1,10 +1,14 @@
 // Fuzzes what a set does with an archive before it writes anything: the zip directory, the check
 // that entries lie apart, the entry plan, the naming of channels and the escaping of names for
 // the log; and the streaming of an entry's data, bounded. An input starting with 'N' is a list of
-// bare names, one a line, given straight to the naming.
+// bare names, one a line, given straight to the naming, to the choice of channel formats and to
+// the order of a folder's files.
+#include "ChannelFormats.h"
 #include "ChannelNames.h"
 #include "EntryPlan.h"
 #include "LogSafeText.h"
+#include "LoosePlan.h"
+#include "VideoSet.h"
 #include "ZipArchive.h"
 #include "ZipLayout.h"
 
@@ -27,14 +31,35 @@ void Name(ChannelNames& names, const std::string& bare) {
         std::abort();
 }
 
+// A channel's label is what is left of its name, and the order of names is a strict one.
+void Format(const std::string& name, const std::string& previous) {
+    const std::string label = ChannelName(name);
+    if (label.size() > name.size() || name.find(label) == std::string::npos)
+        std::abort();
+    if (ChannelFormats::IsChannelName(name) &&
+        label.size() + ChannelFormats::ExtensionOf(name).size() > name.size())
+        std::abort();
+    if (LoosePlan::NameBefore(name, name))
+        std::abort();
+    if (LoosePlan::NameBefore(name, previous) && LoosePlan::NameBefore(previous, name))
+        std::abort();
+    if (name != previous && !LoosePlan::NameBefore(name, previous) &&
+        !LoosePlan::NameBefore(previous, name))
+        std::abort();
+}
+
 void NameList(const std::string& text) {
     ChannelNames names;
+    std::string previous;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        Name(names, text.substr(start, end - start));
+        const std::string name = text.substr(start, end - start);
+        Name(names, name);
+        Format(name, previous);
+        previous = name;
         start = end + 1;
     }
 }

@@ -31,8 +31,11 @@ write("collide.zip", [("d%d/clip.wmv" % i, b"c") for i in range(20)] + [("clip (
 write("hostile.zip", [("../up.wmv", b"1"), ("a\\b\\c.wmv", b"2"), ("x\xc2\x85y.wmv", b"3"),
                       ("\u20ac" * 83 + ".wmv", b"4"), ("\u20ac" * 83 + ".wmv", b"5"), ("cam/", b"")])
 write("zeros.zip", [("zeros.wmv", bytes(1 << 20))])
+write("formats.zip", [("cam1.MP4", b"\x00\x00\x00\x18ftypmp42"), ("d/cam2.mkv", b"\x1a\x45\xdf\xa3"),
+                      ("../cam3.ts", b"\x47" * 188), ("cam4.m2ts", b"m"), ("cam5.mov.txt", b"t")])
 PY
 printf 'Nclip.wmv\nclip.wmv\nclip (2).wmv\n.wmv\n\n..\nx\xc2\x85.wmv\n' > "$seeds/fuzz_zip_entries/names"
+printf 'Ncam10.MP4\ncam2.mkv\ncam02.mkv\n.ts\nGOPR0001.MP4\na.b/c\n007\n7\n' > "$seeds/fuzz_zip_entries/formats"
 if command -v ffmpeg >/dev/null; then
     ffmpeg -v error -y -f lavfi -i testsrc2=s=160x120:r=5 -t 1 -c:v wmv2 \
         "$seeds/fuzz_asf_header/generated.wmv"

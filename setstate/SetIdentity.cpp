@@ -11,6 +11,7 @@ namespace {
 
 // Names what is hashed, so that a different choice of bytes later never yields the same names.
 constexpr char kScheme[] = "tessarline set identity 1";
+constexpr char kFilesScheme[] = "tessarline set of files identity 1";
 
 } // namespace
 
@@ -41,6 +42,23 @@ SetIdentity::Result SetIdentity::Of(const QString& path) {
         if (!file.seek(start) || file.read(buffer.data(), length) != length)
             return {{}, "Cannot read " + shown + ": " + file.errorString()};
         hash.addData(QByteArrayView(buffer.constData(), length));
+    }
+    return {QString::fromLatin1(hash.result().toHex().left(kDigits)), {}};
+}
+
+SetIdentity::Result SetIdentity::OfFiles(const QStringList& paths) {
+    if (paths.isEmpty())
+        return {{}, "Cannot identify a set of no files"};
+    if (paths.size() == 1)
+        return Of(paths.front());
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData(QByteArrayView(kFilesScheme));
+    for (const QString& path : paths) {
+        const Result file = Of(path);
+        if (!file.error.isEmpty())
+            return file;
+        // Identities have a fixed length, so the sequence needs no separators.
+        hash.addData(file.identity.toLatin1());
     }
     return {QString::fromLatin1(hash.result().toHex().left(kDigits)), {}};
 }

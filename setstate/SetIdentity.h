@@ -8,9 +8,14 @@
 // trade-off: two files of the same size that differ only between their first and last MiB get the
 // same identity, and a file edited only there keeps its own. Files up to 2 MiB are read whole, so
 // there every byte counts.
+//
+// A set of recordings opened where they lie, several files or a folder of them, is named by its
+// files' identities in the set's order: copied to another card or folder, renamed, it is the
+// same set; in another order its channels are others, and so is the set.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SetIdentity {
 public:
@@ -26,6 +31,9 @@ public:
 
     // The identity of the file at path, opened for reading only.
     static Result Of(const QString& path);
+    // The identity of a set of the files at paths, in this order: one file's is Of that file, so
+    // that a recording opened alone or as a set of one is the same set.
+    static Result OfFiles(const QStringList& paths);
     // True for text that has the form of an identity.
     static bool IsIdentity(const QString& text);
 };

@@ -1,5 +1,6 @@
 #include "VideoSet.h"
 
+#include "ChannelFormats.h"
 #include "EntryPlan.h"
 #include "ExtractFolder.h"
 #include "LogSafeText.h"
@@ -21,27 +22,15 @@ bool IsDelimiter(char c) {
     return c == '/' || c == '\\';
 }
 
-// The name from its last dot on, when that dot lies in the last path component.
-std::string Extension(const std::string& name) {
-    for (std::size_t i = name.size(); i-- > 0;) {
-        if (name[i] == '.')
-            return name.substr(i);
-        if (IsDelimiter(name[i]))
-            break;
-    }
-    return {};
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Links followed: a link to a folder of recordings opens the folder.
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Streams entry index into a fresh part file and renames it to target; returns why that failed,
@@ -81,14 +70,15 @@ std::string ExtractEntry(const ZipArchive& archive, ExtractFolder& folder, std::
 } // namespace
 
 bool IsSupportedVideoName(const std::string& name) {
-    return AsciiLower(Extension(name)) == ".wmv";
+    return ChannelFormats::IsChannelName(name);
 }
 
 std::string ChannelName(const std::string& file_name) {
     std::size_t start = file_name.size();
     while (start > 0 && !IsDelimiter(file_name[start - 1]))
         --start;
-    const std::size_t cut = IsSupportedVideoName(file_name) ? 4 : 0;
+    const std::size_t cut =
+        IsSupportedVideoName(file_name) ? ChannelFormats::ExtensionOf(file_name).size() : 0;
     return file_name.substr(start, file_name.size() - start - cut);
 }
 
@@ -121,16 +111,41 @@ LoadResult VideoSet::Load(const std::string& file_name, const LoadProgress& prog
                           const std::atomic<bool>* cancel) {
     LogText("to load: " + LogSafeText(file_name));
     // The open dialog offers both spellings, so the case of the extension does not matter.
-    const std::string extension = AsciiLower(Extension(file_name));
-    if (extension == ".wmv")
-        return ReadWmv(file_name);
-    if (extension == ".zip")
+    if (ChannelFormats::ExtensionOf(file_name) == ChannelFormats::kArchiveExtension)
         return ReadZip(file_name, progress, cancel);
+    if (IsSupportedVideoName(file_name))
+        return ReadWmv(file_name);
     return LoadResult::LoadUnsupported;
 }
 
+LoadResult VideoSet::LoadFiles(const std::vector<std::string>& paths, const LoadProgress& progress,
+                               const std::atomic<bool>* cancel) {
+    if (paths.size() == 1 && !IsFolder(paths.front()))
+        return Load(paths.front(), progress, cancel);
+    if (paths.size() != 1) {
+        LogText("to load: " + std::to_string(paths.size()) + " files");
+        return ReadLoose(LoosePlan::FromList(paths), std::to_string(paths.size()) + " files",
+                         "files", progress, cancel);
+    }
+    const std::string& folder = paths.front();
+    const std::string shown = LogSafeText(folder);
+    LogText("to load: " + shown);
+    std::string error;
+    const std::vector<LoosePlan::Step> steps = LoosePlan::FromFolder(folder, error);
+    if (!error.empty()) {
+        LogText("Could not open folder " + shown + ": " + error);
+        return LoadResult::LoadOpenFailed;
+    }
+    return ReadLoose(steps, shown, "folder", progress, cancel);
+}
+
 LoadResult VideoSet::ReadWmv(const std::string& file_name) {
-    LogText("Reading WMV");
+    // Named as before for the recorders' own files.
+    std::string kind = ChannelFormats::ExtensionOf(file_name).substr(1);
+    for (char& c : kind)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    LogText("Reading " + kind);
     if (!AddChannel(file_name, file_name))
         return LoadResult::LoadOpenFailed;
     UpdateMaxima();
@@ -248,6 +263,55 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
     return LoadResult::LoadOk;
 }
 
+LoadResult VideoSet::ReadLoose(const std::vector<LoosePlan::Step>& steps, const std::string& what,
+                               const std::string& kind, const LoadProgress& progress,
+                               const std::atomic<bool>* cancel) {
+    LogText("Reading " + kind);
+    std::uint64_t total_bytes = 0;
+    for (const LoosePlan::Step& step : steps)
+        if (step.video && step.skip_reason.empty())
+            total_bytes += step.size_bytes;
+    const std::size_t first_channel = Channels.size();
+    std::uint64_t done_bytes = 0;
+    int video_files = 0;
+    int channels_added = 0;
+    if (progress)
+        progress(0, total_bytes);
+    for (const LoosePlan::Step& step : steps) {
+        const std::string name = LogSafeText(step.name);
+        if (!step.video) {
+            LogText(
+                "Skipping " + name + " (" +
+                (step.skip_reason.empty() ? "not a supported video filename" : step.skip_reason) +
+                ")");
+            continue;
+        }
+        ++video_files;
+        if (!step.skip_reason.empty()) {
+            LogText("Skipping " + name + " (" + step.skip_reason + ")");
+            continue;
+        }
+        if (cancel && cancel->load()) {
+            Channels.resize(first_channel);
+            LogText("Loading cancelled: " + what);
+            return LoadResult::LoadCancelled;
+        }
+        LogText("Measuring " + name);
+        if (AddChannel(step.path, step.path))
+            ++channels_added;
+        done_bytes += step.size_bytes;
+        if (progress)
+            progress(done_bytes, total_bytes);
+    }
+    LogText("Reading " + kind + " completed");
+    if (video_files > 0 && channels_added == 0) {
+        LogText("No readable video in " + what);
+        return LoadResult::LoadOpenFailed;
+    }
+    UpdateMaxima();
+    return LoadResult::LoadOk;
+}
+
 bool VideoSet::MakeTempFolder() {
     // A folder deleted under a running viewer is made anew; the files recorded in it are gone.
     if (Folder && Folder->Exists())
@@ -283,6 +347,7 @@ bool VideoSet::AddChannel(const std::string& path, const std::string& source) {
     channel.Height = measured.height_px;
     channel.FrameRate_hz = measured.frame_rate_hz;
     channel.FirstPicture_s = measured.first_picture_s;
+    channel.Rotation_deg = measured.rotation_deg;
     channel.Source = source;
     Channels.push_back(channel);
     LogMessage("Video channel %d x %d duration: %0.2f s", channel.Width, channel.Height,

@@ -1,10 +1,12 @@
-// The video set that the viewer opens: one .wmv file, or the .wmv entries of a .zip extracted into
+// The video set that the viewer opens: one recording (a .wmv, .mp4, .mkv, ... file), several
+// recordings or a folder of them used where they are, or the recordings of a .zip extracted into
 // this viewer's own folder inside the temp folder; each channel measured, with the largest size
 // and duration over all channels. Not thread-safe: one thread at a time; only the cancel flag
 // given to Load may be set from another thread.
 #pragma once
 
 #include "ChannelNames.h"
+#include "LoosePlan.h"
 #include "VideoChannel.h"
 
 #include <atomic>
@@ -33,15 +35,16 @@ struct LoadShortfall {
     std::uint64_t free_bytes = 0;
 };
 
-// True when the name's extension (after its last dot, in its last path component) is ".wmv",
-// in any case.
+// True when the name's extension (after its last dot, in its last path component) is a channel
+// format's (ChannelFormats), in any case.
 bool IsSupportedVideoName(const std::string& name);
 
 // A channel's name for people, as its cell's label and its saved pictures give it: the last path
-// component of its file name, without the ".wmv" extension (in any case).
+// component of its file name, without its channel format's extension (in any case).
 std::string ChannelName(const std::string& file_name);
 
-// Bytes extracted so far and bytes to extract in all, as declared by the archive.
+// Bytes extracted so far and bytes to extract in all, as declared by the archive; for recordings
+// used where they are, the bytes of those measured so far and of all of them.
 using LoadProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
 
 class VideoSet {
@@ -60,6 +63,12 @@ public:
     // while archive entries are extracted; a set cancel flag stops the load between two chunks.
     LoadResult Load(const std::string& file_name, const LoadProgress& progress = {},
                     const std::atomic<bool>* cancel = nullptr);
+    // Reads the recordings named as one set, in the order given, or, when the one path is a
+    // folder, the recordings in it (LoosePlan says which, in which order); one path that is a file
+    // is read as Load reads it. Recordings are used where they are, never copied, written or
+    // deleted. Appends their channels; the caller clears the set first.
+    LoadResult LoadFiles(const std::vector<std::string>& paths, const LoadProgress& progress = {},
+                         const std::atomic<bool>* cancel = nullptr);
     // Deletes the extracted files and empties Channels; the viewer's folder stays for the next
     // archive.
     void Clear();
@@ -81,6 +90,10 @@ public:
 
 private:
     LoadResult ReadWmv(const std::string& file_name);
+    // what: the set as the log names it; kind: "folder" or "files".
+    LoadResult ReadLoose(const std::vector<LoosePlan::Step>& steps, const std::string& what,
+                         const std::string& kind, const LoadProgress& progress,
+                         const std::atomic<bool>* cancel);
     LoadResult ReadZip(const std::string& file_name, const LoadProgress& progress,
                        const std::atomic<bool>* cancel);
     bool MakeTempFolder();

@@ -14,6 +14,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 }
@@ -81,6 +82,100 @@ std::optional<double> DataEnd_s(AVFormatContext* input, std::int64_t max_tail_by
     }
 }
 
+// How many of the first pictures' packets tell the frame rate and where the first one is shown.
+constexpr int kSampledPictures = 64;
+
+struct PictureTimes {
+    std::optional<double> first_s; // in seconds of the file's clock
+    double rate_hz = 0.0;
+};
+
+// The rate the spacing of the time stamps shows, of pictures in presentation order: the mean of
+// the gaps near their median, so that dropped pictures do not count and gaps rounded to the time
+// base (a millisecond in ASF and Matroska) average out. Where the rate the file declares fits
+// those gaps within what rounding explains, it is taken as it is (30, not 29.9985).
+double RateOf(std::vector<std::int64_t> stamps, AVRational time_base, AVRational declared) {
+    std::sort(stamps.begin(), stamps.end());
+    std::vector<std::int64_t> gaps;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        if (stamps[i] > stamps[i - 1])
+            gaps.push_back(stamps[i] - stamps[i - 1]);
+    const bool declared_valid = declared.num > 0 && declared.den > 0;
+    if (gaps.empty())
+        return declared_valid ? av_q2d(declared) : 0.0;
+    std::vector<std::int64_t> sorted = gaps;
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = static_cast<double>(sorted[sorted.size() / 2]);
+    double sum = 0.0;
+    int count = 0;
+    for (const std::int64_t gap : gaps)
+        if (gap >= 0.9 * median && gap <= 1.1 * median) {
+            sum += static_cast<double>(gap);
+            ++count;
+        }
+    const double tick_s = av_q2d(time_base);
+    const double gap_s = sum / count * tick_s;
+    if (declared_valid &&
+        std::fabs(1.0 / av_q2d(declared) - gap_s) <= tick_s / count + 1e-4 * gap_s)
+        return av_q2d(declared);
+    return 1.0 / gap_s;
+}
+
+// Reads the first packets of the file, which FFmpeg holds already from reading its stream
+// information. Pictures before the first key frame cannot be decoded, and those an edit list
+// hides are decoded but never shown; with B-frames the first packet is not the first picture.
+PictureTimes SamplePictures(AVFormatContext* input, AVStream* video, std::int64_t max_bytes) {
+    std::vector<std::int64_t> keyed_stamps;
+    std::vector<std::int64_t> stamps;
+    bool keyed = false;
+    int pictures = 0;
+    std::int64_t bytes = 0;
+    auto packet = ffmpeg::makePacket();
+    while (pictures < kSampledPictures && bytes < max_bytes &&
+           av_read_frame(input, packet.get()) >= 0) {
+        bytes += packet->size;
+        const std::int64_t ts = ffmpeg::timestampOf(*packet);
+        if (packet->stream_index == video->index) {
+            ++pictures;
+            keyed = keyed || (packet->flags & AV_PKT_FLAG_KEY);
+            if (ts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                stamps.push_back(ts);
+                if (keyed)
+                    keyed_stamps.push_back(ts);
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    if (!keyed_stamps.empty())
+        stamps = std::move(keyed_stamps);
+    PictureTimes times;
+    if (!stamps.empty())
+        times.first_s = static_cast<double>(*std::min_element(stamps.begin(), stamps.end())) *
+                        av_q2d(video->time_base);
+    times.rate_hz =
+        RateOf(std::move(stamps), video->time_base, av_guess_frame_rate(input, video, nullptr));
+    return times;
+}
+
+// Only quarter turns are shown turned; a matrix that tilts the picture otherwise, or mirrors it,
+// leaves it as it is stored.
+int RotationOf(const AVStream& video) {
+    std::size_t size = 0;
+    const auto* matrix = reinterpret_cast<const std::int32_t*>(
+        av_stream_get_side_data(&video, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (!matrix || size < 9 * sizeof(std::int32_t))
+        return 0;
+    // FFmpeg gives the turn counter-clockwise.
+    const double clockwise = -av_display_rotation_get(matrix);
+    if (!std::isfinite(clockwise))
+        return 0;
+    const long quarters = std::lround(clockwise / 90.0);
+    if (std::fabs(clockwise - 90.0 * static_cast<double>(quarters)) > 1.0)
+        return 0;
+    return static_cast<int>((quarters % 4 + 4) % 4) * 90;
+}
+
 } // namespace
 
 MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
@@ -117,9 +212,13 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
     if (code < 0)
         return Failure("stream information unreadable: " + ffmpeg::errorText(code));
 
-    const AVStream* video = nullptr;
+    // The stream the player plays, where a file holds several (a phone's motion photo).
+    AVStream* video = nullptr;
+    if (const int best = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        best >= 0 && !(input->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        video = input->streams[best];
     for (unsigned i = 0; i < input->nb_streams && !video; ++i) {
-        const AVStream* stream = input->streams[i];
+        AVStream* stream = input->streams[i];
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
             !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
             video = stream;
@@ -130,13 +229,16 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
     Result result;
     result.width_px = video->codecpar->width;
     result.height_px = video->codecpar->height;
-    // Only for counting pictures: a rate the file does not give stays 0.
-    const AVRational rate = av_guess_frame_rate(input.get(), const_cast<AVStream*>(video), nullptr);
-    if (rate.num > 0 && rate.den > 0)
-        result.frame_rate_hz = av_q2d(rate);
-    if (video->start_time != AV_NOPTS_VALUE)
-        result.first_picture_s = std::max(
-            0.0, ffmpeg::secondsOf(video->start_time, video->time_base, ffmpeg::startOf_s(*input)));
+    result.rotation_deg = RotationOf(*video);
+    const PictureTimes pictures = SamplePictures(input.get(), video, limits_.probe_size_bytes);
+    if (Clock::now() >= deadline)
+        return Failure("timed out");
+    result.frame_rate_hz = pictures.rate_hz;
+    std::optional<double> first_s = pictures.first_s;
+    if (!first_s && video->start_time != AV_NOPTS_VALUE)
+        first_s = static_cast<double>(video->start_time) * av_q2d(video->time_base);
+    if (first_s)
+        result.first_picture_s = std::max(0.0, *first_s - ffmpeg::startOf_s(*input));
     if (result.width_px <= 0 || result.height_px <= 0 || result.width_px > limits_.max_side_px ||
         result.height_px > limits_.max_side_px ||
         av_image_check_size(static_cast<unsigned>(result.width_px),

@@ -1,7 +1,9 @@
-// Measures a media file from its headers: its duration and the frame size of its first video
-// stream; a file whose header has no duration (a recording cut short) is measured by the last
-// packets it holds. Bounded in bytes and in time, so a damaged or hostile file fails quickly.
-// Thread-safe: every call works on its own demuxer and shares no state.
+// Measures a media file from its headers and first packets, without decoding: its duration, and
+// of the video stream a player plays, the frame size, the frame rate its time stamps hold, where
+// its first picture is shown and how it is turned; a file whose header has no duration (a
+// recording cut short) is measured by the last packets it holds. Bounded in bytes and in time, so a
+// damaged or hostile file fails quickly. Thread-safe: every call works on its own demuxer and
+// shares no state.
 #pragma once
 
 #include <chrono>
@@ -31,10 +33,16 @@ public:
         bool duration_from_data = false;
         int width_px = 0;
         int height_px = 0;
-        double frame_rate_hz = 0.0; // 0 when the file gives none
-        // Where the first picture lies, seconds from the file's start: later than 0 where the
-        // sound starts first. Frames are counted from it.
+        // As the time stamps of its first pictures hold it, the usual spacing where it varies;
+        // 0 when the file gives none.
+        double frame_rate_hz = 0.0;
+        // Where the first picture shown lies, seconds from the file's start: later than 0 where
+        // the sound starts first; pictures an edit list hides, and those before the first key
+        // frame, which no decoder can show, do not count. Frames are counted from it.
         double first_picture_s = 0.0;
+        // The clockwise turn, 0, 90, 180 or 270 degrees, that shows the picture upright, as its
+        // display matrix says.
+        int rotation_deg = 0;
     };
 
     MediaProbe() = default;

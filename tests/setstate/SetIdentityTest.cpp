@@ -148,3 +148,46 @@ TEST(SetIdentity, OnlyIdentitiesLookLikeOne) {
           "0123456789abcdef0123456789abcde/"})
         EXPECT_FALSE(SetIdentity::IsIdentity(text)) << text.toStdString();
 }
+
+// Recordings opened where they lie: a copy of the card elsewhere is the same set, another order
+// or another recording among them is another.
+TEST_F(SetIdentityTest, ASetOfFilesIsNamedByItsFilesInOrder) {
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("card"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("copy"));
+    QStringList card;
+    QStringList copy;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray bytes = Pattern(10'000 + i);
+        card << dir_.filePath(QString("card/cam%1.mp4").arg(i));
+        copy << dir_.filePath(QString("copy/renamed %1.mp4").arg(i));
+        WriteBytes(card.back(), bytes);
+        WriteBytes(copy.back(), bytes);
+    }
+    const auto identity = [](const QStringList& paths) {
+        const SetIdentity::Result result = SetIdentity::OfFiles(paths);
+        EXPECT_EQ(result.error, "");
+        return result.identity;
+    };
+    const QString set = identity(card);
+    EXPECT_TRUE(SetIdentity::IsIdentity(set));
+    EXPECT_EQ(identity(copy), set);
+    EXPECT_EQ(identity({card[0]}), IdentityOf(card[0]));
+
+    const QStringList reordered = {card[1], card[0], card[2]};
+    const QStringList fewer = {card[0], card[1]};
+    const QStringList twice = {card[0], card[1], card[2], card[2]};
+    const QString changed = dir_.filePath("changed.mp4");
+    QByteArray changed_bytes = Pattern(10'002);
+    FlipByteAt(5000)(changed_bytes);
+    WriteBytes(changed, changed_bytes);
+    const QStringList other = {card[0], card[1], changed};
+    for (const QStringList& paths : {reordered, fewer, twice, other})
+        EXPECT_NE(identity(paths), set) << paths.join(", ").toStdString();
+    EXPECT_NE(identity(fewer), IdentityOf(card[0]));
+
+    const QString missing = dir_.filePath("card/gone.mp4");
+    const SetIdentity::Result broken = SetIdentity::OfFiles({card[0], missing});
+    EXPECT_EQ(broken.identity, "");
+    EXPECT_EQ(broken.error, "Cannot read " + missing + ": not a file");
+    EXPECT_EQ(SetIdentity::OfFiles({}).identity, "");
+}

@@ -1,7 +1,7 @@
 #include "WmvFixture.h"
 
-#include "FfmpegError.h"
 #include "FfmpegPtr.h"
+#include "FixtureEncoding.h"
 
 #include <cmath>
 #include <memory>
@@ -17,59 +17,9 @@ extern "C" {
 namespace fixture {
 namespace {
 
-constexpr int kGrid = 4; // kGrid x kGrid blocks, one bit each, most significant first
-
-struct FormatCloser {
-    void operator()(AVFormatContext* ctx) const {
-        if (ctx && !(ctx->oformat->flags & AVFMT_NOFILE) && ctx->pb)
-            avio_closep(&ctx->pb);
-        avformat_free_context(ctx);
-    }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using ffmpeg::CodecPtr;
 using ffmpeg::FramePtr;
 using ffmpeg::PacketPtr;
-
-std::string avError(const char* what, int code) {
-    return std::string(what) + ": " + ffmpeg::errorText(code);
-}
-
-void paintIndex(AVFrame* frame, int index) {
-    const int w = frame->width;
-    const int h = frame->height;
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
-        const int by = y * kGrid / h;
-        for (int x = 0; x < w; ++x) {
-            const int bit = kGrid * kGrid - 1 - (by * kGrid + x * kGrid / w);
-            row[x] = (index >> bit) & 1 ? 208 : 48;
-        }
-    }
-    for (int plane = 1; plane <= 2; ++plane)
-        for (int y = 0; y < h / 2; ++y)
-            std::fill_n(frame->data[plane] +
-                            static_cast<std::ptrdiff_t>(y) * frame->linesize[plane],
-                        w / 2, 128);
-}
-
-// Sends one frame (or the flush request when frame is null) and writes every packet it yields.
-std::string encode(AVFormatContext* fmt, AVCodecContext* codec, AVStream* stream, AVFrame* frame,
-                   AVPacket* pkt) {
-    int rc = avcodec_send_frame(codec, frame);
-    if (rc < 0)
-        return avError("send frame", rc);
-    while ((rc = avcodec_receive_packet(codec, pkt)) >= 0) {
-        av_packet_rescale_ts(pkt, codec->time_base, stream->time_base);
-        pkt->stream_index = stream->index;
-        rc = av_interleaved_write_frame(fmt, pkt);
-        if (rc < 0)
-            return avError("write packet", rc);
-    }
-    if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-        return avError("receive packet", rc);
-    return {};
-}
 
 // Sample n of the sound: the one given, or a quiet tone, beating when asked to.
 float soundAt(const WmvSpec& spec, std::int64_t n) {
@@ -133,29 +83,12 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
         astream->time_base = aenc->time_base;
     }
 
-    if ((rc = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
-        return avError("open output file", rc);
-    if ((rc = avformat_write_header(fmt.get(), nullptr)) < 0)
-        return avError("write header", rc);
-
     PacketPtr pkt(av_packet_alloc());
-    FramePtr vframe(av_frame_alloc());
-    vframe->format = venc->pix_fmt;
-    vframe->width = spec.width;
-    vframe->height = spec.height;
-    if ((rc = av_frame_get_buffer(vframe.get(), 0)) < 0)
-        return avError("video frame", rc);
-
+    FramePtr vframe;
     FramePtr aframe;
-    if (aenc) {
-        aframe.reset(av_frame_alloc());
-        aframe->format = aenc->sample_fmt;
-        aframe->nb_samples = aenc->frame_size;
-        aframe->sample_rate = aenc->sample_rate;
-        av_channel_layout_copy(&aframe->ch_layout, &aenc->ch_layout);
-        if ((rc = av_frame_get_buffer(aframe.get(), 0)) < 0)
-            return avError("audio frame", rc);
-    }
+    if (std::string error = startFile(fmt.get(), path, venc.get(), aenc.get(), vframe, aframe);
+        !error.empty())
+        return error;
 
     const auto frames = static_cast<std::int64_t>(std::llround(spec.duration_s * spec.fps));
     std::int64_t audio_samples = 0;
@@ -198,11 +131,11 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
 int frameIndexAt(const std::uint8_t* pixels, int stride_bytes, int bytes_per_pixel, int width,
                  int height) {
     int index = 0;
-    for (int by = 0; by < kGrid; ++by)
-        for (int bx = 0; bx < kGrid; ++bx) {
+    for (int by = 0; by < kIndexGrid; ++by)
+        for (int bx = 0; bx < kIndexGrid; ++bx) {
             // Average a small patch in the block's centre to ride over compression noise.
-            const int cx = (2 * bx + 1) * width / (2 * kGrid);
-            const int cy = (2 * by + 1) * height / (2 * kGrid);
+            const int cx = (2 * bx + 1) * width / (2 * kIndexGrid);
+            const int cy = (2 * by + 1) * height / (2 * kIndexGrid);
             int sum = 0;
             int count = 0;
             for (int y = cy - 2; y <= cy + 2; ++y)

@@ -1,5 +1,7 @@
 #include "VideoSet.h"
 
+#include "FakeEdit.h"
+#include "LogLines.h"
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
 #include "WmvFixture.h"
@@ -68,32 +70,6 @@ std::string Noise(std::size_t size, unsigned seed) {
     return s;
 }
 
-// Stands in for the measuring component where a real file is not the point.
-class FakeEdit : public VideoEdit {
-public:
-    MediaProbe::Result MeasureFile(const std::string& path) override {
-        asked.push_back(path);
-        const auto found = by_name.find(fs::path(path).filename().string());
-        return found != by_name.end() ? found->second : Measure(352, 288, 2.0);
-    }
-    static MediaProbe::Result Measure(int w, int h, double s) {
-        MediaProbe::Result r;
-        r.ok = true;
-        r.width_px = w;
-        r.height_px = h;
-        r.duration_s = s;
-        return r;
-    }
-    static MediaProbe::Result Unreadable() {
-        MediaProbe::Result r;
-        r.error = "no video stream";
-        return r;
-    }
-
-    std::map<std::string, MediaProbe::Result> by_name; // by bare file name
-    std::vector<std::string> asked;
-};
-
 // What Tree() shows when the set has left nothing behind.
 const std::vector<std::string> kClean = {"data", "outside"};
 // What Tree() shows after Clear: the viewer's own folder stays, empty, until the set goes.
@@ -136,18 +112,7 @@ protected:
     std::string InTemp(const std::string& name) const { return Temp() + "/" + name; }
 
     // Log lines since the test began, without time stamps.
-    std::vector<std::string> Log() const {
-        std::vector<std::string> lines;
-        const std::string text = ReadAll(log_file_);
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = text.find("\r\n", at);
-            if (end == std::string::npos)
-                end = text.size();
-            lines.push_back(text.substr(at + 24, end - at - 24));
-            at = end + 2;
-        }
-        return lines;
-    }
+    std::vector<std::string> Log() const { return LogLines(log_file_.string()); }
     bool Logged(const std::string& part) const {
         const std::vector<std::string> lines = Log();
         return std::any_of(lines.begin(), lines.end(),
@@ -201,16 +166,21 @@ protected:
 
 TEST(IsSupportedVideoName, ComparesTheLastExtensionWithoutCase) {
     const std::pair<const char*, bool> cases[] = {
-        {"clip.wmv", true},    {"CLIP.WMV", true},   {"cam1/Clip.Wmv", true},
-        {"a\\b\\c.wMv", true}, {".wmv", true},       {"clip.wmv.txt", false},
-        {"clip.wmvx", false},  {"clip", false},      {"wmv", false},
-        {"cam1/", false},      {"cam1.wmv/", false}, {"dir.wmv\\x", false},
-        {"rec.zip", false},    {"", false},          {"clip.wm", false}};
+        {"clip.wmv", true},    {"CLIP.WMV", true},    {"cam1/Clip.Wmv", true},
+        {"a\\b\\c.wMv", true}, {".wmv", true},        {"clip.wmv.txt", false},
+        {"clip.wmvx", false},  {"clip", false},       {"wmv", false},
+        {"cam1/", false},      {"cam1.wmv/", false},  {"dir.wmv\\x", false},
+        {"rec.zip", false},    {"", false},           {"clip.wm", false},
+        {"cam.MP4", true},     {"a.m4v", true},       {"IMG_1.MOV", true},
+        {"b.mkv", true},       {"c.webm", true},      {"MVI.AVI", true},
+        {"d.ts", true},        {"00001.MTS", true},   {"e.m2ts", true},
+        {"f.asf", true},       {"g.mp4.part", false}, {"h.flv", false},
+        {"i.mpg", false},      {"j.mp3", false},      {"k.tsv", false}};
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(IsSupportedVideoName(name), expected) << name;
 }
 
-TEST(ChannelName, IsTheFileNameWithoutFolderAndWmvExtension) {
+TEST(ChannelName, IsTheFileNameWithoutFolderAndVideoExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"/tmp/viewer-1/cam1.wmv", "cam1"},
         {"/data/Front Door.WMV", "Front Door"},
@@ -219,7 +189,11 @@ TEST(ChannelName, IsTheFileNameWithoutFolderAndWmvExtension) {
         {"/tmp/viewer-1/rec.2024-05-01.wmv", "rec.2024-05-01"},
         {"clip.wmv.txt", "clip.wmv.txt"},
         {"/data/clip", "clip"},
-        {"/data/.wmv", ""}};
+        {"/data/.wmv", ""},
+        {"/cards/GOPR0001.MP4", "GOPR0001"},
+        {"/cards/cam 2.webm", "cam 2"},
+        {"/cards/00001.m2ts", "00001"},
+        {"/cards/notes.txt", "notes.txt"}};
     for (const auto& [file_name, expected] : cases)
         EXPECT_EQ(ChannelName(file_name), expected) << file_name;
 }
@@ -231,7 +205,10 @@ TEST_F(VideoSetTest, ChoosesTheReaderByExtensionInAnyCase) {
         {"clip.WMV", LoadResult::LoadOk},
         {"rec.zip", LoadResult::LoadOk},
         {"rec.ZIP", LoadResult::LoadOk},
-        {"movie.avi", LoadResult::LoadUnsupported},
+        {"movie.avi", LoadResult::LoadOk},
+        {"phone.MP4", LoadResult::LoadOk},
+        {"broadcast.ts", LoadResult::LoadOk},
+        {"movie.flv", LoadResult::LoadUnsupported},
         {"noextension", LoadResult::LoadUnsupported},
         {"zip", LoadResult::LoadUnsupported}};
     for (const auto& [name, expected] : cases) {
@@ -429,6 +406,27 @@ TEST_F(VideoSetTest, HostileNamesNeverLeaveTheTempFolder) {
     EXPECT_TRUE(LoggedLine("Skipping line\\x0abreak.wmv (control character in file name)"));
     EXPECT_TRUE(Logged("Skipping " + long_name + " (file name too long)"));
     EXPECT_TRUE(Logged("Skipping cam/../.. (not a supported video filename)"));
+}
+
+// Every recording format may be a channel of an archive, and every name of one is checked as a
+// .wmv's is.
+TEST_F(VideoSetTest, AnArchivesChannelsMayBeAnyRecordingFormat) {
+    Entry link{"link.MOV", "/etc/passwd", Kind::Symlink};
+    const std::string path = Zip("set.zip", {{"cam1.MP4", "1"},
+                                             {"day/cam2.mkv", "2"},
+                                             {"../../up.ts", "3"},
+                                             {"cam\nline.avi", "4"},
+                                             link,
+                                             {"cam3.m2ts", "5"},
+                                             {"cam4.mp4.txt", "6"}});
+    ASSERT_EQ(set_.Load(path), LoadResult::LoadOk);
+    EXPECT_EQ(ChannelFiles(), (std::vector<std::string>{InTemp("cam1.MP4"), InTemp("cam2.mkv"),
+                                                        InTemp("up.ts"), InTemp("cam3.m2ts")}));
+    EXPECT_EQ(set_.Channels[1].Source, "day/cam2.mkv");
+    EXPECT_TRUE(LoggedLine("Skipping cam\\x0aline.avi (control character in file name)"));
+    EXPECT_TRUE(LoggedLine("Skipping link.MOV (symbolic link)"));
+    EXPECT_TRUE(LoggedLine("Skipping cam4.mp4.txt (not a supported video filename)"));
+    EXPECT_EQ(ReadAll(InTemp("up.ts")), "3");
 }
 
 TEST_F(VideoSetTest, LinksEncryptionAndUnknownMethodsAreSkippedBeforeExtracting) {

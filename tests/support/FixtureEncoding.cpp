@@ -1,0 +1,89 @@
+#include "FixtureEncoding.h"
+
+#include "FfmpegError.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace fixture {
+void FormatCloser::operator()(AVFormatContext* ctx) const {
+    if (ctx && !(ctx->oformat->flags & AVFMT_NOFILE) && ctx->pb)
+        avio_closep(&ctx->pb);
+    avformat_free_context(ctx);
+}
+
+std::string avError(const char* what, int code) {
+    return std::string(what) + ": " + ffmpeg::errorText(code);
+}
+
+void paintIndex(AVFrame* frame, int index) {
+    const int w = frame->width;
+    const int h = frame->height;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        const int by = y * kIndexGrid / h;
+        for (int x = 0; x < w; ++x) {
+            const int bit = kIndexGrid * kIndexGrid - 1 - (by * kIndexGrid + x * kIndexGrid / w);
+            row[x] = (index >> bit) & 1 ? 208 : 48;
+        }
+    }
+    const AVPixFmtDescriptor* format =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const int chroma_w = AV_CEIL_RSHIFT(w, format->log2_chroma_w);
+    const int chroma_h = AV_CEIL_RSHIFT(h, format->log2_chroma_h);
+    for (int plane = 1; plane <= 2; ++plane)
+        for (int y = 0; y < chroma_h; ++y)
+            std::fill_n(frame->data[plane] +
+                            static_cast<std::ptrdiff_t>(y) * frame->linesize[plane],
+                        chroma_w, 128);
+}
+
+std::string startFile(AVFormatContext* fmt, const std::string& path, AVCodecContext* video,
+                      AVCodecContext* audio, ffmpeg::FramePtr& picture, ffmpeg::FramePtr& sound) {
+    int rc = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return avError("open output file", rc);
+    if ((rc = avformat_write_header(fmt, nullptr)) < 0)
+        return avError("write header", rc);
+    picture.reset(av_frame_alloc());
+    picture->format = video->pix_fmt;
+    picture->width = video->width;
+    picture->height = video->height;
+    if ((rc = av_frame_get_buffer(picture.get(), 0)) < 0)
+        return avError("video frame", rc);
+    if (!audio)
+        return {};
+    sound.reset(av_frame_alloc());
+    sound->format = audio->sample_fmt;
+    sound->nb_samples = audio->frame_size;
+    sound->sample_rate = audio->sample_rate;
+    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    if ((rc = av_frame_get_buffer(sound.get(), 0)) < 0)
+        return avError("audio frame", rc);
+    return {};
+}
+
+std::string encode(AVFormatContext* fmt, AVCodecContext* codec, AVStream* stream, AVFrame* frame,
+                   AVPacket* pkt, std::int64_t duration) {
+    int rc = avcodec_send_frame(codec, frame);
+    if (rc < 0)
+        return avError("send frame", rc);
+    while ((rc = avcodec_receive_packet(codec, pkt)) >= 0) {
+        if (pkt->duration <= 0)
+            pkt->duration = duration;
+        av_packet_rescale_ts(pkt, codec->time_base, stream->time_base);
+        pkt->stream_index = stream->index;
+        rc = av_interleaved_write_frame(fmt, pkt);
+        if (rc < 0)
+            return avError("write packet", rc);
+    }
+    if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+        return avError("receive packet", rc);
+    return {};
+}
+
+} // namespace fixture

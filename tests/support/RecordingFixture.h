@@ -1,0 +1,44 @@
+// Writes small recordings as today's cameras and recorders do (H.264 with B-frames in MP4, HEVC in
+// Matroska, H.264 in MPEG-TS far from time 0, MPEG-4 or MJPEG in AVI, ...) with FFmpeg's own
+// muxers and encoders; every picture shows its own index as WmvFixture draws it, so that what a
+// reader shows can be told by looking. Thread-safe: calls share no state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace fixture {
+
+struct RecordingSpec {
+    std::string format = "mp4";      // FFmpeg's muxer: mp4, mov, matroska, webm, mpegts, avi
+    std::string encoder = "libx264"; // FFmpeg's encoder: libx264, libx265, mpeg4, mjpeg, ...
+    std::string pixel_format;        // empty: what the encoder takes first (8-bit planar only)
+    int width = 320;
+    int height = 240;
+    int fps = 25;
+    int frames = 25;
+    int b_frames = 0; // at most this many between references, where the encoder makes them
+    int keyframe_interval_frames = 25;
+    // Presentation time stamps in 1/ticks_hz s: by default picture i at i / fps. Where pts_of is
+    // given, it gives picture i's (rising), for a frame rate that varies.
+    int ticks_hz = 0; // 0: fps
+    std::function<std::int64_t(int index)> pts_of;
+    // The first picture's time stamp, in seconds: where a recorder's clock stood (a broadcast
+    // recording at 31,814 s), or, in MP4, an empty edit before the first picture.
+    double start_s = 0.0;
+    // Pictures before the start that an edit list hides (MP4 and MOV): decoded, never shown.
+    int hidden_frames = 0;
+    // The pictures start this much later than the sound: in MP4, an empty edit before them.
+    double picture_delay_s = 0.0;
+    int rotation_deg = 0; // clockwise turn that shows the picture upright, as a display matrix
+    bool audio = false;   // a silent AAC track alongside, starting at the same time
+};
+
+// True when FFmpeg has an encoder of this name.
+bool hasEncoder(const std::string& name);
+
+// Writes the file; returns an empty string on success, otherwise what went wrong.
+std::string writeRecording(const std::string& path, const RecordingSpec& spec);
+
+} // namespace fixture
