@@ -24,7 +24,8 @@ public:
         QString error;    // why the file could not be read; empty when identified
     };
 
-    // The identity of the file at path, opened for reading only.
+    // The identity of the file at path (see NativeName for a name that is no UTF-8), opened for
+    // reading only; a link is followed, but only a regular file is read.
     static Result Of(const QString& path);
     // True for text that has the form of an identity.
     static bool IsIdentity(const QString& text);

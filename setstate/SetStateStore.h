@@ -1,7 +1,8 @@
 // Keeps each video set's remembered state in the viewer's own data folder, one file per set named
 // by the set's identity (SetIdentity): "<data folder>/sets/<identity>.json". Nothing is ever
 // written beside a set's own file, and a set's file is never opened here at all.
-// Not thread-safe: one store per thread (separate stores on separate sets are independent).
+// Not thread-safe: one store per thread (separate stores on separate sets are independent);
+// nothing it does lets an exception out.
 #pragma once
 
 #include "SetState.h"
@@ -22,7 +23,8 @@ public:
     // (see SetStateFile::Read).
     std::optional<SetState> Load(const QString& identity) const;
     // Remembers state for the set, replacing what was remembered whole or not at all (the folder
-    // is made when missing); returns an error text, empty on success.
+    // is made when missing); returns an error
+    // text, empty on success.
     QString Save(const QString& identity, const SetState& state) const;
     // Forgets the set; returns an error text, empty on success or when nothing was remembered.
     QString Forget(const QString& identity) const;

@@ -4,7 +4,9 @@
 #include "SnapshotWriter.h"
 
 #include "QtPrinters.h"
+#include "ScratchDisk.h"
 #include "SnapshotNames.h"
+#include "SpecialFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,8 +18,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -62,33 +62,6 @@ QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// A tmpfs of its own, mounted for the test's life; a test that cannot mount one skips.
-class Mount {
-public:
-    Mount(const QString& options, unsigned long flags) {
-        const QByteArray path = QFile::encodeName(dir_.path());
-        if (::mount("tmpfs", path.constData(), "tmpfs", flags, options.toLatin1().constData()) == 0)
-            mounted_ = true;
-        else
-            error_ = std::strerror(errno);
-    }
-    ~Mount() {
-        if (mounted_)
-            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-    std::string error_;
-};
 
 class SnapshotWriterTest : public testing::Test {
 protected:
@@ -246,7 +219,7 @@ TEST_F(SnapshotWriterTest, AFailingFileUndoesTheWholeSnapshot) {
 
 TEST_F(SnapshotWriterTest, AFullFileSystemLeavesNothing) {
     // Room for about one noisy picture of the three.
-    Mount disk("size=400k", 0);
+    const ScratchDisk disk("size=400k", 0);
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error()
                      << "); AFailingFileUndoesTheWholeSnapshot covers the undoing";
@@ -258,13 +231,42 @@ TEST_F(SnapshotWriterTest, AFullFileSystemLeavesNothing) {
 }
 
 TEST_F(SnapshotWriterTest, AReadOnlyFileSystemLeavesNothing) {
-    Mount disk("size=1m", MS_RDONLY);
+    const ScratchDisk disk("size=1m", MS_RDONLY);
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error()
                      << "); AFileWhereItsFolderShouldBeFailsAndLeavesNothing covers the refusal";
     const SnapshotWriter::Result result = SnapshotWriter(disk.path()).Save(ThreeChannels());
     EXPECT_EQ(result.error, "Cannot write to " + QDir::toNativeSeparators(result.folder));
     EXPECT_EQ(FilesUnder(disk.path()), QStringList());
+}
+
+TEST_F(SnapshotWriterTest, LinksAtTheNamesAreNeverWrittenThrough) {
+    const QString outside = root_.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString pictures = root_.filePath("pictures");
+    const SnapshotWriter writer(pictures);
+    const Snapshot snapshot = ThreeChannels();
+    const QString folder = writer.FolderFor(snapshot.set_file);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString set = "Night shift- 2024";
+    const QStringList names = {set + "_cam1_00h12m03s040_f018076.png",
+                               set + "_gate-north_00h12m03s000_f018075.png",
+                               set + "_CON__00h12m03s080.png", set + "_grid_00h12m03s040.png",
+                               set + "_snapshot_00h12m03s040.json"};
+    // Links that point nowhere yet: a file written through one would appear outside.
+    for (const QString& name : names)
+        ASSERT_EQ(MakeLink(outside + "/" + name, folder + "/" + name), "");
+
+    const SnapshotWriter::Result result = writer.Save(snapshot);
+
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(FilesUnder(outside), QStringList());
+    ASSERT_EQ(result.pictures.size(), names.size() - 1);
+    for (qsizetype i = 0; i < result.pictures.size(); ++i)
+        EXPECT_EQ(result.pictures[i], folder + "/" + SnapshotNames::Numbered(names[i], 2));
+    EXPECT_EQ(result.manifest, folder + "/" + SnapshotNames::Numbered(names.back(), 2));
+    for (const QString& name : names)
+        EXPECT_TRUE(QFileInfo(folder + "/" + name).isSymLink()) << name.toStdString();
 }
 
 TEST_F(SnapshotWriterTest, NeverWritesBesideTheSetsOwnFile) {
