@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -227,4 +228,60 @@ TEST_F(SetStateStoreTest, ABadFileIsSetAsideAndTheNextSaveStartsAfresh) {
     ASSERT_EQ(names.size(), 2);
     EXPECT_EQ(names[0], kIdentity + ".json");
     EXPECT_TRUE(names[1].startsWith(kIdentity + ".set-aside-")) << names[1].toStdString();
+}
+
+TEST_F(SetStateStoreTest, TwoViewersOnOneSetKeepEachOthersChanges) {
+    SetState start;
+    start.marks.Add(10.0, "both saw this");
+    start.marks.Add(20.0, "to be renamed");
+    start.SetOffsetMs("cam 1", 100);
+    ASSERT_EQ(SetStateStore(data()).Save(kIdentity, start), "");
+    const SetStateStore first(data());
+    const SetStateStore second(data());
+    SetState a = first.Load(kIdentity).value();
+    SetState b = second.Load(kIdentity).value();
+
+    a.marks.Add(30.0, "the first's");
+    a.SetOffsetMs("cam 2", 40);
+    a.last_position_s = 30.0;
+    ASSERT_EQ(first.Save(kIdentity, a), "");
+    b.marks.Add(40.0, "the second's");
+    b.marks.Rename(1, "renamed by the second");
+    b.marks.Remove(0);
+    b.SetOffsetMs("cam 1", 250);
+    b.last_position_s = 40.0;
+    ASSERT_EQ(second.Save(kIdentity, b), "");
+    // The first shifts cam 1 after the second did: the latest change of an offset is kept.
+    a.SetOffsetMs("cam 1", 300);
+    ASSERT_EQ(first.Save(kIdentity, a), "");
+
+    SetState expected;
+    expected.marks.Add(20.0, "renamed by the second");
+    expected.marks.Add(30.0, "the first's");
+    expected.marks.Add(40.0, "the second's");
+    expected.SetOffsetMs("cam 1", 300);
+    expected.SetOffsetMs("cam 2", 40);
+    // The first has not moved since it last wrote: the second moved last.
+    expected.last_position_s = 40.0;
+    EXPECT_EQ(SetStateStore(data()).Load(kIdentity), expected);
+}
+
+TEST_F(SetStateStoreTest, TwoViewersWritingAtOnceLoseNoMark) {
+    constexpr int kEach = 40;
+    const auto viewer = [this](double first_s) {
+        const SetStateStore store(data());
+        SetState state = store.Load(kIdentity).value_or(SetState{});
+        for (int i = 0; i < kEach; ++i) {
+            state.marks.Add(first_s + i, QString("mark %1").arg(first_s + i));
+            EXPECT_EQ(store.Save(kIdentity, state), "");
+        }
+    };
+    {
+        std::jthread one(viewer, 0.0);
+        std::jthread other(viewer, 1000.0);
+    }
+    const std::optional<SetState> merged = SetStateStore(data()).Load(kIdentity);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->marks.Size(), std::size_t{2 * kEach});
+    EXPECT_EQ(NamesIn(SetStateStore(data()).Folder()), QStringList{kIdentity + ".json"});
 }
