@@ -3,6 +3,7 @@
 // its folder cannot be made, a file cannot be written or the disk fills up.
 #include "SnapshotWriter.h"
 
+#include "NativeName.h"
 #include "QtPrinters.h"
 #include "ScratchDisk.h"
 #include "SnapshotNames.h"
@@ -18,8 +19,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,6 +270,40 @@ TEST_F(SnapshotWriterTest, LinksAtTheNamesAreNeverWrittenThrough) {
     EXPECT_EQ(result.manifest, folder + "/" + SnapshotNames::Numbered(names.back(), 2));
     for (const QString& name : names)
         EXPECT_TRUE(QFileInfo(folder + "/" + name).isSymLink()) << name.toStdString();
+}
+
+TEST_F(SnapshotWriterTest, TheManifestNamesASetWhoseNameIsNoUtf8Exactly) {
+    // "Nacht\xfc 7.zip" as Latin-1 wrote it: 0xfc alone is no UTF-8.
+    const QByteArray folder = QFile::encodeName(root_.filePath("sets"));
+    const QByteArray set_bytes = folder + "/Nacht\xfc 7.zip";
+    const QByteArray source_bytes = folder + "/cam\xe9.wmv";
+    ASSERT_TRUE(QDir().mkpath(root_.filePath("sets")));
+    for (const QByteArray& bytes : {set_bytes, source_bytes}) {
+        std::FILE* file = std::fopen(bytes.constData(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    Snapshot snapshot = ThreeChannels();
+    snapshot.set_file = NativeName::Decode(set_bytes);
+    snapshot.channels[0].source_file = NativeName::Decode(source_bytes);
+
+    const SnapshotWriter::Result result = SnapshotWriter(root_.filePath("pictures")).Save(snapshot);
+
+    ASSERT_EQ(result.error, "");
+    const QJsonObject manifest = QJsonDocument::fromJson(ReadAll(result.manifest)).object();
+    const QString shown = root_.filePath("sets") + "/Nacht\\xfc 7.zip";
+    EXPECT_EQ(manifest["set_file"].toString(), shown);
+    const QByteArray named = QByteArray::fromHex(manifest["set_file_hex"].toString().toLatin1());
+    EXPECT_EQ(named, set_bytes);
+    EXPECT_EQ(::access(named.constData(), F_OK), 0) << "names the set's real file";
+    const QJsonObject first = manifest["pictures"].toArray()[0].toObject();
+    EXPECT_EQ(first["source_file"].toString(), root_.filePath("sets") + "/cam\\xe9.wmv");
+    EXPECT_EQ(QByteArray::fromHex(first["source_file_hex"].toString().toLatin1()), source_bytes);
+    // A name that is UTF-8 stands as it is, with no bytes beside it.
+    const QJsonObject second = manifest["pictures"].toArray()[1].toObject();
+    EXPECT_EQ(second["source_file"].toString(), snapshot.channels[1].source_file);
+    EXPECT_FALSE(second.contains("source_file_hex"));
+    EXPECT_EQ(QFileInfo(result.folder).fileName(), QString::fromUtf8("Nacht\uFFFD 7"));
 }
 
 TEST_F(SnapshotWriterTest, NeverWritesBesideTheSetsOwnFile) {
