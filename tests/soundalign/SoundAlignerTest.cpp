@@ -5,9 +5,11 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -29,6 +31,24 @@ protected:
         spec.audio_rate_hz = kAudioRate;
         spec.audio_channels = 1;
         spec.sound = fixture::sceneSound({}, offset_s, length_s, kAudioRate, ++noise_seed_);
+        const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
+        EXPECT_EQ(fixture::writeWmv(path, spec), "");
+        return path;
+    }
+
+    // A channel whose sound is a steady tone of tone_hz at amplitude (0 is a silent track).
+    std::string tone(const std::string& name, double tone_hz, float amplitude) {
+        fixture::WmvSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        spec.duration_s = kLength_s;
+        spec.audio_rate_hz = kAudioRate;
+        spec.audio_channels = 1;
+        spec.sound.resize(static_cast<std::size_t>(kLength_s * kAudioRate));
+        for (std::size_t i = 0; i < spec.sound.size(); ++i)
+            spec.sound[i] =
+                amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * tone_hz *
+                                                        double(i) / kAudioRate));
         const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
         EXPECT_EQ(fixture::writeWmv(path, spec), "");
         return path;
@@ -79,6 +99,27 @@ TEST_F(SoundAlignerTest, TellsChannelsWithoutSoundAndUnreadableFiles) {
     EXPECT_EQ(report.channels[1].match.verdict, SoundMatch::Verdict::NoSound);
     EXPECT_EQ(report.channels[2].match.verdict, SoundMatch::Verdict::Unreadable);
     EXPECT_NE(report.channels[2].match.problem, "");
+}
+
+// The sound is compared below 1 kHz: a loud tone above it is sound there is nothing to compare of,
+// which the user is told, rather than no sound.
+TEST_F(SoundAlignerTest, SoundOnlyAboveTheBandComparedIsToldFromSilence) {
+    const SoundAligner::Report report =
+        align({channel("reference.wmv", 0.0), tone("whistle.wmv", 1500.0, 0.5f),
+               tone("silent.wmv", 2000.0, 0.0f), tone("hum.wmv", 300.0, 0.5f)},
+              0);
+
+    ASSERT_EQ(report.channels.size(), 4u);
+    EXPECT_EQ(report.channels[1].match.verdict, SoundMatch::Verdict::NothingToCompare);
+    EXPECT_EQ(report.channels[2].match.verdict, SoundMatch::Verdict::NoSound);
+    // A steady tone in the band is sound, though nothing in it says when.
+    EXPECT_EQ(report.channels[3].match.verdict, SoundMatch::Verdict::NoClearMatch);
+
+    const SoundAligner::Report against_whistle =
+        align({tone("whistle.wmv", 1500.0, 0.5f), channel("other.wmv", 1.0)}, 0);
+    ASSERT_EQ(against_whistle.channels.size(), 2u);
+    EXPECT_EQ(against_whistle.channels[0].match.verdict, SoundMatch::Verdict::NothingToCompare);
+    EXPECT_EQ(against_whistle.channels[1].match.verdict, SoundMatch::Verdict::NoClearMatch);
 }
 
 TEST_F(SoundAlignerTest, NothingMatchesAReferenceWithoutSound) {
