@@ -23,6 +23,22 @@ protected:
     // A channel whose camera started offset_s after the reference's, hearing the scene's clicks.
     std::string channel(const std::string& name, double offset_s, bool audio = true,
                         double length_s = kLength_s) {
+        return write(name, fixture::sceneSound({}, offset_s, length_s, kAudioRate, ++noise_seed_),
+                     length_s, audio);
+    }
+
+    // A channel whose sound is a steady tone of tone_hz at amplitude (0 is a silent track).
+    std::string tone(const std::string& name, double tone_hz, float amplitude) {
+        std::vector<float> sound(static_cast<std::size_t>(kLength_s * kAudioRate));
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            sound[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * tone_hz *
+                                                               double(i) / kAudioRate));
+        return write(name, std::move(sound), kLength_s, true);
+    }
+
+    // A small mono recording of length_s with sound (or without any sound track).
+    std::string write(const std::string& name, std::vector<float> sound, double length_s,
+                      bool audio) {
         fixture::WmvSpec spec;
         spec.width = 64;
         spec.height = 48;
@@ -30,25 +46,7 @@ protected:
         spec.audio = audio;
         spec.audio_rate_hz = kAudioRate;
         spec.audio_channels = 1;
-        spec.sound = fixture::sceneSound({}, offset_s, length_s, kAudioRate, ++noise_seed_);
-        const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
-        EXPECT_EQ(fixture::writeWmv(path, spec), "");
-        return path;
-    }
-
-    // A channel whose sound is a steady tone of tone_hz at amplitude (0 is a silent track).
-    std::string tone(const std::string& name, double tone_hz, float amplitude) {
-        fixture::WmvSpec spec;
-        spec.width = 64;
-        spec.height = 48;
-        spec.duration_s = kLength_s;
-        spec.audio_rate_hz = kAudioRate;
-        spec.audio_channels = 1;
-        spec.sound.resize(static_cast<std::size_t>(kLength_s * kAudioRate));
-        for (std::size_t i = 0; i < spec.sound.size(); ++i)
-            spec.sound[i] =
-                amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * tone_hz *
-                                                        double(i) / kAudioRate));
+        spec.sound = std::move(sound);
         const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
         EXPECT_EQ(fixture::writeWmv(path, spec), "");
         return path;
