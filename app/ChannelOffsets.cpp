@@ -197,6 +197,9 @@ void ChannelOffsets::Proposed(const SoundAligner::Report& report) {
         case SoundMatch::Verdict::NoSound:
             line = tr("%1  no sound: left as it is").arg(name);
             break;
+        case SoundMatch::Verdict::NothingToCompare:
+            line = tr("%1  nothing to compare below 1 kHz: left as it is").arg(name);
+            break;
         case SoundMatch::Verdict::NoClearMatch:
             line = tr("%1  no clear match: left as it is").arg(name);
             break;

@@ -4,12 +4,12 @@
 #include "FrameCount.h"
 #include "LogSafeText.h"
 #include "Logger.h"
+#include "NativeName.h"
 #include "ScreenGrid.h"
 #include "SnapshotGrid.h"
 #include "VideoSet.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -76,7 +76,7 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
         tiles[picture.cell] = picture.image;
         snapshot.channels.push_back(
             {std::move(picture.image), QString::fromStdString(ChannelName(channel.FileName)),
-             QFile::decodeName(channel.Source.c_str()), picture.position_s,
+             NativeName::Decode(channel.Source), picture.position_s,
              channel.FrameRate_hz > 0.0
                  ? stepping::frameAt(picture.position_s, channel.FrameRate_hz,
                                      channel.FirstPicture_s)

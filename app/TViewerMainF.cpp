@@ -11,6 +11,7 @@
 #include "Logger.h"
 #include "MarkControls.h"
 #include "MediaTimeText.h"
+#include "NativeName.h"
 #include "OnScreenMessage.h"
 #include "ProbeVideoEdit.h"
 #include "QtGridTimerSource.h"
@@ -524,7 +525,7 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
 }
 
 bool TViewerMainF::AfterOpen(const std::string& file_name) {
-    ShownSetFile = QFile::decodeName(file_name.c_str());
+    ShownSetFile = NativeName::Decode(file_name);
     const QString caption = ExtractFileName(file_name) + " - " + QString::fromStdString(AppTitle);
     setWindowTitle(caption);
     if (TessarlineApplication* app = Application())

@@ -10,13 +10,13 @@
 struct SnapshotPicture {
     QImage image;            // at the channel's own resolution; not null
     QString channel;         // the channel's name, as its cell's label shows it
-    QString source_file;     // its .wmv file, or its entry's name in the set's archive
+    QString source_file;     // its .wmv file, or its entry's name in the set's archive (NativeName)
     double time_s = 0.0;     // the picture's media time
     std::int64_t frame = -1; // the picture's frame number, from 0; -1 when not known
 };
 
 struct Snapshot {
-    QString set_file;    // the set's own file, as opened
+    QString set_file;    // the set's own file, as opened (NativeName: its bytes kept)
     double time_s = 0.0; // the set's time, which names the grid picture and the manifest
     std::vector<SnapshotPicture> channels;
     QImage grid; // the whole grid, its cells made of the pictures above; null when none

@@ -3,6 +3,7 @@
 #include "LogSafeText.h"
 #include "Logger.h"
 #include "MediaTimeText.h"
+#include "NativeName.h"
 #include "SnapshotNames.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -130,20 +132,29 @@ void Undo(const QStringList& files, const QStringList& folders) {
         QDir().rmdir(*folder);
 }
 
+// A file's name in the manifest under key: as text, with each byte that is no UTF-8 written \xNN
+// as the log writes it; for such a name also its bytes in hex under key + "_hex", which name the
+// file exactly.
+void InsertName(QJsonObject& entry, const QString& key, const QString& name) {
+    entry.insert(key, NativeName::Shown(name));
+    if (NativeName::HasRawBytes(name))
+        entry.insert(key + "_hex", QString::fromLatin1(NativeName::Encode(name).toHex()));
+}
+
 // Each channel's picture and the grid's, named, with their lines in the manifest so far.
 std::vector<PendingFile> Plan(const Snapshot& snapshot, const QString& set_name) {
     std::vector<PendingFile> files;
     for (const SnapshotPicture& picture : snapshot.channels) {
         const QString channel = SnapshotNames::Part(picture.channel, "channel");
+        QJsonObject entry{{"kind", "channel"},
+                          {"channel", picture.channel},
+                          {"frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
+                                                       : QJsonValue(QJsonValue::Null)}};
+        InsertName(entry, "source_file", picture.source_file);
         files.emplace_back(
             picture.image,
             SnapshotNames::ChannelPicture(set_name, channel, picture.time_s, picture.frame),
-            QJsonObject{{"kind", "channel"},
-                        {"channel", picture.channel},
-                        {"source_file", picture.source_file},
-                        {"frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
-                                                     : QJsonValue(QJsonValue::Null)}},
-            picture.time_s);
+            std::move(entry), picture.time_s);
     }
     if (!snapshot.grid.isNull())
         files.emplace_back(snapshot.grid, SnapshotNames::GridPicture(set_name, snapshot.time_s),
@@ -151,12 +162,16 @@ std::vector<PendingFile> Plan(const Snapshot& snapshot, const QString& set_name)
     return files;
 }
 
+// Whether the folders are one, by what they are where both exist (a set's folder may be named by
+// bytes that are no UTF-8), else by their paths.
 bool SameFolder(const QString& a, const QString& b) {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+    struct stat first {};
+    struct stat second {};
+    if (::stat(NativeName::Encode(a).constData(), &first) == 0 &&
+        ::stat(NativeName::Encode(b).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 } // namespace
@@ -234,12 +249,11 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
         file.entry.insert("file", QFileInfo(file.written.path).fileName());
         entries.append(file.entry);
     }
-    const QJsonObject manifest{
-        {"set_file", snapshot.set_file},
-        {"time_s", snapshot.time_s},
-        {"time", MediaTimeText::Clock(snapshot.time_s)},
-        {"saved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-        {"pictures", entries}};
+    QJsonObject manifest{{"time_s", snapshot.time_s},
+                         {"time", MediaTimeText::Clock(snapshot.time_s)},
+                         {"saved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                         {"pictures", entries}};
+    InsertName(manifest, "set_file", snapshot.set_file);
     const SnapshotFile::Result outcome =
         write_(result.folder, SnapshotNames::Manifest(set_name, snapshot.time_s),
                QJsonDocument(manifest).toJson());

@@ -1,6 +1,5 @@
-// Replaces a file whole or not at all: the bytes go to a temporary file beside it, which takes the
-// file's name only once written completely, so a crash or a full disk never leaves half a file
-// and the previous one stays until then. Thread-safe: pure functions.
+// Replaces a file whole or not at all, and never through a link, as WholeFile does, and says why
+// not in words for the user and the log. Thread-safe: pure functions.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +8,6 @@
 class AtomicFile {
 public:
     // Writes bytes to path (its folder exists); returns an error text for the user and the log,
-    // empty on success.
+    // empty on success. A link at path is replaced by the file, its target left alone.
     static QString Write(const QString& path, const QByteArray& bytes);
 };

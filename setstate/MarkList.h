@@ -29,6 +29,8 @@ public:
     bool Rename(std::size_t index, const QString& note);
     bool Remove(std::size_t index);
 
+    // The index of the mark within kSameTime_s of time_s, if any: the mark at that instant.
+    std::optional<std::size_t> At(double time_s) const;
     // The index of the nearest mark before time_s (by more than kStepTolerance_s), if any.
     std::optional<std::size_t> Previous(double time_s) const;
     // The index of the nearest mark after time_s (by more than kStepTolerance_s), if any.

@@ -1,11 +1,13 @@
 #include "SetIdentity.h"
 
+#include "BoundedFile.h"
+#include "NativeName.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -16,34 +18,41 @@ constexpr char kFilesScheme[] = "tessarline set of files identity 1";
 } // namespace
 
 SetIdentity::Result SetIdentity::Of(const QString& path) {
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!QFileInfo(path).isFile())
-        return {{}, "Cannot read " + shown + ": not a file"};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {{}, "Cannot read " + shown + ": " + file.errorString()};
-    const qint64 size = file.size();
+    const QString shown = QDir::toNativeSeparators(NativeName::Shown(path));
+    try {
+        // The set may be reached through a link; a FIFO or a device at its name is never read.
+        BoundedFile file(path, BoundedFile::Links::Follow);
+        if (file.State() == BoundedFile::Status::Missing ||
+            file.State() == BoundedFile::Status::NotAFile)
+            return {{}, "Cannot read " + shown + ": not a file"};
+        if (file.State() != BoundedFile::Status::Open)
+            return {{}, "Cannot read " + shown + ": " + file.Problem()};
+        const qint64 size = file.Size();
 
-    // BLAKE2b rather than SHA-256: Qt's own SHA-256 takes about 20 ms for the 2 MiB read here,
-    // a noticeable part of opening a set; BLAKE2b a third of that, and is as strong.
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-    hash.addData(QByteArrayView(kScheme));
-    const quint64 size_le = qToLittleEndian(static_cast<quint64>(size));
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size_le), sizeof size_le));
+        // BLAKE2b rather than SHA-256: Qt's own SHA-256 takes about 20 ms for the 2 MiB read
+        // here, a noticeable part of opening a set; BLAKE2b a third of that, and is as strong.
+        QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+        hash.addData(QByteArrayView(kScheme));
+        const quint64 size_le = qToLittleEndian(static_cast<quint64>(size));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size_le), sizeof size_le));
 
-    // The first kEdgeBytes, then the last kEdgeBytes not already read.
-    const qint64 head = std::min(size, kEdgeBytes);
-    const qint64 tail_start = std::max(head, size - kEdgeBytes);
-    QByteArray buffer(static_cast<qsizetype>(kEdgeBytes), Qt::Uninitialized);
-    for (const auto& [start, length] :
-         {std::pair{qint64{0}, head}, {tail_start, size - tail_start}}) {
-        if (length == 0)
-            continue;
-        if (!file.seek(start) || file.read(buffer.data(), length) != length)
-            return {{}, "Cannot read " + shown + ": " + file.errorString()};
-        hash.addData(QByteArrayView(buffer.constData(), length));
+        // The first kEdgeBytes, then the last kEdgeBytes not already read.
+        const qint64 head = std::min(size, kEdgeBytes);
+        const qint64 tail_start = std::max(head, size - kEdgeBytes);
+        QByteArray buffer(static_cast<qsizetype>(kEdgeBytes), Qt::Uninitialized);
+        for (const auto& [start, length] :
+             {std::pair{qint64{0}, head}, {tail_start, size - tail_start}}) {
+            if (length == 0)
+                continue;
+            if (!file.ReadAt(start, buffer.data(), length))
+                return {{}, "Cannot read " + shown + ": " + file.Problem()};
+            hash.addData(QByteArrayView(buffer.constData(), length));
+        }
+        return {QString::fromLatin1(hash.result().toHex().left(kDigits)), {}};
+    } catch (const std::exception& error) {
+        // Called on the UI thread: nothing may reach its event loop.
+        return {{}, "Cannot read " + shown + ": " + QString::fromLocal8Bit(error.what())};
     }
-    return {QString::fromLatin1(hash.result().toHex().left(kDigits)), {}};
 }
 
 SetIdentity::Result SetIdentity::OfFiles(const QStringList& paths) {

@@ -29,7 +29,8 @@ public:
         QString error;    // why the file could not be read; empty when identified
     };
 
-    // The identity of the file at path, opened for reading only.
+    // The identity of the file at path (see NativeName for a name that is no UTF-8), opened for
+    // reading only; a link is followed, but only a regular file is read.
     static Result Of(const QString& path);
     // The identity of a set of the files at paths, in this order: one file's is Of that file, so
     // that a recording opened alone or as a set of one is the same set.

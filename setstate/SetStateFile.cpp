@@ -1,11 +1,13 @@
 #include "SetStateFile.h"
 
 #include "AtomicFile.h"
+#include "BoundedFile.h"
 #include "LogSafeText.h"
 #include "Logger.h"
+#include "NativeName.h"
+#include "WholeFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,7 +24,7 @@ void Log(const QString& text) {
 }
 
 QString Shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(NativeName::Shown(path));
 }
 
 QString TypeName(QJsonValue::Type type) {
@@ -151,20 +153,22 @@ std::optional<int> ReadCell(TypedReader& reader, const QJsonObject& root, const 
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
-// Moves the file at path aside under a name of its own, so that it is neither read again nor lost.
-void SetAside(const QString& path, const QString& problem) {
-    const QString first = SetStateFile::SetAsideName(path, QDateTime::currentDateTimeUtc());
-    QString target = first;
-    // Renaming never replaces a file: a name taken this second sends us to the next number.
-    for (int number = 2; !QFile::rename(path, target); ++number) {
-        if (!QFile::exists(target) || number > 100) {
-            Log("Could not set aside the remembered state " + Shown(path) + " (" + problem + ")");
-            return;
-        }
-        target = first.chopped(5) + QString("-%1.json").arg(number);
+// Moves what has the name path aside under a name of its own, so that it is neither read again
+// nor lost: whatever it is, a link or a FIFO too, it is renamed as it is, never opened or copied.
+void SetAside(const QString& path, const QString& problem, const QDateTime& now) {
+    const QString first = SetStateFile::SetAsideName(path, now);
+    // A name taken this second, even by a link to nowhere, sends us to the next number.
+    const WholeFile::Result moved = WholeFile::MoveAside(path, [&](int number) {
+        return QFileInfo(number == 1 ? first : first.chopped(5) + QString("-%1.json").arg(number))
+            .fileName();
+    });
+    if (!moved.Written()) {
+        Log("Could not set aside the remembered state " + Shown(path) + " (" + problem +
+            "): " + moved.reason);
+        return;
     }
-    Log("Set aside the remembered state " + Shown(path) + " as " + QFileInfo(target).fileName() +
-        ": " + problem);
+    Log("Set aside the remembered state " + Shown(path) + " as " +
+        QFileInfo(moved.path).fileName() + ": " + problem);
 }
 
 } // namespace
@@ -237,30 +241,25 @@ SetStateFile::Parsed SetStateFile::Parse(const QByteArray& json) {
     return {state, {}};
 }
 
-std::optional<SetState> SetStateFile::Read(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+std::optional<SetState> SetStateFile::Read(const QString& path, const QDateTime& now) {
+    BoundedFile::Whole file = BoundedFile::Read(path, BoundedFile::Links::Refuse, kMaxFileBytes);
+    switch (file.status) {
+    case BoundedFile::Status::Missing:
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log("Could not read the remembered state " + Shown(path) + ": " + file.errorString());
+    case BoundedFile::Status::Failed:
+        Log("Could not read the remembered state " + Shown(path) + ": " + file.problem);
         return std::nullopt;
+    case BoundedFile::Status::NotAFile:
+    case BoundedFile::Status::TooLarge:
+        SetAside(path, file.problem, now);
+        return std::nullopt;
+    case BoundedFile::Status::Open:
+        break;
     }
-    QString problem;
-    if (file.size() > kMaxFileBytes) {
-        problem = QString("larger than %1 bytes").arg(kMaxFileBytes);
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            Log("Could not read the remembered state " + Shown(path) + ": " + file.errorString());
-            return std::nullopt;
-        }
-        Parsed parsed = Parse(bytes);
-        if (parsed.problem.isEmpty())
-            return std::move(parsed.state);
-        problem = parsed.problem;
-    }
-    file.close();
-    SetAside(path, problem);
+    Parsed parsed = Parse(file.bytes);
+    if (parsed.problem.isEmpty())
+        return std::move(parsed.state);
+    SetAside(path, parsed.problem, now);
     return std::nullopt;
 }
 

@@ -34,8 +34,9 @@ public:
     static Parsed Parse(const QByteArray& json);
 
     // The state in the file at path; nothing when there is no file, or when it cannot be read or
-    // understood. A file that cannot be understood is set aside (see SetAsideName).
-    static std::optional<SetState> Read(const QString& path);
+    // understood. A file that cannot be understood is set aside (see SetAsideName) as of now.
+    static std::optional<SetState> Read(const QString& path,
+                                        const QDateTime& now = QDateTime::currentDateTimeUtc());
     // Replaces the file at path (whose folder exists) whole or not at all; returns an error text,
     // empty on success.
     static QString Write(const QString& path, const SetState& state);

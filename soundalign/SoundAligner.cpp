@@ -109,7 +109,11 @@ void SoundAligner::readReference() {
             SoundReader::read(files_[reference_], SoundAlignment::kRate_hz, options_.length_s,
                               cancel_, [this](double share) { advance(reference_, share); });
         match = verdictOf(sound);
-        samples = std::move(sound.samples);
+        // Heard only above the band, it gives nothing to match the others against.
+        if (SoundAlignment::onlyAboveBand(sound.samples, sound.level_rms))
+            match.verdict = SoundMatch::Verdict::NothingToCompare;
+        else
+            samples = std::move(sound.samples);
     } catch (const std::exception& error) {
         match.verdict = SoundMatch::Verdict::Unreadable;
         match.problem = error.what();
@@ -144,7 +148,10 @@ SoundMatch SoundAligner::matchChannel(std::size_t file) {
             SoundReader::read(files_[file], SoundAlignment::kRate_hz, options_.length_s, cancel_,
                               [this, file](double share) { advance(file, share * kReadShare); });
         match = verdictOf(sound);
-        if (sound.outcome == SoundReader::Outcome::Read) {
+        if (sound.outcome == SoundReader::Outcome::Read &&
+            SoundAlignment::onlyAboveBand(sound.samples, sound.level_rms)) {
+            match.verdict = SoundMatch::Verdict::NothingToCompare;
+        } else if (sound.outcome == SoundReader::Outcome::Read) {
             std::unique_lock lock(mutex_);
             reference_read_.wait(lock, [this] { return reference_done_ || cancel_.load(); });
             lock.unlock();

@@ -127,6 +127,11 @@ SoundMatch SoundAlignment::match(std::span<const float> channel) const {
     return result;
 }
 
+bool SoundAlignment::onlyAboveBand(std::span<const float> samples, double level_rms) {
+    return level_rms >= kSilentRms &&
+           rmsOf(samples) < std::max(kSilentRms, level_rms * kInBandShare);
+}
+
 double SoundAlignment::rmsOf(std::span<const float> samples) {
     if (samples.empty())
         return 0.0;

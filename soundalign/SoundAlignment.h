@@ -19,11 +19,17 @@ public:
     // blocks, so 10 minutes take 9 blocks. 2 kHz keeps up to 1 kHz, where speech carries most of
     // its energy and every click some; one sample is 0.5 ms, eighty times finer than a frame.
     static constexpr int kRate_hz = 2000;
+    // The highest frequency the comparison holds.
+    static constexpr int kBand_hz = kRate_hz / 2;
     static constexpr int kMaxTransform = 1 << 18;
     // The largest lag that fits one transform beside a block of a quarter of it.
     static constexpr double kMaxLag_s = double(kMaxTransform * 3 / 8) / kRate_hz;
     // Sound whose RMS lies under this (about -70 dBFS) counts as none.
     static constexpr double kSilentRms = 3.2e-4;
+    // Sound whose RMS in the band compared lies this far under its whole level (40 dB) has
+    // nothing there but what the resampler lets through from above the band: a 1.5 kHz tone
+    // keeps 1/270 of its level, one at 300 Hz all of it.
+    static constexpr double kInBandShare = 0.01;
     // Other candidates are looked for further than this from the best lag; it spans a peak's
     // width and a frame's worth of clock drift.
     static constexpr double kNeighbourhood_s = 0.05;
@@ -39,6 +45,10 @@ public:
     // Whether the reference has sound to match: otherwise every channel is NoSound or
     // NoClearMatch.
     bool hasSound() const { return !reference_silent_; }
+
+    // Whether sound of level_rms (its whole band) that gave samples (at kRate_hz) is heard
+    // only above kBand_hz: sound, but nothing to compare.
+    static bool onlyAboveBand(std::span<const float> samples, double level_rms);
 
 private:
     static double rmsOf(std::span<const float> samples);

@@ -30,7 +30,33 @@ bool SoundCollector::add(const AVFrame& frame) {
         else if (at < 0 && size == 0)
             skip = static_cast<std::size_t>(-at);
     }
+    measure(frame);
     return convert(frame.extended_data, frame.nb_samples, skip);
+}
+
+void SoundCollector::measure(const AVFrame& frame) {
+    if (!level_resampler_)
+        level_resampler_.emplace(1, AV_SAMPLE_FMT_FLT, frame.sample_rate);
+    std::string failure;
+    SwrContext* resampler = level_resampler_->forFrame(frame, failure);
+    if (!resampler)
+        return; // the frame cannot be converted at all: add says why
+    const int capacity = swr_get_out_samples(resampler, frame.nb_samples);
+    if (capacity <= 0)
+        return;
+    level_samples_.resize(static_cast<std::size_t>(capacity));
+    auto* out = reinterpret_cast<std::uint8_t*>(level_samples_.data());
+    const int converted =
+        swr_convert(resampler, &out, capacity,
+                    const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+    for (int i = 0; i < converted; ++i)
+        level_sum_ += double(level_samples_[static_cast<std::size_t>(i)]) *
+                      level_samples_[static_cast<std::size_t>(i)];
+    level_count_ += static_cast<std::size_t>(std::max(converted, 0));
+}
+
+double SoundCollector::levelRms() const {
+    return level_count_ > 0 ? std::sqrt(level_sum_ / double(level_count_)) : 0.0;
 }
 
 void SoundCollector::finish() {

@@ -5,8 +5,11 @@
 
 struct SoundMatch {
     enum class Verdict {
-        Matched,      // offset_s is the proposal
-        NoSound,      // the channel has no sound track, or it is silent or nearly so
+        Matched, // offset_s is the proposal
+        NoSound, // the channel has no sound track, or it is silent or nearly so
+        // The channel has sound, but next to none below SoundAlignment::kBand_hz, the band
+        // compared (a high tone alone, a whistle): nothing there to line it up by.
+        NothingToCompare,
         NoClearMatch, // no lag stands out clearly enough (also when the reference has no sound)
         Unreadable,   // the file could not be opened or its sound decoded: see problem
     };

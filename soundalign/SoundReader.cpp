@@ -91,6 +91,7 @@ SoundReader::Sound SoundReader::read(const std::string& path, int rate_hz, doubl
     if (cancel.load())
         return stopped();
     collector.finish();
+    sound.level_rms = collector.levelRms();
     sound.samples = collector.take();
     if (progress)
         progress(1.0);

@@ -15,6 +15,7 @@ public:
         Outcome outcome = Outcome::Read;
         std::vector<float> samples; // sample n lies n / rate_hz seconds after the file's start
         std::string problem;        // why, when Unreadable
+        double level_rms = 0.0;     // of the sound read at its own rate, every frequency in it
     };
     // Called on the reading thread with the share of the sound read so far, 0..1.
     using Progress = std::function<void(double fraction)>;

@@ -3,8 +3,11 @@
 // its folder cannot be made, a file cannot be written or the disk fills up.
 #include "SnapshotWriter.h"
 
+#include "NativeName.h"
 #include "QtPrinters.h"
+#include "ScratchDisk.h"
 #include "SnapshotNames.h"
+#include "SpecialFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,10 +19,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,33 +65,6 @@ QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// A tmpfs of its own, mounted for the test's life; a test that cannot mount one skips.
-class Mount {
-public:
-    Mount(const QString& options, unsigned long flags) {
-        const QByteArray path = QFile::encodeName(dir_.path());
-        if (::mount("tmpfs", path.constData(), "tmpfs", flags, options.toLatin1().constData()) == 0)
-            mounted_ = true;
-        else
-            error_ = std::strerror(errno);
-    }
-    ~Mount() {
-        if (mounted_)
-            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-    std::string error_;
-};
 
 class SnapshotWriterTest : public testing::Test {
 protected:
@@ -246,7 +222,7 @@ TEST_F(SnapshotWriterTest, AFailingFileUndoesTheWholeSnapshot) {
 
 TEST_F(SnapshotWriterTest, AFullFileSystemLeavesNothing) {
     // Room for about one noisy picture of the three.
-    Mount disk("size=400k", 0);
+    const ScratchDisk disk("size=400k", 0);
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error()
                      << "); AFailingFileUndoesTheWholeSnapshot covers the undoing";
@@ -258,13 +234,76 @@ TEST_F(SnapshotWriterTest, AFullFileSystemLeavesNothing) {
 }
 
 TEST_F(SnapshotWriterTest, AReadOnlyFileSystemLeavesNothing) {
-    Mount disk("size=1m", MS_RDONLY);
+    const ScratchDisk disk("size=1m", MS_RDONLY);
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error()
                      << "); AFileWhereItsFolderShouldBeFailsAndLeavesNothing covers the refusal";
     const SnapshotWriter::Result result = SnapshotWriter(disk.path()).Save(ThreeChannels());
     EXPECT_EQ(result.error, "Cannot write to " + QDir::toNativeSeparators(result.folder));
     EXPECT_EQ(FilesUnder(disk.path()), QStringList());
+}
+
+TEST_F(SnapshotWriterTest, LinksAtTheNamesAreNeverWrittenThrough) {
+    const QString outside = root_.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString pictures = root_.filePath("pictures");
+    const SnapshotWriter writer(pictures);
+    const Snapshot snapshot = ThreeChannels();
+    const QString folder = writer.FolderFor(snapshot.set_file);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString set = "Night shift- 2024";
+    const QStringList names = {set + "_cam1_00h12m03s040_f018076.png",
+                               set + "_gate-north_00h12m03s000_f018075.png",
+                               set + "_CON__00h12m03s080.png", set + "_grid_00h12m03s040.png",
+                               set + "_snapshot_00h12m03s040.json"};
+    // Links that point nowhere yet: a file written through one would appear outside.
+    for (const QString& name : names)
+        ASSERT_EQ(MakeLink(outside + "/" + name, folder + "/" + name), "");
+
+    const SnapshotWriter::Result result = writer.Save(snapshot);
+
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(FilesUnder(outside), QStringList());
+    ASSERT_EQ(result.pictures.size(), names.size() - 1);
+    for (qsizetype i = 0; i < result.pictures.size(); ++i)
+        EXPECT_EQ(result.pictures[i], folder + "/" + SnapshotNames::Numbered(names[i], 2));
+    EXPECT_EQ(result.manifest, folder + "/" + SnapshotNames::Numbered(names.back(), 2));
+    for (const QString& name : names)
+        EXPECT_TRUE(QFileInfo(folder + "/" + name).isSymLink()) << name.toStdString();
+}
+
+TEST_F(SnapshotWriterTest, TheManifestNamesASetWhoseNameIsNoUtf8Exactly) {
+    // "Nacht\xfc 7.zip" as Latin-1 wrote it: 0xfc alone is no UTF-8.
+    const QByteArray folder = QFile::encodeName(root_.filePath("sets"));
+    const QByteArray set_bytes = folder + "/Nacht\xfc 7.zip";
+    const QByteArray source_bytes = folder + "/cam\xe9.wmv";
+    ASSERT_TRUE(QDir().mkpath(root_.filePath("sets")));
+    for (const QByteArray& bytes : {set_bytes, source_bytes}) {
+        std::FILE* file = std::fopen(bytes.constData(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    Snapshot snapshot = ThreeChannels();
+    snapshot.set_file = NativeName::Decode(set_bytes);
+    snapshot.channels[0].source_file = NativeName::Decode(source_bytes);
+
+    const SnapshotWriter::Result result = SnapshotWriter(root_.filePath("pictures")).Save(snapshot);
+
+    ASSERT_EQ(result.error, "");
+    const QJsonObject manifest = QJsonDocument::fromJson(ReadAll(result.manifest)).object();
+    const QString shown = root_.filePath("sets") + "/Nacht\\xfc 7.zip";
+    EXPECT_EQ(manifest["set_file"].toString(), shown);
+    const QByteArray named = QByteArray::fromHex(manifest["set_file_hex"].toString().toLatin1());
+    EXPECT_EQ(named, set_bytes);
+    EXPECT_EQ(::access(named.constData(), F_OK), 0) << "names the set's real file";
+    const QJsonObject first = manifest["pictures"].toArray()[0].toObject();
+    EXPECT_EQ(first["source_file"].toString(), root_.filePath("sets") + "/cam\\xe9.wmv");
+    EXPECT_EQ(QByteArray::fromHex(first["source_file_hex"].toString().toLatin1()), source_bytes);
+    // A name that is UTF-8 stands as it is, with no bytes beside it.
+    const QJsonObject second = manifest["pictures"].toArray()[1].toObject();
+    EXPECT_EQ(second["source_file"].toString(), snapshot.channels[1].source_file);
+    EXPECT_FALSE(second.contains("source_file_hex"));
+    EXPECT_EQ(QFileInfo(result.folder).fileName(), QString::fromUtf8("Nacht\uFFFD 7"));
 }
 
 TEST_F(SnapshotWriterTest, NeverWritesBesideTheSetsOwnFile) {

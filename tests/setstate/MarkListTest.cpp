@@ -126,3 +126,14 @@ TEST(MarkList, PressingNextTwiceFromAMarkMovesOnTwice) {
     }
     EXPECT_EQ(visited, (std::vector<std::size_t>{1, 0}));
 }
+
+TEST(MarkList, AtFindsTheMarkOfAnInstant) {
+    MarkList marks;
+    marks.Add(1.0, "a");
+    marks.Add(2.0, "b");
+    EXPECT_EQ(marks.At(1.0), std::optional<std::size_t>(0));
+    EXPECT_EQ(marks.At(1.0 + MarkList::kSameTime_s / 2), std::optional<std::size_t>(0));
+    EXPECT_EQ(marks.At(2.0 - MarkList::kSameTime_s / 2), std::optional<std::size_t>(1));
+    for (const double time_s : {0.0, 0.99, 1.5, 2.01})
+        EXPECT_EQ(marks.At(time_s), std::nullopt) << time_s;
+}

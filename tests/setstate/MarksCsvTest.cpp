@@ -4,8 +4,11 @@
 
 #include "MediaTimeText.h"
 #include "QtPrinters.h"
+#include "ScratchDisk.h"
 #include "SetStateSamples.h"
+#include "SpecialFiles.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,4 +88,33 @@ TEST(MarksCsv, SaveWritesTheTextOrSaysWhyNot) {
     const QString error = MarksCsv::Save(nowhere, marks, channels, Clock);
     EXPECT_TRUE(error.startsWith("Could not write " + nowhere + ": ")) << error.toStdString();
     EXPECT_EQ(NamesIn(dir.path()), QStringList{"marks.csv"});
+}
+
+TEST(MarksCsv, AFullDiskKeepsTheCsvItWouldReplace) {
+    const ScratchDisk disk("size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+    const QString path = disk.path() + "/marks.csv";
+    WriteBytes(path, "the export of last week\r\n");
+    ASSERT_TRUE(disk.Fill());
+    MarkList marks;
+    marks.Add(1.0, "a");
+    EXPECT_EQ(MarksCsv::Save(path, marks, {{"cam", 0, 5.0}}, Clock),
+              "Could not write " + path + ": No space left on device");
+    EXPECT_EQ(ReadBytes(path), "the export of last week\r\n");
+    EXPECT_EQ(NamesIn(disk.path()), QStringList({".filler", "marks.csv"}));
+}
+
+TEST(MarksCsv, ALinkAtTheChosenNameIsReplacedNotWrittenThrough) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("kept.txt");
+    WriteBytes(kept, "not ours");
+    const QString path = dir.filePath("marks.csv");
+    ASSERT_EQ(MakeLink(kept, path), "");
+    MarkList marks;
+    marks.Add(1.0, "a");
+    EXPECT_EQ(MarksCsv::Save(path, marks, {}, Clock), "");
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadBytes(path), MarksCsv::Text(marks, {}, Clock));
+    EXPECT_EQ(ReadBytes(kept), "not ours");
 }

@@ -1,12 +1,14 @@
 // A set named by what it holds: the same bytes anywhere give the same name, other bytes another.
 #include "SetIdentity.h"
 
+#include "NativeName.h"
 #include "QtPrinters.h"
 #include "SetStateSamples.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,25 @@ TEST_F(SetIdentityTest, ALargeFileIsKnownByItsSizeAndEnds) {
     };
     for (const auto& c : cases)
         EXPECT_NE(IdentityAfter(original, c.change), identity) << c.label;
+}
+
+TEST_F(SetIdentityTest, ASetWhoseNameIsNoUtf8IsRecognised) {
+    // "Nacht\xfc 7.zip" as Latin-1 wrote it: 0xfc alone is no UTF-8, and Qt reads it as U+FFFD.
+    const QByteArray bytes = QFile::encodeName(dir_.path()) + "/Nacht\xfc 7.zip";
+    const QByteArray content = Pattern(3 * SetIdentity::kEdgeBytes);
+    std::FILE* file = std::fopen(bytes.constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(content.constData(), 1, content.size(), file), content.size());
+    std::fclose(file);
+    WriteBytes(dir_.filePath("copy.zip"), content);
+
+    const SetIdentity::Result result = SetIdentity::Of(NativeName::Decode(bytes));
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.identity, IdentityOf(dir_.filePath("copy.zip")));
+
+    const QByteArray gone = QFile::encodeName(dir_.path()) + "/gone\xfc.zip";
+    EXPECT_EQ(SetIdentity::Of(NativeName::Decode(gone)).error,
+              "Cannot read " + dir_.path() + "/gone\\xfc.zip: not a file");
 }
 
 TEST_F(SetIdentityTest, WhatCannotBeReadHasNoIdentity) {

@@ -4,6 +4,7 @@
 
 #include "QtPrinters.h"
 #include "SetStateSamples.h"
+#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +25,14 @@ protected:
 
     QTemporaryDir dir_;
 };
+
+// The kind of entry at path, a link itself rather than what it points to.
+mode_t KindAt(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+const QDateTime kWhen(QDate(2026, 12, 18), QTime(13, 35, 0), Qt::UTC);
 
 // A file's text with one field of the state written by us replaced.
 QByteArray WithField(const QString& key, const QJsonValue& value) {
@@ -123,8 +134,73 @@ TEST_F(SetStateFileTest, SettingAsideTwiceInOneSecondKeepsBoth) {
     EXPECT_EQ(contents, QStringList({"first", "second"}));
 }
 
+TEST_F(SetStateFileTest, OnlyARegularFileIsReadAndAnythingElseIsSetAside) {
+    const QString outside = path("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QByteArray remembered = SetStateFile::Json(SampleStates().back().state);
+    WriteBytes(outside + "/state.json", remembered);
+    ASSERT_EQ(MakeEndlessDevice(outside + "/device"), "");
+    const struct {
+        const char* label;
+        std::function<QString(const QString& at)> make;
+        const char* reason;
+    } cases[] = {
+        {"a link to a state outside",
+         [&](const QString& at) { return MakeLink(outside + "/state.json", at); },
+         "a link, not a file"},
+        {"a link to a device", [&](const QString& at) { return MakeLink(outside + "/device", at); },
+         "a link, not a file"},
+        {"a link to nothing", [&](const QString& at) { return MakeLink(outside + "/none", at); },
+         "a link, not a file"},
+        // Opening it to read would wait for a writer for ever.
+        {"a FIFO", MakeFifo, "a FIFO, not a file"},
+        // Its size is 0 and it never ends.
+        {"a device", MakeEndlessDevice, "a device, not a file"},
+        {"a folder",
+         [](const QString& at) { return QDir().mkdir(at) ? QString() : QString("no folder"); },
+         "a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("0123abcd.json");
+        ASSERT_EQ(c.make(file), "") << c.label;
+        const mode_t kind = KindAt(file);
+        const CapturedLog log;
+
+        EXPECT_EQ(SetStateFile::Read(file, kWhen), std::nullopt) << c.label;
+
+        const QString aside = "0123abcd.set-aside-20261218T133500Z.json";
+        EXPECT_EQ(NamesIn(dir.path()), QStringList{aside}) << c.label;
+        EXPECT_EQ(KindAt(dir.filePath(aside)), kind) << c.label << ": moved aside as it is";
+        EXPECT_EQ(log.Lines(),
+                  QStringList{"Set aside the remembered state " + QDir::toNativeSeparators(file) +
+                              " as " + aside + ": " + c.reason})
+            << c.label;
+    }
+    EXPECT_EQ(ReadBytes(outside + "/state.json"), remembered);
+    EXPECT_EQ(KindAt(outside + "/device"), S_IFCHR);
+    EXPECT_EQ(NamesIn(outside), QStringList({"device", "state.json"}));
+}
+
+TEST_F(SetStateFileTest, SettingAsideNeverWritesThroughALinkAtTheNameTaken) {
+    const QString file = path("0123abcd.json");
+    WriteBytes(file, "not JSON");
+    ASSERT_TRUE(QDir().mkpath(path("outside")));
+    const QString taken = SetStateFile::SetAsideName(file, kWhen);
+    ASSERT_EQ(MakeLink(path("outside/copied.json"), taken), "");
+
+    EXPECT_EQ(SetStateFile::Read(file, kWhen), std::nullopt);
+
+    EXPECT_EQ(NamesIn(path("outside")), QStringList());
+    EXPECT_EQ(KindAt(taken), S_IFLNK);
+    const QString numbered = path("0123abcd.set-aside-20261218T133500Z-2.json");
+    EXPECT_EQ(ReadBytes(numbered), "not JSON");
+    EXPECT_EQ(NamesIn(dir_.path()), QStringList({QFileInfo(numbered).fileName(),
+                                                 QFileInfo(taken).fileName(), "outside"}));
+}
+
 TEST_F(SetStateFileTest, SetAsideNamesAreValidOnAnyFileSystem) {
-    const QDateTime when(QDate(2026, 12, 18), QTime(13, 35, 0), Qt::UTC);
+    const QDateTime when = kWhen;
     EXPECT_EQ(SetStateFile::SetAsideName(path("0123abcd.json"), when),
               path("0123abcd.set-aside-20261218T133500Z.json"));
     // The time is UTC whatever zone it is given in.

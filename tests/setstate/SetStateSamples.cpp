@@ -58,8 +58,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QStringList NamesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 CapturedLog::CapturedLog() {

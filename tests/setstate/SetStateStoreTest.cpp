@@ -3,8 +3,10 @@
 #include "SetStateStore.h"
 
 #include "QtPrinters.h"
+#include "ScratchDisk.h"
 #include "SetIdentity.h"
 #include "SetStateSamples.h"
+#include "SpecialFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -48,27 +52,6 @@ public:
 
 private:
     QString path_;
-    bool mounted_ = false;
-};
-
-// A small tmpfs of its own mounted over path for the object's life; mounted() tells whether it
-// could be (it takes root, or the right to mount).
-class SmallDisk {
-public:
-    SmallDisk(const QString& path, const char* size) : path_(QFile::encodeName(path)) {
-        mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, size) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(path_.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-
-private:
-    QByteArray path_;
     bool mounted_ = false;
 };
 
@@ -142,22 +125,69 @@ TEST_F(SetStateStoreTest, AnUnwritableFolderKeepsThePreviousStateByteForByte) {
 }
 
 TEST_F(SetStateStoreTest, AFullDiskKeepsThePreviousStateByteForByte) {
-    ASSERT_TRUE(QDir().mkpath(data()));
-    const SmallDisk disk(data(), "size=64k");
-    if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    const SetStateStore store(data());
-    ASSERT_EQ(store.Save(kIdentity, SampleStates().back().state), "");
-    const QByteArray before = ReadBytes(store.PathFor(kIdentity));
     // Far more than the disk holds: the write fails part of the way through.
     SetState large;
     for (int i = 0; i < 2000; ++i)
         large.marks.Add(i, QString(100, QChar('a' + i % 26)));
-    EXPECT_EQ(store.Save(kIdentity, large), "Could not write " +
-                                                QDir::toNativeSeparators(store.PathFor(kIdentity)) +
-                                                ": No space left on device");
-    EXPECT_EQ(ReadBytes(store.PathFor(kIdentity)), before);
-    EXPECT_EQ(NamesIn(store.Folder()), QStringList{kIdentity + ".json"});
+    // A few bytes, on a disk already full: the first write fails, however small.
+    SetState small;
+    small.marks.Add(1.0, "one");
+    const struct {
+        const char* label;
+        SetState state;
+        bool fill_first;
+    } cases[] = {{"larger than the disk", large, false}, {"small, on a full disk", small, true}};
+    for (const auto& c : cases) {
+        const ScratchDisk disk("size=64k");
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+        }
+        const SetStateStore store(disk.path());
+        ASSERT_EQ(store.Save(kIdentity, SampleStates().back().state), "") << c.label;
+        const QByteArray before = ReadBytes(store.PathFor(kIdentity));
+        if (c.fill_first) {
+            ASSERT_TRUE(disk.Fill()) << c.label;
+        }
+        EXPECT_EQ(store.Save(kIdentity, c.state),
+                  "Could not write " + QDir::toNativeSeparators(store.PathFor(kIdentity)) +
+                      ": No space left on device")
+            << c.label;
+        EXPECT_EQ(ReadBytes(store.PathFor(kIdentity)), before) << c.label;
+        EXPECT_EQ(NamesIn(store.Folder()), QStringList{kIdentity + ".json"}) << c.label;
+        EXPECT_EQ(SetStateStore(disk.path()).Load(kIdentity), SampleStates().back().state)
+            << c.label;
+    }
+}
+
+TEST_F(SetStateStoreTest, ALinkAtTheStateFileIsReplacedNeverWrittenThrough) {
+    const QString outside = dir_.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString victim = outside + "/notes.txt";
+    WriteBytes(victim, "the user's own notes");
+    ASSERT_EQ(MakeEndlessDevice(outside + "/device"), "");
+    const struct {
+        const char* label;
+        QString target;
+    } cases[] = {{"a link to a file outside", victim},
+                 {"a link to nothing", outside + "/made.json"},
+                 {"a link to a device", outside + "/device"}};
+    for (const auto& c : cases) {
+        const SetStateStore store(data());
+        ASSERT_TRUE(QDir().mkpath(store.Folder()));
+        QFile::remove(store.PathFor(kIdentity));
+        ASSERT_EQ(MakeLink(c.target, store.PathFor(kIdentity)), "") << c.label;
+
+        EXPECT_EQ(store.Save(kIdentity, SampleStates().back().state), "") << c.label;
+
+        EXPECT_TRUE(QFileInfo(store.PathFor(kIdentity)).isFile()) << c.label;
+        EXPECT_FALSE(QFileInfo(store.PathFor(kIdentity)).isSymLink()) << c.label;
+        EXPECT_EQ(store.Load(kIdentity), SampleStates().back().state) << c.label;
+        EXPECT_EQ(ReadBytes(victim), "the user's own notes") << c.label;
+        EXPECT_EQ(NamesIn(outside), QStringList({"device", "notes.txt"})) << c.label;
+        struct stat device {};
+        ASSERT_EQ(::lstat(QFile::encodeName(outside + "/device").constData(), &device), 0);
+        EXPECT_TRUE(S_ISCHR(device.st_mode)) << c.label;
+    }
 }
 
 TEST_F(SetStateStoreTest, AFileWhereTheFolderShouldBeIsAnError) {
@@ -198,4 +228,60 @@ TEST_F(SetStateStoreTest, ABadFileIsSetAsideAndTheNextSaveStartsAfresh) {
     ASSERT_EQ(names.size(), 2);
     EXPECT_EQ(names[0], kIdentity + ".json");
     EXPECT_TRUE(names[1].startsWith(kIdentity + ".set-aside-")) << names[1].toStdString();
+}
+
+TEST_F(SetStateStoreTest, TwoViewersOnOneSetKeepEachOthersChanges) {
+    SetState start;
+    start.marks.Add(10.0, "both saw this");
+    start.marks.Add(20.0, "to be renamed");
+    start.SetOffsetMs("cam 1", 100);
+    ASSERT_EQ(SetStateStore(data()).Save(kIdentity, start), "");
+    const SetStateStore first(data());
+    const SetStateStore second(data());
+    SetState a = first.Load(kIdentity).value();
+    SetState b = second.Load(kIdentity).value();
+
+    a.marks.Add(30.0, "the first's");
+    a.SetOffsetMs("cam 2", 40);
+    a.last_position_s = 30.0;
+    ASSERT_EQ(first.Save(kIdentity, a), "");
+    b.marks.Add(40.0, "the second's");
+    b.marks.Rename(1, "renamed by the second");
+    b.marks.Remove(0);
+    b.SetOffsetMs("cam 1", 250);
+    b.last_position_s = 40.0;
+    ASSERT_EQ(second.Save(kIdentity, b), "");
+    // The first shifts cam 1 after the second did: the latest change of an offset is kept.
+    a.SetOffsetMs("cam 1", 300);
+    ASSERT_EQ(first.Save(kIdentity, a), "");
+
+    SetState expected;
+    expected.marks.Add(20.0, "renamed by the second");
+    expected.marks.Add(30.0, "the first's");
+    expected.marks.Add(40.0, "the second's");
+    expected.SetOffsetMs("cam 1", 300);
+    expected.SetOffsetMs("cam 2", 40);
+    // The first has not moved since it last wrote: the second moved last.
+    expected.last_position_s = 40.0;
+    EXPECT_EQ(SetStateStore(data()).Load(kIdentity), expected);
+}
+
+TEST_F(SetStateStoreTest, TwoViewersWritingAtOnceLoseNoMark) {
+    constexpr int kEach = 40;
+    const auto viewer = [this](double first_s) {
+        const SetStateStore store(data());
+        SetState state = store.Load(kIdentity).value_or(SetState{});
+        for (int i = 0; i < kEach; ++i) {
+            state.marks.Add(first_s + i, QString("mark %1").arg(first_s + i));
+            EXPECT_EQ(store.Save(kIdentity, state), "");
+        }
+    };
+    {
+        std::jthread one(viewer, 0.0);
+        std::jthread other(viewer, 1000.0);
+    }
+    const std::optional<SetState> merged = SetStateStore(data()).Load(kIdentity);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->marks.Size(), std::size_t{2 * kEach});
+    EXPECT_EQ(NamesIn(SetStateStore(data()).Folder()), QStringList{kIdentity + ".json"});
 }

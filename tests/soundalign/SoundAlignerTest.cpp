@@ -5,9 +5,11 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -21,6 +23,22 @@ protected:
     // A channel whose camera started offset_s after the reference's, hearing the scene's clicks.
     std::string channel(const std::string& name, double offset_s, bool audio = true,
                         double length_s = kLength_s) {
+        return write(name, fixture::sceneSound({}, offset_s, length_s, kAudioRate, ++noise_seed_),
+                     length_s, audio);
+    }
+
+    // A channel whose sound is a steady tone of tone_hz at amplitude (0 is a silent track).
+    std::string tone(const std::string& name, double tone_hz, float amplitude) {
+        std::vector<float> sound(static_cast<std::size_t>(kLength_s * kAudioRate));
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            sound[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * tone_hz *
+                                                               double(i) / kAudioRate));
+        return write(name, std::move(sound), kLength_s, true);
+    }
+
+    // A small mono recording of length_s with sound (or without any sound track).
+    std::string write(const std::string& name, std::vector<float> sound, double length_s,
+                      bool audio) {
         fixture::WmvSpec spec;
         spec.width = 64;
         spec.height = 48;
@@ -28,7 +46,7 @@ protected:
         spec.audio = audio;
         spec.audio_rate_hz = kAudioRate;
         spec.audio_channels = 1;
-        spec.sound = fixture::sceneSound({}, offset_s, length_s, kAudioRate, ++noise_seed_);
+        spec.sound = std::move(sound);
         const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
         EXPECT_EQ(fixture::writeWmv(path, spec), "");
         return path;
@@ -79,6 +97,27 @@ TEST_F(SoundAlignerTest, TellsChannelsWithoutSoundAndUnreadableFiles) {
     EXPECT_EQ(report.channels[1].match.verdict, SoundMatch::Verdict::NoSound);
     EXPECT_EQ(report.channels[2].match.verdict, SoundMatch::Verdict::Unreadable);
     EXPECT_NE(report.channels[2].match.problem, "");
+}
+
+// The sound is compared below 1 kHz: a loud tone above it is sound there is nothing to compare of,
+// which the user is told, rather than no sound.
+TEST_F(SoundAlignerTest, SoundOnlyAboveTheBandComparedIsToldFromSilence) {
+    const SoundAligner::Report report =
+        align({channel("reference.wmv", 0.0), tone("whistle.wmv", 1500.0, 0.5f),
+               tone("silent.wmv", 2000.0, 0.0f), tone("hum.wmv", 300.0, 0.5f)},
+              0);
+
+    ASSERT_EQ(report.channels.size(), 4u);
+    EXPECT_EQ(report.channels[1].match.verdict, SoundMatch::Verdict::NothingToCompare);
+    EXPECT_EQ(report.channels[2].match.verdict, SoundMatch::Verdict::NoSound);
+    // A steady tone in the band is sound, though nothing in it says when.
+    EXPECT_EQ(report.channels[3].match.verdict, SoundMatch::Verdict::NoClearMatch);
+
+    const SoundAligner::Report against_whistle =
+        align({tone("whistle.wmv", 1500.0, 0.5f), channel("other.wmv", 1.0)}, 0);
+    ASSERT_EQ(against_whistle.channels.size(), 2u);
+    EXPECT_EQ(against_whistle.channels[0].match.verdict, SoundMatch::Verdict::NothingToCompare);
+    EXPECT_EQ(against_whistle.channels[1].match.verdict, SoundMatch::Verdict::NoClearMatch);
 }
 
 TEST_F(SoundAlignerTest, NothingMatchesAReferenceWithoutSound) {
