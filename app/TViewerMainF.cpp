@@ -2,6 +2,7 @@
 
 #include "CellControls.h"
 #include "ChannelOffsets.h"
+#include "CommandRouter.h"
 #include "DisplayImageFolder.h"
 #include "GoToDialog.h"
 #include "GridReview.h"
@@ -35,10 +36,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -100,23 +99,6 @@ QString NoSpaceMessage(const QString& name, const LoadShortfall& shortfall) {
         .arg(name)
         .arg(needed_mb)
         .arg(free_mb);
-}
-
-// Shift makes "." and "," other characters on most keyboards (">" and "<", ":" and ";"): a
-// held key with Shift is known by what it reads without it.
-QKeyCombination Unshifted(QKeyCombination combination) {
-    if (!(combination.keyboardModifiers() & Qt::ShiftModifier))
-        return combination;
-    switch (combination.key()) {
-    case Qt::Key_Greater:
-    case Qt::Key_Colon:
-        return QKeyCombination(combination.keyboardModifiers(), Qt::Key_Period);
-    case Qt::Key_Less:
-    case Qt::Key_Semicolon:
-        return QKeyCombination(combination.keyboardModifiers(), Qt::Key_Comma);
-    default:
-        return combination;
-    }
 }
 
 // Seconds for the display: the fraction dropped, toward zero; what no int holds becomes 0.
@@ -219,151 +201,38 @@ void TViewerMainF::CreateComponents() {
     connect(StartupTimer, &QTimer::timeout, this, &TViewerMainF::StartupTimerTimer);
     StartupTimer->start();
 
-    for (const KeyBinding& binding : kKeyTable)
-        if (!binding.held)
-            connect(new QShortcut(QKeySequence(QString::fromLatin1(binding.key)), this),
-                    &QShortcut::activated, this,
-                    [this, &binding] { KeyPressed(binding.action, false, binding.cell); });
-    qApp->installEventFilter(this);
-
     QtGridTimerSource timers;
     Message = new OnScreenMessage(*MainPanel, timers);
 }
 
-// The keys do what the matching controls of the strip do, and a few things more.
-bool TViewerMainF::eventFilter(QObject* watched, QEvent* event) {
-    if (Cells && Cells->Filter(watched, event))
-        return true;
-    if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-        LogHeldSteps();
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence pressed(Unshifted(key->keyCombination()));
-    for (const KeyBinding& binding : kKeyTable) {
-        if (binding.held && pressed == QKeySequence(QString::fromLatin1(binding.key))) {
-            KeyPressed(binding.action, key->isAutoRepeat());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TViewerMainF::KeyPressed(KeyAction action, bool repeat, unsigned cell) {
-    switch (action) {
-    case KeyAction::PlayPause:
-        DisplayButtonClick(PlayerDisplay, kPlayPauseCode);
-        break;
-    case KeyAction::JumpBack:
-        DisplayButtonClick(PlayerDisplay, kJumpBackCode);
-        break;
-    case KeyAction::JumpForward:
-        DisplayButtonClick(PlayerDisplay, kJumpForwardCode);
-        break;
-    case KeyAction::ShortJumpBack:
-        ShortJump(-kShortJump_s);
-        break;
-    case KeyAction::ShortJumpForward:
-        ShortJump(kShortJump_s);
-        break;
-    case KeyAction::GoToStart:
-        DisplayMovePlayPos(PlayerDisplay, 0);
-        break;
-    case KeyAction::GoToTime:
-        GoToTime();
-        break;
-    case KeyAction::StepBack:
-        StepFrames(-1, repeat);
-        break;
-    case KeyAction::StepForward:
-        StepFrames(1, repeat);
-        break;
-    case KeyAction::SlowDown:
-        ShowSpeed(Review ? Review->ChangeSpeed(-1) : std::nullopt);
-        break;
-    case KeyAction::SpeedUp:
-        ShowSpeed(Review ? Review->ChangeSpeed(1) : std::nullopt);
-        break;
-    case KeyAction::NormalSpeed:
-        ShowSpeed(Review ? Review->ResetSpeed() : std::nullopt);
-        break;
-    case KeyAction::Open:
-        OpenBtnClick2();
-        break;
-    case KeyAction::Help:
-        HelpSystem::ShowTopic(kHelpContext);
-        break;
-    case KeyAction::EnlargeCell:
-    case KeyAction::ReturnToGrid:
-    case KeyAction::NextCell:
-    case KeyAction::PreviousCell:
-    case KeyAction::ResetZoom:
-    case KeyAction::HearCell:
-    case KeyAction::ShowLabels:
-    case KeyAction::SaveCellPicture:
-        if (Cells)
-            Cells->KeyPressed(action, cell);
-        break;
-    case KeyAction::SaveSnapshot:
-        if (Snapshots)
-            Snapshots->SaveAll();
-        break;
-    case KeyAction::ChannelLater:
-    case KeyAction::ChannelEarlier:
-    case KeyAction::ChannelMuchLater:
-    case KeyAction::ChannelMuchEarlier:
-        if (Cells)
-            Cells->KeyPressed(action);
-        break;
-    case KeyAction::ChannelOffsets:
-        if (Offsets)
-            Offsets->Edit();
-        break;
-    case KeyAction::AlignBySound:
-        if (Offsets)
-            Offsets->AlignBySound();
-        break;
-    case KeyAction::AddMark:
-        if (Marks)
-            Marks->Add();
-        break;
-    case KeyAction::PreviousMark:
-    case KeyAction::NextMark:
-        if (Marks)
-            Marks->Step(action == KeyAction::PreviousMark ? -1 : 1);
-        break;
-    case KeyAction::ListMarks:
-        if (Marks)
-            Marks->List();
-        break;
-    case KeyAction::GoToLastViewed:
-        GoToLastViewed();
-        break;
-    case KeyAction::ForgetSet:
-        ForgetSet();
-        break;
-    }
-}
-
-void TViewerMainF::CellAction(KeyAction action, unsigned cell) {
-    switch (action) {
-    case KeyAction::SaveCellPicture:
-        Snapshots->SaveCell(cell);
-        break;
-    case KeyAction::ChannelLater:
-    case KeyAction::ChannelEarlier:
-        Offsets->Nudge(cell, action == KeyAction::ChannelLater ? 1 : -1, false);
-        break;
-    case KeyAction::ChannelMuchLater:
-    case KeyAction::ChannelMuchEarlier:
-        Offsets->Nudge(cell, action == KeyAction::ChannelMuchLater ? 1 : -1, true);
-        break;
-    default:
-        break;
-    }
+// The keys and the menu do what the matching controls of the strip do, and a few things more.
+void TViewerMainF::BindCommands() {
+    Router->Bind(KeyAction::PlayPause,
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kPlayPauseCode); });
+    Router->Bind(KeyAction::JumpBack,
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kJumpBackCode); });
+    Router->Bind(KeyAction::JumpForward,
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kJumpForwardCode); });
+    Router->Bind(KeyAction::GoToStart,
+                 [this](const auto&) { DisplayMovePlayPos(PlayerDisplay, 0); });
+    Router->Bind(KeyAction::Open, [this](const auto&) { OpenBtnClick2(); });
+    Router->Bind(KeyAction::Help, [](const auto&) { HelpSystem::ShowTopic(kHelpContext); });
+    Router->Bind(KeyAction::ShortJumpBack, [this](const auto&) { ShortJump(-kShortJump_s); });
+    Router->Bind(KeyAction::ShortJumpForward, [this](const auto&) { ShortJump(kShortJump_s); });
+    Router->Bind(KeyAction::GoToTime, [this](const auto&) { GoToTime(); });
+    Router->Bind(KeyAction::StepBack, [this](const auto& call) { StepFrames(-1, call.repeat); });
+    Router->Bind(KeyAction::StepForward, [this](const auto& call) { StepFrames(1, call.repeat); });
+    Router->BindRelease(KeyAction::StepBack, [this] { LogHeldSteps(); });
+    Router->BindRelease(KeyAction::StepForward, [this] { LogHeldSteps(); });
+    Router->Bind(KeyAction::SlowDown, [this](const auto&) { ShowSpeed(Review->ChangeSpeed(-1)); });
+    Router->Bind(KeyAction::SpeedUp, [this](const auto&) { ShowSpeed(Review->ChangeSpeed(1)); });
+    Router->Bind(KeyAction::NormalSpeed, [this](const auto&) { ShowSpeed(Review->ResetSpeed()); });
+    Router->Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
+    Router->Bind(KeyAction::ForgetSet, [this](const auto&) { ForgetSet(); });
+    Cells->Bind(*Router);
+    Snapshots->Bind(*Router);
+    Offsets->Bind(*Router);
+    Marks->Bind(*Router);
 }
 
 void TViewerMainF::OffsetsChanged() {
@@ -427,9 +296,7 @@ void TViewerMainF::AssembleScreenGrid() {
     Snapshots = std::make_unique<SnapshotSaver>(
         *TheScreenGrid, *TheVideoSet, [this] { return ShownSetFile; },
         [this](const QString& text) { Message->Show(text); });
-    Cells = std::make_unique<CellControls>(
-        *TheScreenGrid, *Message, [this](KeyAction action) { KeyPressed(action); },
-        [this](KeyAction action, unsigned cell) { CellAction(action, cell); });
+    Cells = std::make_unique<CellControls>(*TheScreenGrid, *Message);
     Memory = std::make_unique<SetMemory>(
         *TheScreenGrid, *TheVideoSet, [this](unsigned cell) { return Cells->VideoOf(cell); },
         QFile::decodeName(DataFolder.c_str()));
@@ -438,6 +305,8 @@ void TViewerMainF::AssembleScreenGrid() {
     Marks = std::make_unique<MarkControls>(
         *TheScreenGrid, *TheVideoSet, *Memory, *Message, *PlayerDisplay,
         [this] { return ShownSetFile; }, *this);
+    Router = std::make_unique<CommandRouter>(*this, *TheScreenGrid);
+    BindCommands();
 }
 
 void TViewerMainF::FormDestroy() {
@@ -445,6 +314,7 @@ void TViewerMainF::FormDestroy() {
     if (Memory)
         Memory->Keep(true);
     // The grid first: its players hold the set's files open, and it clears the set.
+    Router.reset();
     Marks.reset();
     Offsets.reset();
     Memory.reset();

@@ -2,8 +2,6 @@
 // opens sets and turns the strip's events into playback commands. UI thread only.
 #pragma once
 
-#include "KeyTable.h"
-
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -13,6 +11,7 @@
 
 class CellControls;
 class ChannelOffsets;
+class CommandRouter;
 class GridReview;
 class MarkControls;
 class OnScreenMessage;
@@ -44,6 +43,7 @@ public:
     CellControls* GetCellControls() const { return Cells.get(); }
     SnapshotSaver* GetSnapshotSaver() const { return Snapshots.get(); }
     SetMemory* GetSetMemory() const { return Memory.get(); }
+    const CommandRouter* GetCommandRouter() const { return Router.get(); }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
@@ -75,11 +75,8 @@ private:
     void DispTimerTimer();
     // Returns where it went.
     double SkipSeconds(double jump_s);
-    // repeat: the key is held down and this is its repeat; cell: the key's cell for EnlargeCell.
-    void KeyPressed(KeyAction action, bool repeat = false, unsigned cell = 0);
-    // A key that may be held reaches the window as a key press rather than a shortcut, so that
-    // its repeats are told from new presses.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // What the keys and the cell menu do.
+    void BindCommands();
     // Steps every cell by a frame and says where on screen.
     void StepFrames(int frames, bool repeat);
     // Says the speed the grid was set to; nothing when it did not change.
@@ -90,8 +87,6 @@ private:
     void ShortJump(double jump_s);
     // Asks for a time and puts every cell there.
     void GoToTime();
-    // What a key does to one cell that the cell controls hand on.
-    void CellAction(KeyAction action, unsigned cell);
     // The channels' offsets changed: the strip's length follows, and the set remembers them.
     void OffsetsChanged();
     void GoToLastViewed();
@@ -118,6 +113,7 @@ private:
     std::unique_ptr<SetMemory> Memory;        // what is remembered of the set on show
     std::unique_ptr<ChannelOffsets> Offsets;  // the offset keys and boxes
     std::unique_ptr<MarkControls> Marks;      // the mark keys and box
+    std::unique_ptr<CommandRouter> Router;    // the keys and the cell menu
     std::optional<double> LastViewed_s;       // offered when the set on show opened
     QString ShownSetFile;                     // the set on show, as opened
     int HeldSteps = 0;                        // repeats of a held step key not logged yet

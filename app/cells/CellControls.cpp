@@ -1,12 +1,13 @@
 #include "CellControls.h"
 
 #include "CellMenu.h"
+#include "CommandRouter.h"
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
 #include "VideoWidget.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QMouseEvent>
 
 namespace {
@@ -17,82 +18,42 @@ QString ZoomText(double zoom) {
 
 } // namespace
 
-CellControls::CellControls(ScreenGrid& grid, OnScreenMessage& message,
-                           std::function<void(KeyAction)> other_action,
-                           std::function<void(KeyAction, unsigned)> cell_action)
-    : Grid(grid), Message(message), OtherAction(std::move(other_action)),
-      CellAction(std::move(cell_action)) {
+CellControls::CellControls(ScreenGrid& grid, OnScreenMessage& message)
+    : Grid(grid), Message(message) {
     // The pool of cells is made once: each cell's widget is told about here for good.
     for (const auto* list : {&Grid.GetCells(), &Grid.GetSpares()})
         for (const ScreenCell& cell : *list)
             if (auto* video = cell.Panel->findChild<VideoWidget*>())
                 connect(video, &VideoWidget::zoomChanged, this, &CellControls::ZoomChanged);
+    qApp->installEventFilter(this);
 }
 
-void CellControls::KeyPressed(KeyAction action, unsigned cell) {
-    switch (action) {
-    case KeyAction::EnlargeCell:
-        if (cell < Grid.GetCells().size())
-            ToggleEnlarged(cell);
-        return;
-    case KeyAction::ReturnToGrid:
+void CellControls::Bind(CommandRouter& router) {
+    Router = &router;
+    router.Bind(KeyAction::EnlargeCell, [this](const auto& call) { ToggleEnlarged(call.cell); });
+    router.Bind(KeyAction::ReturnToGrid, [this](const auto&) {
         if (Grid.GetEnlargedCell())
             Enlarge(std::nullopt);
-        return;
-    case KeyAction::NextCell:
-    case KeyAction::PreviousCell:
-        if (const auto next = Grid.GetNeighbourCell(action == KeyAction::NextCell ? 1 : -1))
-            Enlarge(next);
-        return;
-    default:
-        break;
-    }
-    const std::optional<unsigned> target =
-        Grid.GetEnlargedCell() ? Grid.GetEnlargedCell() : CellUnderPointer();
-    if (action == KeyAction::ShowLabels)
-        ToggleLabels();
-    else if (target)
-        Act(action, *target);
+    });
+    for (const KeyAction action : {KeyAction::NextCell, KeyAction::PreviousCell})
+        router.Bind(action, [this, action](const auto&) {
+            if (const auto next = Grid.GetNeighbourCell(action == KeyAction::NextCell ? 1 : -1))
+                Enlarge(next);
+        });
+    router.Bind(KeyAction::ResetZoom, [this](const auto& call) { ResetZoom(call.cell); });
+    router.Bind(KeyAction::HearCell, [this](const auto& call) { ToggleHeard(call.cell); });
+    router.Bind(KeyAction::ShowLabels, [this](const auto&) { ToggleLabels(); });
 }
 
-void CellControls::Act(KeyAction action, unsigned cell) {
-    switch (action) {
-    case KeyAction::EnlargeCell:
-        ToggleEnlarged(cell);
-        break;
-    case KeyAction::ReturnToGrid:
-        Enlarge(std::nullopt);
-        break;
-    case KeyAction::ResetZoom:
-        ResetZoom(cell);
-        break;
-    case KeyAction::HearCell:
-        ToggleHeard(cell);
-        break;
-    case KeyAction::ShowLabels:
-        ToggleLabels();
-        break;
-    case KeyAction::SaveCellPicture:
-    case KeyAction::ChannelLater:
-    case KeyAction::ChannelEarlier:
-    case KeyAction::ChannelMuchLater:
-    case KeyAction::ChannelMuchEarlier:
-        if (CellAction)
-            CellAction(action, cell);
-        break;
-    default:
-        OtherAction(action);
-        break;
-    }
-}
-
-bool CellControls::Filter(QObject* watched, QEvent* event) {
+bool CellControls::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonDblClick && event->type() != QEvent::ContextMenu)
         return false;
     const std::optional<unsigned> cell = CellOf(qobject_cast<QWidget*>(watched));
     if (!cell)
         return false;
     if (event->type() == QEvent::ContextMenu) {
+        if (!Router)
+            return false;
         ShowMenu(*cell, static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
@@ -107,17 +68,6 @@ std::optional<unsigned> CellControls::CellOf(const QWidget* widget) const {
     for (std::size_t i = 0; widget && i < cells.size(); ++i)
         if (cells[i].Panel && (cells[i].Panel == widget || cells[i].Panel->isAncestorOf(widget)))
             return static_cast<unsigned>(i);
-    return std::nullopt;
-}
-
-std::optional<unsigned> CellControls::CellUnderPointer() const {
-    const std::vector<ScreenCell>& cells = Grid.GetCells();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const QWidget* panel = cells[i].Panel;
-        if (panel && panel->isVisible() &&
-            panel->rect().contains(panel->mapFromGlobal(QCursor::pos())))
-            return static_cast<unsigned>(i);
-    }
     return std::nullopt;
 }
 
@@ -168,7 +118,7 @@ void CellControls::ShowMenu(unsigned cell, const QPoint& global_pos) {
     state.zoomed = video && video->zoom() > 1.0;
     state.heard = Grid.GetAudibleCell() == cell;
     state.labels_shown = Grid.GetLabelsShown();
-    CellMenu menu(state, [this, cell](KeyAction action) { Act(action, cell); });
+    CellMenu menu(state, [this, cell](KeyAction action) { Router->RunOn(action, cell); });
     menu.exec(global_pos);
 }
 

@@ -1,8 +1,9 @@
-// The menu a right click on a cell opens: what can be done with that cell and with the grid,
-// each with its key, so that it is found without the help. UI thread only (not thread-safe).
+// The menu a right click on a cell opens: the commands of the command table that have an entry,
+// worded for how the cell and the grid stand, each with its key, so that it is found without the
+// help. UI thread only (not thread-safe).
 #pragma once
 
-#include "KeyTable.h"
+#include "CommandTable.h"
 
 #include <QMenu>
 #include <functional>
@@ -22,11 +23,6 @@ public:
     // chosen: called with the entry's action when one is chosen.
     CellMenu(const State& state, std::function<void(KeyAction)> chosen, QWidget* parent = nullptr);
 
-    // The key of an action as the key table has it ("Esc", "A"); for EnlargeCell, that cell's.
-    static QString KeyOf(KeyAction action, unsigned cell = 0);
-
 private:
-    void Add(const QString& text, KeyAction action, unsigned cell = 0, bool enabled = true);
-
     std::function<void(KeyAction)> Chosen;
 };

@@ -1,5 +1,6 @@
 #include "MarkControls.h"
 
+#include "CommandRouter.h"
 #include "LogSafeText.h"
 #include "Logger.h"
 #include "MarksCsv.h"
@@ -31,6 +32,13 @@ MarkControls::MarkControls(ScreenGrid& grid, const VideoSet& set, SetMemory& mem
                            std::function<QString()> set_file, QWidget& window)
     : Grid(grid), Set(set), Memory(memory), Message(message), Display(display),
       SetFile(std::move(set_file)), Window(window) {}
+
+void MarkControls::Bind(CommandRouter& router) {
+    router.Bind(KeyAction::AddMark, [this](const auto&) { Add(); });
+    router.Bind(KeyAction::PreviousMark, [this](const auto&) { Step(-1); });
+    router.Bind(KeyAction::NextMark, [this](const auto&) { Step(1); });
+    router.Bind(KeyAction::ListMarks, [this](const auto&) { List(); });
+}
 
 void MarkControls::Add() {
     if (!Grid.HasCells())

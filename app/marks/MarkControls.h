@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class CommandRouter;
 class OnScreenMessage;
 class ScreenGrid;
 class SetMemory;
@@ -22,6 +23,8 @@ public:
     MarkControls(ScreenGrid& grid, const VideoSet& set, SetMemory& memory, OnScreenMessage& message,
                  TPlayerDisplay& display, std::function<QString()> set_file, QWidget& window);
 
+    // Binds the mark commands.
+    void Bind(CommandRouter& router);
     // Adds a mark at the grid's instant, asking for its note.
     void Add();
     // Puts every cell on the previous (-1) or next (+1) mark.

@@ -1,5 +1,6 @@
 #include "ChannelOffsets.h"
 
+#include "CommandRouter.h"
 #include "LogSafeText.h"
 #include "Logger.h"
 #include "OffsetsDialog.h"
@@ -28,6 +29,23 @@ ChannelOffsets::ChannelOffsets(ScreenGrid& grid, const VideoSet& set, OnScreenMe
 
 ChannelOffsets::~ChannelOffsets() {
     StopAligning();
+}
+
+void ChannelOffsets::Bind(CommandRouter& router) {
+    const struct {
+        KeyAction action;
+        int steps;
+        bool coarse;
+    } nudges[] = {{KeyAction::ChannelLater, 1, false},
+                  {KeyAction::ChannelEarlier, -1, false},
+                  {KeyAction::ChannelMuchLater, 1, true},
+                  {KeyAction::ChannelMuchEarlier, -1, true}};
+    for (const auto& nudge : nudges)
+        router.Bind(nudge.action, [this, nudge](const auto& call) {
+            Nudge(call.cell, nudge.steps, nudge.coarse);
+        });
+    router.Bind(KeyAction::ChannelOffsets, [this](const auto&) { Edit(); });
+    router.Bind(KeyAction::AlignBySound, [this](const auto&) { AlignBySound(); });
 }
 
 void ChannelOffsets::Nudge(unsigned cell, int steps, bool coarse) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class CommandRouter;
 class OnScreenMessage;
 class QProgressDialog;
 class ScreenGrid;
@@ -36,6 +37,8 @@ public:
     // Ends an alignment under way.
     ~ChannelOffsets() override;
 
+    // Binds the offset commands.
+    void Bind(CommandRouter& router);
     // Moves cell's channel `steps` frames (coarse: steps of 100 ms) later, or earlier when
     // negative.
     void Nudge(unsigned cell, int steps, bool coarse);

@@ -1,6 +1,7 @@
 #include "SnapshotSaver.h"
 
 #include "CellPictures.h"
+#include "CommandRouter.h"
 #include "FrameCount.h"
 #include "LogSafeText.h"
 #include "Logger.h"
@@ -28,6 +29,11 @@ SnapshotSaver::~SnapshotSaver() {
     const std::lock_guard lock(WrittenMutex);
     for (CellPictures::Hold& hold : Holds)
         hold.dismiss();
+}
+
+void SnapshotSaver::Bind(CommandRouter& router) {
+    router.Bind(KeyAction::SaveCellPicture, [this](const auto& call) { SaveCell(call.cell); });
+    router.Bind(KeyAction::SaveSnapshot, [this](const auto&) { SaveAll(); });
 }
 
 void SnapshotSaver::SaveCell(unsigned cell) {

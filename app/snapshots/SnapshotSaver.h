@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class CommandRouter;
 class ScreenGrid;
 class VideoSet;
 
@@ -30,6 +31,8 @@ public:
     // Waits for a snapshot being written; a grid held for it is not played on.
     ~SnapshotSaver() override;
 
+    // Binds the snapshot commands.
+    void Bind(CommandRouter& router);
     void SaveCell(unsigned cell);
     void SaveAll();
 
