@@ -1,17 +1,11 @@
 #include "TViewerMainF.h"
 
-#include "CellControls.h"
-#include "ChannelOffsets.h"
 #include "CommandRouter.h"
 #include "DisplayImageFolder.h"
-#include "GoToDialog.h"
-#include "GridReview.h"
 #include "HelpSystem.h"
 #include "LocalFileName.h"
 #include "LogSafeText.h"
 #include "Logger.h"
-#include "MarkControls.h"
-#include "MediaTimeText.h"
 #include "NativeName.h"
 #include "OnScreenMessage.h"
 #include "ProbeVideoEdit.h"
@@ -19,16 +13,16 @@
 #include "ResourceImages.h"
 #include "ScreenGrid.h"
 #include "SetLoader.h"
-#include "SetMemory.h"
-#include "SnapshotSaver.h"
+#include "SetSession.h"
 #include "StartUp.h"
 #include "StripLayout.h"
 #include "TPNGComponent.h"
 #include "TPlayerDisplay.h"
 #include "TQrPNGButton.h"
 #include "TessarlineApplication.h"
-#include "TimeEntry.h"
+#include "TransportControls.h"
 #include "VideoSet.h"
+#include "WholeSeconds.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,9 +34,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 #include <filesystem>
-#include <limits>
 
 TViewerMainF* ViewerMainF = nullptr;
 std::string AppTitle;
@@ -59,9 +51,6 @@ constexpr int kHelpContext = 101;
 constexpr int kStartupDelay_ms = 10;
 constexpr int kDisplayInterval_ms = 200;
 constexpr double kJump_s = 30.0;
-constexpr double kShortJump_s = 5.0;
-// How long the offer to go back to the last position stays on screen.
-constexpr int kOfferShown_ms = 6000;
 // The display's button codes.
 constexpr int kJumpBackCode = 0;
 constexpr int kPlayPauseCode = 1;
@@ -99,14 +88,6 @@ QString NoSpaceMessage(const QString& name, const LoadShortfall& shortfall) {
         .arg(name)
         .arg(needed_mb)
         .arg(free_mb);
-}
-
-// Seconds for the display: the fraction dropped, toward zero; what no int holds becomes 0.
-int WholeSeconds(double seconds) {
-    const double whole = std::trunc(seconds);
-    if (!(std::abs(whole) <= std::numeric_limits<int>::max()))
-        return 0;
-    return static_cast<int>(whole);
 }
 
 } // namespace
@@ -217,54 +198,8 @@ void TViewerMainF::BindCommands() {
                  [this](const auto&) { DisplayMovePlayPos(PlayerDisplay, 0); });
     Router->Bind(KeyAction::Open, [this](const auto&) { OpenBtnClick2(); });
     Router->Bind(KeyAction::Help, [](const auto&) { HelpSystem::ShowTopic(kHelpContext); });
-    Router->Bind(KeyAction::ShortJumpBack, [this](const auto&) { ShortJump(-kShortJump_s); });
-    Router->Bind(KeyAction::ShortJumpForward, [this](const auto&) { ShortJump(kShortJump_s); });
-    Router->Bind(KeyAction::GoToTime, [this](const auto&) { GoToTime(); });
-    Router->Bind(KeyAction::StepBack, [this](const auto& call) { StepFrames(-1, call.repeat); });
-    Router->Bind(KeyAction::StepForward, [this](const auto& call) { StepFrames(1, call.repeat); });
-    Router->BindRelease(KeyAction::StepBack, [this] { LogHeldSteps(); });
-    Router->BindRelease(KeyAction::StepForward, [this] { LogHeldSteps(); });
-    Router->Bind(KeyAction::SlowDown, [this](const auto&) { ShowSpeed(Review->ChangeSpeed(-1)); });
-    Router->Bind(KeyAction::SpeedUp, [this](const auto&) { ShowSpeed(Review->ChangeSpeed(1)); });
-    Router->Bind(KeyAction::NormalSpeed, [this](const auto&) { ShowSpeed(Review->ResetSpeed()); });
-    Router->Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
-    Router->Bind(KeyAction::ForgetSet, [this](const auto&) { ForgetSet(); });
-    Cells->Bind(*Router);
-    Snapshots->Bind(*Router);
-    Offsets->Bind(*Router);
-    Marks->Bind(*Router);
-}
-
-void TViewerMainF::OffsetsChanged() {
-    PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
-    Memory->Keep();
-}
-
-void TViewerMainF::GoToLastViewed() {
-    if (!TheScreenGrid || !TheScreenGrid->HasCells())
-        return;
-    if (!LastViewed_s) {
-        Message->Show("No last position remembered for this set");
-        return;
-    }
-    const QString where = MediaTimeText::Clock(*LastViewed_s);
-    LogText(("Go to last viewed " + where).toStdString());
-    TheScreenGrid->SetPlayPos(*LastViewed_s);
-    Message->Show("Back to " + where);
-}
-
-void TViewerMainF::ForgetSet() {
-    if (!Memory || !Memory->Remembering()) {
-        Message->Show("Nothing is remembered of this set");
-        return;
-    }
-    const QString error = Memory->Forget();
-    if (!error.isEmpty()) {
-        Message->Show(error);
-        return;
-    }
-    LastViewed_s.reset();
-    Message->Show("This set's remembered state is forgotten");
+    Transport->Bind(*Router);
+    Session->Bind(*Router);
 }
 
 void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
@@ -292,35 +227,20 @@ void TViewerMainF::AssembleScreenGrid() {
     TheScreenGrid->SetParentPanel(MainPanel);
     TheScreenGrid->CreateCells();
     TheScreenGrid->Render();
-    Review = std::make_unique<GridReview>(*TheScreenGrid);
-    Snapshots = std::make_unique<SnapshotSaver>(
-        *TheScreenGrid, *TheVideoSet, [this] { return ShownSetFile; },
-        [this](const QString& text) { Message->Show(text); });
-    Cells = std::make_unique<CellControls>(*TheScreenGrid, *Message);
-    Memory = std::make_unique<SetMemory>(
-        *TheScreenGrid, *TheVideoSet, [this](unsigned cell) { return Cells->VideoOf(cell); },
-        QFile::decodeName(DataFolder.c_str()));
-    Offsets = std::make_unique<ChannelOffsets>(
-        *TheScreenGrid, *TheVideoSet, *Message, [this] { OffsetsChanged(); }, *this);
-    Marks = std::make_unique<MarkControls>(
-        *TheScreenGrid, *TheVideoSet, *Memory, *Message, *PlayerDisplay,
-        [this] { return ShownSetFile; }, *this);
+    Session = std::make_unique<SetSession>(*TheScreenGrid, *TheVideoSet, *Message, *PlayerDisplay,
+                                           *this, QFile::decodeName(DataFolder.c_str()));
+    Transport = std::make_unique<TransportControls>(*TheScreenGrid, *Message, *this);
     Router = std::make_unique<CommandRouter>(*this, *TheScreenGrid);
     BindCommands();
 }
 
 void TViewerMainF::FormDestroy() {
-    // What the set on show stands at is remembered while the grid still shows it.
-    if (Memory)
-        Memory->Keep(true);
+    if (Session)
+        Session->Closing();
     // The grid first: its players hold the set's files open, and it clears the set.
     Router.reset();
-    Marks.reset();
-    Offsets.reset();
-    Memory.reset();
-    Cells.reset();
-    Snapshots.reset();
-    Review.reset();
+    Transport.reset();
+    Session.reset();
     TheScreenGrid.reset();
     TheVideoSet.reset();
     LogMessage("Application closed");
@@ -351,12 +271,9 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
         ShowError("File does not exist");
         return false;
     }
-    Offsets->StopAligning();
-    Memory->Keep(true);
-    LastViewed_s.reset();
+    Session->Leaving();
     TheScreenGrid->Clear();
     TheScreenGrid->Render();
-    Marks->ShowTicks();
     const SetLoader::Outcome outcome =
         Loader->Run(*TheVideoSet, file_name, ExtractFileName(file_name));
     // A load that raised may have left part of a set; a cancelled one may have finished anyway.
@@ -395,16 +312,12 @@ bool TViewerMainF::OpenFile(const std::string& file_name) {
 }
 
 bool TViewerMainF::AfterOpen(const std::string& file_name) {
-    ShownSetFile = NativeName::Decode(file_name);
     const QString caption = ExtractFileName(file_name) + " - " + QString::fromStdString(AppTitle);
     setWindowTitle(caption);
     if (TessarlineApplication* app = Application())
         app->SetTitle(caption);
     const RenderResult rendered = TheScreenGrid->Render();
-    if (rendered == RenderResult::Done) {
-        LastViewed_s = Memory->Recall(ShownSetFile);
-        Marks->ShowTicks();
-    }
+    Session->Shown(NativeName::Decode(file_name), rendered == RenderResult::Done);
     // A set longer than what is shown still gives the strip its length for the time text and
     // the bar; playback does not start.
     PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
@@ -413,10 +326,7 @@ bool TViewerMainF::AfterOpen(const std::string& file_name) {
         return false;
     }
     TheScreenGrid->Play();
-    if (LastViewed_s)
-        Message->Show(QString("Last viewed at %1 \u2014 R to go there")
-                          .arg(FormatPlayTime(WholeSeconds(*LastViewed_s))),
-                      kOfferShown_ms);
+    Session->Offer();
     return true;
 }
 
@@ -427,8 +337,8 @@ void TViewerMainF::DispTimerTimer() {
     PlayerDisplay->SetType(TheScreenGrid->GetDisplayType());
     PlayerDisplay->SetPlayPos(WholeSeconds(TheScreenGrid->GetPlayPos()));
     PlayerDisplay->EndUpdate();
-    if (Memory)
-        Memory->Tick(kDisplayInterval_ms);
+    if (Session)
+        Session->Tick(kDisplayInterval_ms);
 }
 
 void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
@@ -454,87 +364,16 @@ void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
 }
 
 double TViewerMainF::SkipSeconds(double jump_s) {
-    if (!TheScreenGrid)
-        return 0.0;
-    double target = TheScreenGrid->GetPlayPos() + jump_s;
-    if (!(target >= 0.0)) // also when it is not a number
-        target = 0.0;
-    if (!(TheScreenGrid->GetDuration() > target))
-        target = TheScreenGrid->GetDuration();
-    TheScreenGrid->SetPlayPos(target);
-    return target;
-}
-
-void TViewerMainF::ShortJump(double jump_s) {
-    // Unlike the strip's 30-second jumps, which do what its buttons do, nothing to say without
-    // a set.
-    if (!TheScreenGrid || TheScreenGrid->GetCells().empty())
-        return;
-    const double target = SkipSeconds(jump_s);
-    Message->Show(QString("%1%2 s \u2192 %3")
-                      .arg(jump_s < 0 ? QString("\u2212") : QString("+"))
-                      .arg(std::abs(jump_s))
-                      .arg(TimeEntry::Format(target, false)));
-}
-
-void TViewerMainF::GoToTime() {
-    if (!TheScreenGrid || TheScreenGrid->GetCells().empty())
-        return;
-    // Frame numbers count from the main cell's first picture, where it lies on the grid's clock.
-    GoToDialog dialog(TheScreenGrid->GetDuration(), TheScreenGrid->GetMainFrameRate(),
-                      TheScreenGrid->GetGridOffsets().start(TheScreenGrid->GetMainIndex()) +
-                          TheScreenGrid->GetMainFirstPicture(),
-                      this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.Seconds() || !TheScreenGrid)
-        return;
-    const QString text = "Go to " + TimeEntry::Format(*dialog.Seconds());
-    LogText(text.toStdString());
-    TheScreenGrid->SetPlayPos(*dialog.Seconds());
-    Message->Show(text);
-}
-
-void TViewerMainF::ShowSpeed(std::optional<double> speed) {
-    if (!speed)
-        return;
-    // The sound keeps its pitch from a quarter to four times normal speed and is off beyond.
-    const bool heard = *speed >= 0.25 && *speed <= 4.0;
-    Message->Show(
-        QString("Speed %1\u00d7%2")
-            .arg(QString::number(*speed), heard ? QString() : QString(" \u00b7 no sound")));
-}
-
-void TViewerMainF::LogHeldSteps() {
-    if (HeldSteps == 0)
-        return;
-    LogMessage("Held step: %d more frames %s", HeldSteps, LastHeldStep.toStdString().c_str());
-    HeldSteps = 0;
-}
-
-void TViewerMainF::StepFrames(int frames, bool repeat) {
-    if (!Review)
-        return;
-    const std::optional<GridReview::Step> step = Review->StepFrames(frames, repeat);
-    if (!step)
-        return;
-    const QString where = TimeEntry::Format(step->position_s);
-    // A held key writes one line for its repeats once it is let go: the log is small.
-    if (repeat) {
-        ++HeldSteps;
-        LastHeldStep = QString("%1 to %2, frame %3")
-                           .arg(frames < 0 ? "back" : "forward", where)
-                           .arg(step->frame);
-    } else {
-        LogHeldSteps();
-        LogMessage("Step to %s, frame %ld", where.toStdString().c_str(), step->frame);
-    }
-    Message->Show(QString("%1 %2 \u00b7 frame %3")
-                      .arg(frames < 0 ? QString("\u25c0") : QString("\u25b6"), where)
-                      .arg(step->frame));
+    return TheScreenGrid ? Transport->SkipSeconds(jump_s) : 0.0;
 }
 
 void TViewerMainF::DisplayMovePlayPos(TPlayerDisplay*, int seconds) {
     if (TheScreenGrid)
         TheScreenGrid->SetPlayPos(seconds);
+}
+
+SetMemory* TViewerMainF::GetSetMemory() const {
+    return Session ? Session->Memory() : nullptr;
 }
 
 void TViewerMainF::ShowError(const QString& message) {

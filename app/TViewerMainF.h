@@ -9,20 +9,17 @@
 #include <string>
 #include <vector>
 
-class CellControls;
-class ChannelOffsets;
 class CommandRouter;
-class GridReview;
-class MarkControls;
 class OnScreenMessage;
 class QTimer;
 class ScreenGrid;
 class SetLoader;
 class SetMemory;
-class SnapshotSaver;
+class SetSession;
 class TPNGComponent;
 class TPlayerDisplay;
 class TQrPNGButton;
+class TransportControls;
 class VideoEdit;
 class VideoSet;
 
@@ -40,9 +37,7 @@ public:
     TPlayerDisplay* GetPlayerDisplay() const { return PlayerDisplay; }
     SetLoader* GetLoader() const { return Loader; }
     OnScreenMessage* GetOnScreenMessage() const { return Message; }
-    CellControls* GetCellControls() const { return Cells.get(); }
-    SnapshotSaver* GetSnapshotSaver() const { return Snapshots.get(); }
-    SetMemory* GetSetMemory() const { return Memory.get(); }
+    SetMemory* GetSetMemory() const;
     const CommandRouter* GetCommandRouter() const { return Router.get(); }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
@@ -77,20 +72,6 @@ private:
     double SkipSeconds(double jump_s);
     // What the keys and the cell menu do.
     void BindCommands();
-    // Steps every cell by a frame and says where on screen.
-    void StepFrames(int frames, bool repeat);
-    // Says the speed the grid was set to; nothing when it did not change.
-    void ShowSpeed(std::optional<double> speed);
-    // The repeats of a held step key, in one line.
-    void LogHeldSteps();
-    // A jump that says on screen where it went; the strip's 30 second jumps say nothing.
-    void ShortJump(double jump_s);
-    // Asks for a time and puts every cell there.
-    void GoToTime();
-    // The channels' offsets changed: the strip's length follows, and the set remembers them.
-    void OffsetsChanged();
-    void GoToLastViewed();
-    void ForgetSet();
     void DisplayButtonClick(TPlayerDisplay* sender, int code);
     void DisplayMovePlayPos(TPlayerDisplay* sender, int seconds);
 
@@ -106,18 +87,10 @@ private:
     TQrPNGButton* SettingsBtn = nullptr; // never shown
     QTimer* DispTimer = nullptr;
     QTimer* StartupTimer = nullptr;
-    OnScreenMessage* Message = nullptr;       // over the video panel
-    std::unique_ptr<GridReview> Review;       // steps of the grid
-    std::unique_ptr<CellControls> Cells;      // enlarging, zoom, sound and labels of single cells
-    std::unique_ptr<SnapshotSaver> Snapshots; // the S and Ctrl+S keys
-    std::unique_ptr<SetMemory> Memory;        // what is remembered of the set on show
-    std::unique_ptr<ChannelOffsets> Offsets;  // the offset keys and boxes
-    std::unique_ptr<MarkControls> Marks;      // the mark keys and box
-    std::unique_ptr<CommandRouter> Router;    // the keys and the cell menu
-    std::optional<double> LastViewed_s;       // offered when the set on show opened
-    QString ShownSetFile;                     // the set on show, as opened
-    int HeldSteps = 0;                        // repeats of a held step key not logged yet
-    QString LastHeldStep;                     // where the last of them went
+    OnScreenMessage* Message = nullptr;           // over the video panel
+    std::unique_ptr<SetSession> Session;          // the set on show and what works on it
+    std::unique_ptr<TransportControls> Transport; // jumps, go to, steps and speed
+    std::unique_ptr<CommandRouter> Router;        // the keys and the cell menu
 
     std::string DataFolder;  // without a trailing separator
     std::string StartupFile; // last non-empty argument; never cleared

@@ -9,8 +9,8 @@
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
+#include "ShownChannels.h"
 #include "TPlayerDisplay.h"
-#include "VideoSet.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -27,10 +27,10 @@ void Log(const QString& text) {
 
 } // namespace
 
-MarkControls::MarkControls(ScreenGrid& grid, const VideoSet& set, SetMemory& memory,
+MarkControls::MarkControls(ScreenGrid& grid, const ShownChannels& channels, SetMemory& memory,
                            OnScreenMessage& message, TPlayerDisplay& display,
                            std::function<QString()> set_file, QWidget& window)
-    : Grid(grid), Set(set), Memory(memory), Message(message), Display(display),
+    : Grid(grid), Channels(channels), Memory(memory), Message(message), Display(display),
       SetFile(std::move(set_file)), Window(window) {}
 
 void MarkControls::Bind(CommandRouter& router) {
@@ -134,11 +134,9 @@ void MarkControls::Export() {
         return;
     }
     std::vector<MarksCsv::Channel> channels;
-    const std::vector<ScreenCell>& cells = Grid.GetCells();
-    for (unsigned cell = 0; cell < cells.size() && cell < Set.Channels.size(); ++cell)
-        channels.push_back({QString::fromStdString(ChannelName(Set.Channels[cell].FileName)),
-                            std::llround(Grid.GetGridOffsets().start(cell) * 1000.0),
-                            Set.Channels[cell].Duration});
+    for (const ShownChannel& channel : Channels.All())
+        channels.push_back(
+            {channel.name, std::llround(channel.start_s * 1000.0), channel.duration_s});
     const QString error = MarksCsv::Save(
         path, marks, channels, [](double seconds) { return MediaTimeText::Clock(seconds); });
     const QString text =

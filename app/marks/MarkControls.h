@@ -12,16 +12,17 @@ class CommandRouter;
 class OnScreenMessage;
 class ScreenGrid;
 class SetMemory;
+class ShownChannels;
 class TPlayerDisplay;
-class VideoSet;
 class QWidget;
 
 class MarkControls : public QObject {
     Q_OBJECT
 public:
     // set_file: the set on show, as opened; window: the boxes' parent.
-    MarkControls(ScreenGrid& grid, const VideoSet& set, SetMemory& memory, OnScreenMessage& message,
-                 TPlayerDisplay& display, std::function<QString()> set_file, QWidget& window);
+    MarkControls(ScreenGrid& grid, const ShownChannels& channels, SetMemory& memory,
+                 OnScreenMessage& message, TPlayerDisplay& display,
+                 std::function<QString()> set_file, QWidget& window);
 
     // Binds the mark commands.
     void Bind(CommandRouter& router);
@@ -40,7 +41,7 @@ private:
     void Export();
 
     ScreenGrid& Grid;
-    const VideoSet& Set;
+    const ShownChannels& Channels;
     SetMemory& Memory;
     OnScreenMessage& Message;
     TPlayerDisplay& Display;

@@ -5,7 +5,7 @@
 #include "Logger.h"
 #include "ScreenGrid.h"
 #include "SetIdentity.h"
-#include "VideoSet.h"
+#include "ShownChannels.h"
 #include "VideoWidget.h"
 
 #include <cmath>
@@ -18,9 +18,9 @@ void Log(const QString& text) {
 
 } // namespace
 
-SetMemory::SetMemory(ScreenGrid& grid, const VideoSet& set,
+SetMemory::SetMemory(ScreenGrid& grid, const ShownChannels& channels,
                      std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder)
-    : Grid(grid), Set(set), VideoOf(std::move(video_of)), Store(data_folder) {}
+    : Grid(grid), Channels(channels), VideoOf(std::move(video_of)), Store(data_folder) {}
 
 std::optional<double> SetMemory::Recall(const QString& set_file) {
     Identity.clear();
@@ -98,15 +98,11 @@ SetState SetMemory::Capture() const {
     if (const std::optional<unsigned> heard = Grid.GetAudibleCell())
         state.audible_cell = static_cast<int>(*heard);
     state.labels_shown = Grid.GetLabelsShown();
-    const std::vector<double> offsets_s = Grid.GetOffsets();
-    const unsigned cells = static_cast<unsigned>(Grid.GetCells().size());
-    for (unsigned cell = 0; cell < cells && cell < Set.Channels.size(); ++cell) {
-        if (cell < offsets_s.size())
-            state.SetOffsetMs(QString::fromStdString(ChannelName(Set.Channels[cell].FileName)),
-                              std::llround(offsets_s[cell] * 1000.0));
-        if (const VideoWidget* video = VideoOf(cell); video && video->zoom() > 1.0)
-            state.zooms[static_cast<int>(cell)] = {video->zoom(), video->zoomCentre().x(),
-                                                   video->zoomCentre().y()};
+    for (const ShownChannel& channel : Channels.All()) {
+        state.SetOffsetMs(channel.name, std::llround(channel.offset_s * 1000.0));
+        if (const VideoWidget* video = VideoOf(channel.cell); video && video->zoom() > 1.0)
+            state.zooms[static_cast<int>(channel.cell)] = {video->zoom(), video->zoomCentre().x(),
+                                                           video->zoomCentre().y()};
     }
     return state;
 }
@@ -114,10 +110,8 @@ SetState SetMemory::Capture() const {
 void SetMemory::Apply(const SetState& state) {
     const unsigned cells = static_cast<unsigned>(Grid.GetCells().size());
     std::vector<double> offsets_s;
-    for (unsigned cell = 0; cell < cells && cell < Set.Channels.size(); ++cell)
-        offsets_s.push_back(static_cast<double>(state.OffsetMs(
-                                QString::fromStdString(ChannelName(Set.Channels[cell].FileName)))) /
-                            1000.0);
+    for (const ShownChannel& channel : Channels.All())
+        offsets_s.push_back(static_cast<double>(state.OffsetMs(channel.name)) / 1000.0);
     Grid.SetOffsets(offsets_s);
     Grid.SetSpeed(GridReview::SpeedAfter(state.speed, 0));
     Grid.SetLabelsShown(state.labels_shown);

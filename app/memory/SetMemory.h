@@ -14,7 +14,7 @@
 #include <optional>
 
 class ScreenGrid;
-class VideoSet;
+class ShownChannels;
 class VideoWidget;
 
 class SetMemory {
@@ -25,8 +25,8 @@ public:
     static constexpr double kOfferFrom_s = 1.0;
 
     // video_of: the picture widget of a cell, none for a cell out of range.
-    SetMemory(ScreenGrid& grid, const VideoSet& set, std::function<VideoWidget*(unsigned)> video_of,
-              const QString& data_folder);
+    SetMemory(ScreenGrid& grid, const ShownChannels& channels,
+              std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder);
 
     // A set was opened from set_file and its cells given out: recognises it and, when something
     // is remembered of it, puts the grid and its cells as they were. Returns the last position
@@ -53,7 +53,7 @@ private:
     void Apply(const SetState& state);
 
     ScreenGrid& Grid;
-    const VideoSet& Set;
+    const ShownChannels& Channels;
     std::function<VideoWidget*(unsigned)> VideoOf;
     SetStateStore Store;
     QString Identity;     // the shown set's; empty while none is remembered

@@ -8,10 +8,8 @@
 #include "NativeName.h"
 #include "ScreenGrid.h"
 #include "SnapshotGrid.h"
-#include "VideoSet.h"
 
 #include <QDir>
-#include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 #include <utility>
@@ -19,14 +17,17 @@
 SnapshotSaver::SnapshotSaver(ScreenGrid& grid, const VideoSet& set,
                              std::function<QString()> set_file,
                              std::function<void(const QString&)> say, SnapshotWriter writer)
-    : Grid(grid), Set(set), SetFile(std::move(set_file)), Say(std::move(say)),
-      Writer(std::move(writer)) {
+    : Grid(grid), Channels(grid, set), SetFile(std::move(set_file)), Say(std::move(say)),
+      Writer(std::move(writer)),
+      Written(*this, [this](std::vector<SnapshotWriter::Result> written) {
+          for (const SnapshotWriter::Result& result : written)
+              Report(result);
+      }) {
     Writing.setMaxThreadCount(1);
 }
 
 SnapshotSaver::~SnapshotSaver() {
     Writing.waitForDone();
-    const std::lock_guard lock(WrittenMutex);
     for (CellPictures::Hold& hold : Holds)
         hold.dismiss();
 }
@@ -76,16 +77,16 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
     for (CellPictures::Picture& picture : taken) {
         if (picture.cell >= tiles.size())
             tiles.resize(picture.cell + 1);
-        if (picture.image.isNull() || picture.cell >= Set.Channels.size())
+        const std::optional<ShownChannel> channel = Channels.Of(picture.cell);
+        if (picture.image.isNull() || !channel)
             continue;
-        const VideoChannel& channel = Set.Channels[picture.cell];
         tiles[picture.cell] = picture.image;
         snapshot.channels.push_back(
-            {std::move(picture.image), QString::fromStdString(ChannelName(channel.FileName)),
-             NativeName::Decode(channel.Source), picture.position_s,
-             channel.FrameRate_hz > 0.0
-                 ? stepping::frameAt(picture.position_s, channel.FrameRate_hz,
-                                     channel.FirstPicture_s)
+            {std::move(picture.image), channel->name, NativeName::Decode(channel->source),
+             picture.position_s,
+             channel->frame_rate_hz > 0.0
+                 ? stepping::frameAt(picture.position_s, channel->frame_rate_hz,
+                                     channel->first_picture_s)
                  : -1});
     }
     if (whole)
@@ -93,24 +94,7 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
     // Encoding a few dozen large pictures takes a while: not on the UI thread, and with the grid
     // held so that its players do not compete for the processor.
     Holds.push_back(std::move(hold));
-    Writing.start([this, snapshot = std::move(snapshot)] {
-        SnapshotWriter::Result result = Writer.Save(snapshot);
-        // Posted under the lock the destructor takes once the pool is done: the post is then
-        // seen finished before the saver goes (the pool's own join is invisible to sanitizers).
-        std::lock_guard lock(WrittenMutex);
-        Written.push_back(std::move(result));
-        QMetaObject::invokeMethod(this, "ReportWritten", Qt::QueuedConnection);
-    });
-}
-
-void SnapshotSaver::ReportWritten() {
-    std::vector<SnapshotWriter::Result> written;
-    {
-        std::lock_guard lock(WrittenMutex);
-        written.swap(Written);
-    }
-    for (const SnapshotWriter::Result& result : written)
-        Report(result);
+    Writing.start([this, snapshot = std::move(snapshot)] { Written.Post(Writer.Save(snapshot)); });
 }
 
 void SnapshotSaver::Report(const SnapshotWriter::Result& result) {

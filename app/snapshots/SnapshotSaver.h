@@ -7,13 +7,14 @@
 #pragma once
 
 #include "CellPictures.h"
+#include "ShownChannels.h"
 #include "SnapshotWriter.h"
+#include "UiMailbox.h"
 
 #include <QObject>
 #include <QThreadPool>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -46,17 +47,14 @@ private:
     void Write(const QString& set_file, unsigned columns, bool whole, double instant_s,
                std::vector<CellPictures::Picture> taken, CellPictures::Hold hold);
     void Report(const SnapshotWriter::Result& result);
-    // UI thread: reports the snapshots the writing thread finished.
-    Q_INVOKABLE void ReportWritten();
 
     ScreenGrid& Grid;
-    const VideoSet& Set;
+    const ShownChannels Channels;
     std::function<QString()> SetFile;
     std::function<void(const QString&)> Say;
     const SnapshotWriter Writer;
     QThreadPool Writing; // one thread: snapshots are written one after the other
     // The holds of the snapshots being written, in the order they are written and reported.
     std::deque<CellPictures::Hold> Holds;
-    std::mutex WrittenMutex;
-    std::vector<SnapshotWriter::Result> Written; // guarded by WrittenMutex; filled when written
+    UiMailbox<SnapshotWriter::Result> Written; // the snapshots the writing thread finished
 };

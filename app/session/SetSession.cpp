@@ -1,0 +1,118 @@
+#include "SetSession.h"
+
+#include "AlignBySound.h"
+#include "CellControls.h"
+#include "ChannelOffsets.h"
+#include "CommandRouter.h"
+#include "Logger.h"
+#include "MarkControls.h"
+#include "MediaTimeText.h"
+#include "OnScreenMessage.h"
+#include "ScreenGrid.h"
+#include "SetMemory.h"
+#include "SnapshotSaver.h"
+#include "TPlayerDisplay.h"
+#include "WholeSeconds.h"
+
+namespace {
+
+// How long the offer to go back to the last position stays on screen.
+constexpr int kOfferShown_ms = 6000;
+
+} // namespace
+
+SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& message,
+                       TPlayerDisplay& display, QWidget& window, const QString& data_folder)
+    : Grid(grid), Message(message), Display(display), OnShow(grid, set) {
+    Cells = std::make_unique<CellControls>(grid, message);
+    Remembered = std::make_unique<SetMemory>(
+        grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder);
+    Snapshots = std::make_unique<SnapshotSaver>(
+        grid, set, [this] { return SetFile; }, [this](const QString& text) { Message.Show(text); });
+    Offsets = std::make_unique<ChannelOffsets>(grid, OnShow, message, window);
+    QObject::connect(Offsets.get(), &ChannelOffsets::Changed, [this] { OffsetsChanged(); });
+    Aligning = std::make_unique<AlignBySound>(grid, OnShow, *Offsets, message, window);
+    Marks = std::make_unique<MarkControls>(
+        grid, OnShow, *Remembered, message, display, [this] { return SetFile; }, window);
+}
+
+SetSession::~SetSession() {
+    Marks.reset();
+    Aligning.reset();
+    Offsets.reset();
+    Snapshots.reset();
+    Remembered.reset();
+    Cells.reset();
+}
+
+void SetSession::Bind(CommandRouter& router) {
+    Cells->Bind(router);
+    Snapshots->Bind(router);
+    Offsets->Bind(router);
+    Aligning->Bind(router);
+    Marks->Bind(router);
+    router.Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
+    router.Bind(KeyAction::ForgetSet, [this](const auto&) { Forget(); });
+}
+
+void SetSession::Leaving() {
+    Aligning->Stop();
+    Remembered->Keep(true);
+    LastViewed_s.reset();
+    Marks->ShowTicks();
+}
+
+void SetSession::Shown(const QString& set_file, bool laid_out) {
+    SetFile = set_file;
+    if (!laid_out)
+        return;
+    LastViewed_s = Remembered->Recall(SetFile);
+    Marks->ShowTicks();
+}
+
+void SetSession::Tick(int elapsed_ms) {
+    Remembered->Tick(elapsed_ms);
+}
+
+void SetSession::Closing() {
+    Remembered->Keep(true);
+}
+
+void SetSession::Offer() {
+    if (LastViewed_s)
+        Message.Show(QString("Last viewed at %1 \u2014 R to go there")
+                         .arg(FormatPlayTime(WholeSeconds(*LastViewed_s))),
+                     kOfferShown_ms);
+}
+
+void SetSession::GoToLastViewed() {
+    if (!Grid.HasCells())
+        return;
+    if (!LastViewed_s) {
+        Message.Show("No last position remembered for this set");
+        return;
+    }
+    const QString where = MediaTimeText::Clock(*LastViewed_s);
+    LogText(("Go to last viewed " + where).toStdString());
+    Grid.SetPlayPos(*LastViewed_s);
+    Message.Show("Back to " + where);
+}
+
+void SetSession::Forget() {
+    if (!Remembered->Remembering()) {
+        Message.Show("Nothing is remembered of this set");
+        return;
+    }
+    const QString error = Remembered->Forget();
+    if (!error.isEmpty()) {
+        Message.Show(error);
+        return;
+    }
+    LastViewed_s.reset();
+    Message.Show("This set's remembered state is forgotten");
+}
+
+void SetSession::OffsetsChanged() {
+    Display.SetDuration(WholeSeconds(Grid.GetDuration()));
+    Remembered->Keep();
+}

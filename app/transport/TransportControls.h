@@ -1,0 +1,44 @@
+// What the transport keys do beyond the strip's buttons: short jumps, going to a typed time or
+// frame, frame steps (a held key's repeats logged in one line when it is let go) and the grid's
+// speed, each said on screen. UI thread only (not thread-safe).
+#pragma once
+
+#include "GridReview.h"
+
+#include <QString>
+#include <optional>
+
+class CommandRouter;
+class OnScreenMessage;
+class QWidget;
+class ScreenGrid;
+
+class TransportControls {
+public:
+    // window: the go-to box's parent.
+    TransportControls(ScreenGrid& grid, OnScreenMessage& message, QWidget& window);
+
+    // Binds the transport commands.
+    void Bind(CommandRouter& router);
+    // Jumps by jump_s within the set; returns where it went.
+    double SkipSeconds(double jump_s);
+
+private:
+    // A jump that says on screen where it went.
+    void ShortJump(double jump_s);
+    // Asks for a time and puts every cell there.
+    void GoToTime();
+    // Steps every cell by a frame and says where on screen.
+    void StepFrames(int frames, bool repeat);
+    // The repeats of a held step key, in one line.
+    void LogHeldSteps();
+    // Says the speed the grid was set to; nothing when it did not change.
+    void ShowSpeed(std::optional<double> speed);
+
+    ScreenGrid& Grid;
+    OnScreenMessage& Message;
+    QWidget& Window;
+    GridReview Review;
+    int HeldSteps = 0;    // repeats of a held step key not logged yet
+    QString LastHeldStep; // where the last of them went
+};
