@@ -358,8 +358,12 @@ void MediaPlayer::setSpeed(double rate, MasterClock::TimePoint at) {
     engine_->rateChanged();
 }
 
+bool MediaPlayer::soundPlaysAt(double rate) {
+    return timing::soundPlaysAt(rate);
+}
+
 bool MediaPlayer::soundWanted() const {
-    return !mute_ && timing::soundPlaysAt(speed_);
+    return !mute_ && soundPlaysAt(speed_);
 }
 
 void MediaPlayer::updateAudioOutput() {

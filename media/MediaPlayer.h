@@ -90,9 +90,11 @@ public:
     double speed() const { return speed_; }
     // From the master-clock instant `at` on, plays `rate` times as fast, from the position
     // reached then: players given one instant stay in step. Also while paused or opening. The
-    // sound keeps its pitch where it plays at that speed (timing::soundPlaysAt) and is not
-    // decoded at all at other speeds.
+    // sound keeps its pitch where it plays at that speed (soundPlaysAt) and is not decoded at all
+    // at other speeds.
     void setSpeed(double rate, MasterClock::TimePoint at);
+    // Whether sound is heard at `rate` times normal speed.
+    static bool soundPlaysAt(double rate);
 
     PlayState playState() const { return state_; }
 

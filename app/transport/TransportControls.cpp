@@ -3,10 +3,10 @@
 #include "CommandRouter.h"
 #include "GoToDialog.h"
 #include "Logger.h"
+#include "MediaPlayer.h"
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
 #include "TimeEntry.h"
-#include "core/TimingRules.h"
 
 #include <cmath>
 
@@ -73,8 +73,9 @@ void TransportControls::ShowSpeed(std::optional<double> speed) {
     if (!speed)
         return;
     Message.Show(QString("Speed %1\u00d7%2")
-                     .arg(QString::number(*speed),
-                          timing::soundPlaysAt(*speed) ? QString() : QString(" \u00b7 no sound")));
+                     .arg(QString::number(*speed), MediaPlayer::soundPlaysAt(*speed)
+                                                       ? QString()
+                                                       : QString(" \u00b7 no sound")));
 }
 
 void TransportControls::LogHeldSteps() {
