@@ -84,7 +84,13 @@ std::string Encode(AVCodecContext& encoder, const AVFrame* frame, MuxerOutput& o
     if (rc < 0)
         return "cannot encode: " + ffmpeg::errorText(rc);
     const AVStream* stream = output.context()->streams[0];
+    // A picture lasts one frame: without a duration, MP4's edit list would end at the last
+    // picture's start and players would leave it out.
+    const std::int64_t frame_ticks =
+        std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(encoder.framerate), encoder.time_base));
     while ((rc = avcodec_receive_packet(&encoder, &packet)) >= 0) {
+        if (packet.duration <= 0)
+            packet.duration = frame_ticks;
         av_packet_rescale_ts(&packet, encoder.time_base, stream->time_base);
         packet.stream_index = stream->index;
         if (std::string error = output.write(&packet); !error.empty())
