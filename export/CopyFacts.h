@@ -44,4 +44,11 @@ struct CopyOutcome {
         0; // the errno writing the file failed with, when it did: ENOSPC for a full disk
     bool empty = false; // the range holds no picture of the channel: no file was written
     CopyFacts facts;
+
+    // This outcome failed for why, writing the file with file_error (0: not in writing).
+    CopyOutcome& fail(std::string why, int file_failure) {
+        error = std::move(why);
+        file_error = file_failure;
+        return *this;
+    }
 };

@@ -40,9 +40,7 @@ CopyOutcome NativeCopy::Write(const ExportChannel& channel, double in_s, double 
                               const std::atomic<bool>& cancel, const Progress& progress) {
     CopyOutcome outcome;
     RangeReader reader;
-    if ((outcome.error = reader.open(channel.file, in_s, out_s, cancel)); !outcome.error.empty())
-        return outcome;
-    if ((outcome.empty = reader.empty()))
+    if (!reader.openFor(channel, in_s, out_s, cancel, outcome))
         return outcome;
     AVFormatContext* input = reader.context();
     const ContainerFamily family = ContainerFamily::Of(input->iformat->name, channel.file);
@@ -55,11 +53,7 @@ CopyOutcome NativeCopy::Write(const ExportChannel& channel, double in_s, double 
     facts.file = stem + QString::fromStdString(family.extension);
     facts.container = QString::fromStdString(family.muxer);
     MuxerOutput output;
-    const auto failed = [&](std::string error) {
-        outcome.error = std::move(error);
-        outcome.file_error = output.fileError();
-        return outcome;
-    };
+    const auto failed = [&](std::string error) { return outcome.fail(error, output.fileError()); };
     if (std::string error = output.open(folder, facts.file, family.muxer); !error.empty())
         return failed(error);
     AVFormatContext* out = output.context();

@@ -107,9 +107,7 @@ CopyOutcome ProcessedCopy::Write(const ExportChannel& channel, double in_s, doub
                                  const std::atomic<bool>& cancel, const Progress& progress) {
     CopyOutcome outcome;
     RangeReader reader;
-    if ((outcome.error = reader.open(channel.file, in_s, out_s, cancel)); !outcome.error.empty())
-        return outcome;
-    if ((outcome.empty = reader.empty()))
+    if (!reader.openFor(channel, in_s, out_s, cancel, outcome))
         return outcome;
     const int video = reader.videoStream();
     const AVStream& source = *reader.context()->streams[video];
@@ -127,11 +125,7 @@ CopyOutcome ProcessedCopy::Write(const ExportChannel& channel, double in_s, doub
     facts.codecs = avcodec_get_name(encoder.codec->codec_id);
     facts.options = encoder.options + ", fflags=+bitexact";
     MuxerOutput output;
-    const auto failed = [&](std::string error) {
-        outcome.error = std::move(error);
-        outcome.file_error = output.fileError();
-        return outcome;
-    };
+    const auto failed = [&](std::string error) { return outcome.fail(error, output.fileError()); };
     if (std::string error = output.open(folder, facts.file, "mp4"); !error.empty())
         return failed(error);
     AVStream* stream = avformat_new_stream(output.context(), nullptr);

@@ -103,6 +103,13 @@ std::string RangeReader::open(const std::string& path, double in_s, double out_s
     return {};
 }
 
+bool RangeReader::openFor(const ExportChannel& channel, double in_s, double out_s,
+                          const std::atomic<bool>& cancel, CopyOutcome& outcome) {
+    outcome.error = open(channel.file, in_s, out_s, cancel);
+    outcome.empty = outcome.error.empty() && empty_;
+    return outcome.error.empty() && !empty_;
+}
+
 RangeReader::Search RangeReader::search(bool from_start) {
     pending_.clear();
     key_pts_ = AV_NOPTS_VALUE;

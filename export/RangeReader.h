@@ -5,6 +5,8 @@
 // end of the range. Only reads. Not thread-safe: one thread at a time.
 #pragma once
 
+#include "CopyFacts.h"
+#include "ExportRequest.h"
 #include "FfmpegPtr.h"
 #include "MediaInput.h"
 
@@ -25,6 +27,10 @@ public:
                      const std::atomic<bool>& cancel);
     // The range lies before the channel's first picture or after its last: nothing to copy.
     bool empty() const { return empty_; }
+    // open() for a copy of channel's range: false when there is nothing to copy, with outcome
+    // saying why not or that the range is empty.
+    bool openFor(const ExportChannel& channel, double in_s, double out_s,
+                 const std::atomic<bool>& cancel, CopyOutcome& outcome);
 
     // The next packet, with its kind; false at the end, and on failure with error() saying why.
     bool next(AVPacket* packet, Kind& kind);

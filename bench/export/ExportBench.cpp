@@ -22,6 +22,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 }
 
 namespace {
@@ -123,6 +124,7 @@ void Time(const char* what, const ExportRequest& request, int runs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    av_log_set_level(AV_LOG_ERROR);
     QString folder = QDir::temp().filePath("tessarline-export-bench");
     int runs = 1;
     QStringList only{"cif", "h264", "processed"};

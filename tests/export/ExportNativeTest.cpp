@@ -4,7 +4,6 @@
 #include "ExportFootage.h"
 #include "ExportJob.h"
 #include "ExportTestFiles.h"
-#include "MediaProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,30 +55,16 @@ protected:
         ASSERT_TRUE(QDir().mkpath(dir_.filePath("set")));
         source_ = MakeRecording(dir_.filePath("set"), GetParam().kind, 6.0);
         ASSERT_FALSE(source_.empty());
-        const MediaProbe::Result probe = MediaProbe().Probe(source_);
-        ASSERT_TRUE(probe.ok) << probe.error;
-        first_picture_s_ = probe.first_picture_s;
+        first_picture_s_ = ChannelOf(source_, "cam 1", 0.0).first_picture_s;
     }
 
     ExportRequest Request(const QString& folder) const {
-        ExportRequest request;
-        request.set_file = QString::fromStdString(source_);
-        request.set_name = "evidence";
-        ExportChannel channel;
-        channel.file = source_;
-        channel.name = "cam 1";
-        channel.source = QFileInfo(request.set_file).fileName();
-        channel.offset_s = GetParam().start_s;
-        channel.start_s = GetParam().start_s;
-        channel.frame_rate_hz = kFps;
-        channel.first_picture_s = first_picture_s_;
-        request.channels = {channel};
-        request.in_s = GetParam().in_s;
-        request.out_s = GetParam().out_s;
+        const Case& c = GetParam();
+        ExportRequest request = RequestOf({ChannelOf(source_, "cam 1", c.start_s)},
+                                          QString::fromStdString(source_), c.in_s, c.out_s, folder);
         request.marks = {{GetParam().in_s - 0.5, "before"},
                          {GetParam().in_s + 0.1, "inside"},
                          {GetParam().out_s + 0.5, "after"}};
-        request.folder = folder;
         return request;
     }
 

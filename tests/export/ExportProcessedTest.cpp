@@ -3,7 +3,6 @@
 #include "ExportFootage.h"
 #include "ExportJob.h"
 #include "ExportTestFiles.h"
-#include "MediaProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,29 +34,16 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         source_ = MakeRecording(dir_.path(), GetParam().kind, 5.0);
         ASSERT_FALSE(source_.empty());
-        const MediaProbe::Result probe = MediaProbe().Probe(source_);
-        ASSERT_TRUE(probe.ok) << probe.error;
-        first_picture_s_ = probe.first_picture_s;
+        first_picture_s_ = ChannelOf(source_, "door", 0.0).first_picture_s;
     }
 
     ExportRequest Request(const QString& folder) const {
-        ExportRequest request;
-        request.set_file = QString::fromStdString(source_);
-        request.set_name = "evidence";
-        ExportChannel channel;
-        channel.file = source_;
-        channel.name = "door";
-        channel.source = QFileInfo(request.set_file).fileName();
-        channel.start_s = GetParam().start_s;
-        channel.first_picture_s = first_picture_s_;
-        channel.frame_rate_hz = kFps;
-        request.channels = {channel};
-        request.in_s = GetParam().in_s;
-        request.out_s = GetParam().out_s;
+        const Case& c = GetParam();
+        ExportRequest request = RequestOf({ChannelOf(source_, "door", c.start_s)},
+                                          QString::fromStdString(source_), c.in_s, c.out_s, folder);
         request.native = false;
         request.processed = true;
-        request.burn_in = GetParam().burn_in;
-        request.folder = folder;
+        request.burn_in = c.burn_in;
         return request;
     }
 

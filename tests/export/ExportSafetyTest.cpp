@@ -3,7 +3,7 @@
 // never replaced, and nothing at all after a cancel, a shortage found first or a disk that fills.
 #include "ExportJob.h"
 #include "ExportTestFiles.h"
-#include "MediaProbe.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,29 +34,11 @@ protected:
         set.write("a set's own file: only hashed");
     }
 
-    ExportChannel Channel(const std::string& file, const QString& name, double start_s) const {
-        ExportChannel channel;
-        channel.file = file;
-        channel.name = name;
-        channel.source = QFileInfo(QString::fromStdString(file)).fileName();
-        channel.offset_s = start_s;
-        channel.start_s = start_s;
-        channel.first_picture_s = MediaProbe().Probe(file).first_picture_s;
-        channel.frame_rate_hz = kFps;
-        return channel;
-    }
-
     // Three channels, the last of which starts after the range, two of one name.
     ExportRequest Request(const QString& folder) const {
-        ExportRequest request;
-        request.set_file = dir_.filePath("set/set.zip");
-        request.set_name = "evidence";
-        request.channels = {Channel(wmv_, "cam", 0.0), Channel(mkv_, "cam", 0.4),
-                            Channel(wmv_, "gate: north?", 4.0)};
-        request.in_s = 1.0;
-        request.out_s = 3.0;
-        request.folder = folder;
-        return request;
+        return RequestOf({ChannelOf(wmv_, "cam", 0.0), ChannelOf(mkv_, "cam", 0.4),
+                          ChannelOf(wmv_, "gate: north?", 4.0)},
+                         dir_.filePath("set/set.zip"), 1.0, 3.0, folder);
     }
 
     QTemporaryDir dir_;
@@ -148,7 +130,7 @@ TEST_F(ExportSafety, AFolderLeftByAViewerThatCrashedIsRemoved) {
 
 TEST_F(ExportSafety, AShortageFoundFirstIsSaidWithTheFigures) {
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("disk")));
-    SmallDisk disk(dir_.filePath("disk"), "1m");
+    SmallDisk disk(dir_.filePath("disk"), "size=1m");
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here";
     ExportJob job(Request(dir_.filePath("disk/out/range")));
@@ -164,7 +146,7 @@ TEST_F(ExportSafety, AShortageFoundFirstIsSaidWithTheFigures) {
 
 TEST_F(ExportSafety, ADiskThatFillsWhileWritingLeavesNothing) {
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("disk")));
-    SmallDisk disk(dir_.filePath("disk"), "16m");
+    SmallDisk disk(dir_.filePath("disk"), "size=16m");
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here";
     // Another program fills the disk as soon as the export has started.

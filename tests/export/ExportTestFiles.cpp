@@ -1,14 +1,15 @@
 #include "ExportTestFiles.h"
 
 #include "ExportFootage.h"
+#include "MediaProbe.h"
 #include "WmvFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 namespace exporttest {
 
@@ -54,6 +55,32 @@ std::string MakeRecording(const QString& folder, Kind kind, double duration_s) {
     return error.empty() ? path : std::string();
 }
 
+ExportChannel ChannelOf(const std::string& file, const QString& name, double start_s) {
+    const MediaProbe::Result probe = MediaProbe().Probe(file);
+    EXPECT_TRUE(probe.ok) << probe.error;
+    ExportChannel channel;
+    channel.file = file;
+    channel.name = name;
+    channel.source = QFileInfo(QFile::decodeName(file.c_str())).fileName();
+    channel.offset_s = start_s;
+    channel.start_s = start_s;
+    channel.first_picture_s = probe.first_picture_s;
+    channel.frame_rate_hz = probe.frame_rate_hz;
+    return channel;
+}
+
+ExportRequest RequestOf(std::vector<ExportChannel> channels, const QString& set_file, double in_s,
+                        double out_s, const QString& folder) {
+    ExportRequest request;
+    request.set_file = set_file;
+    request.set_name = "evidence";
+    request.channels = std::move(channels);
+    request.in_s = in_s;
+    request.out_s = out_s;
+    request.folder = folder;
+    return request;
+}
+
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -71,16 +98,6 @@ QString Sha256Of(const QString& path) {
 QStringList EntriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
-}
-
-SmallDisk::SmallDisk(const QString& path, const char* size) : path_(QFile::encodeName(path)) {
-    const std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, options.c_str()) == 0;
-}
-
-SmallDisk::~SmallDisk() {
-    if (mounted_)
-        ::umount2(path_.constData(), MNT_DETACH);
 }
 
 } // namespace exporttest

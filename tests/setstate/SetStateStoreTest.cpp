@@ -5,6 +5,7 @@
 #include "QtPrinters.h"
 #include "SetIdentity.h"
 #include "SetStateSamples.h"
+#include "SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,27 +49,6 @@ public:
 
 private:
     QString path_;
-    bool mounted_ = false;
-};
-
-// A small tmpfs of its own mounted over path for the object's life; mounted() tells whether it
-// could be (it takes root, or the right to mount).
-class SmallDisk {
-public:
-    SmallDisk(const QString& path, const char* size) : path_(QFile::encodeName(path)) {
-        mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, size) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(path_.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-
-private:
-    QByteArray path_;
     bool mounted_ = false;
 };
 
