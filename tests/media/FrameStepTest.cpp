@@ -24,16 +24,6 @@ fixture::WmvSpec stepSpec(int fps, double duration_s, int keyframe_interval_fram
     return spec;
 }
 
-// Steps to position_s and waits for the step's picture; its frame index, -1 when none came.
-int stepTo(SteppedEngine& t, double position_s) {
-    t.timeline->moveTo(position_s, t.clock->now());
-    const int serial = t.engine.step(position_s);
-    t.engine.timelineChanged();
-    if (!waitFor([&] { return t.shown_serial.load() == serial; }))
-        return -1;
-    return t.sink.frameIndex();
-}
-
 double frameStart(int frame, int fps) {
     return frame / static_cast<double>(fps);
 }
@@ -53,7 +43,7 @@ TEST(FrameStep, EveryStepLandsOnItsPicture) {
     const std::vector<int> frames = {50, 49, 48, 47, 48, 49, 50, 51, 52, 51, 50, 49,
                                      2,  1,  0,  1,  0,  98, 99, 98, 99, 25, 24, 26};
     for (const int frame : frames)
-        EXPECT_EQ(stepTo(t, frameStart(frame, spec.fps)), frame) << "step to frame " << frame;
+        EXPECT_EQ(t.stepTo(frameStart(frame, spec.fps)), frame) << "step to frame " << frame;
 }
 
 // Holding the step-back key: every picture of a long stretch (a key frame every 4 s) comes in
@@ -70,7 +60,7 @@ TEST(FrameStep, SteppingBackShowsEveryPictureWithoutDecodingFromTheKeyFrameEachT
     const std::int64_t before = t.decoded();
     int steps = 0;
     for (int frame = 179; frame >= 60; --frame, ++steps)
-        ASSERT_EQ(stepTo(t, frameStart(frame, spec.fps)), frame) << "step back to " << frame;
+        ASSERT_EQ(t.stepTo(frameStart(frame, spec.fps)), frame) << "step back to " << frame;
     // Decoding from the key frame for every step would take about 50 frames a step here.
     EXPECT_LT(t.decoded() - before, 4 * steps);
     EXPECT_GT(t.engine.storedBytes(), 0u);
@@ -92,7 +82,7 @@ TEST(FrameStep, AChannelOfAnotherRateShowsItsPictureAtOrBeforeTheInstant) {
     for (const int main_frame : main_frames) {
         const double instant_s = frameStart(main_frame, 25);
         const int expected = static_cast<int>(std::floor(instant_s * spec.fps + 1e-6));
-        EXPECT_EQ(stepTo(t, instant_s), expected) << "at " << instant_s << " s";
+        EXPECT_EQ(t.stepTo(instant_s), expected) << "at " << instant_s << " s";
     }
 }
 

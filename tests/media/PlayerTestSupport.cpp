@@ -16,7 +16,8 @@ QString fixturePath(const std::string& name, const fixture::WmvSpec& spec) {
     static std::map<std::string, QString> written;
     if (auto it = written.find(name); it != written.end())
         return it->second;
-    const QString path = folder().filePath(QString::fromStdString(name) + ".wmv");
+    const QString path =
+        folder().filePath(QString::fromStdString(name) + (spec.b_frames ? ".mkv" : ".wmv"));
     const std::string error = fixture::writeWmv(path.toStdString(), spec);
     if (!error.empty())
         return {};

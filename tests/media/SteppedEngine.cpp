@@ -61,3 +61,17 @@ bool SteppedEngine::step(double seconds) {
         return shown_s <= position_s + 0.005 && shown_s > position_s - 0.04;
     });
 }
+
+int SteppedEngine::startStep(double position_s) {
+    timeline->moveTo(position_s, clock->now());
+    const int serial = engine.step(position_s);
+    engine.timelineChanged();
+    return serial;
+}
+
+int SteppedEngine::stepTo(double position_s) {
+    const int serial = startStep(position_s);
+    if (!testsupport::waitFor([&] { return shown_serial.load() == serial; }))
+        return -1;
+    return sink.frameIndex();
+}

@@ -33,6 +33,11 @@ struct SteppedEngine {
     // Moves the clock on by seconds and waits until the picture at the new position is on show
     // (of a fixture at 25 frames a second); false when it does not come.
     bool step(double seconds);
+    // Steps through frames to position_s, as a paused grid does; the step's serial.
+    int startStep(double position_s);
+    // Likewise, and waits for the step's picture: its frame index (see fixture::writeWmv), -1
+    // when none came.
+    int stepTo(double position_s);
     std::int64_t decoded() const { return engine.statistics().video_frames_decoded; }
 
     std::shared_ptr<ManualClock> clock;
