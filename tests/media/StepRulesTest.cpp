@@ -1,6 +1,8 @@
 // The pure rules of stepping through frames, at their boundaries.
 #include "StepRules.h"
 
+#include "TimingRules.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -120,23 +122,32 @@ TEST_P(NextJobTest, Decides) {
 
 // A store of 100 pictures of 0.04 s: half is 2 s, a quarter 25 pictures.
 const Job kPlay{.kind = Job::Kind::Play, .seek_s = 5.0};
+// A missing picture: decoded alone first, from the key frame before it, then the stretch from
+// widen_from_s on.
+Job missing(double position_s, double widen_from_s) {
+    return Job{.kind = Job::Kind::Fill,
+               .seek_s = position_s,
+               .from_s = position_s - 0.04 + 2 * timing::kSameInstantSeconds,
+               .until_s = position_s + 2 * timing::kSameInstantSeconds,
+               .widen_from_s = widen_from_s};
+}
 const Job kForward{.kind = Job::Kind::Fill, .seek_s = 3.0, .from_s = 3.0, .until_s = kForever};
 const Job kBack{.kind = Job::Kind::Fill, .seek_s = 1.0, .from_s = 1.0, .until_s = 3.0};
 
 INSTANTIATE_TEST_SUITE_P(
     Step, NextJobTest,
     ::testing::Values(
-        JobCase{"missing: decode around it",
+        JobCase{"missing: its picture first, then around it",
                 {.capacity = 100},
                 5.0,
                 kPlay,
-                Job{.kind = Job::Kind::Fill, .seek_s = 3.0, .from_s = 3.0, .until_s = kForever},
+                missing(5.0, 3.0),
                 std::nullopt},
         JobCase{"missing near the start",
                 {.capacity = 100},
                 0.5,
                 std::nullopt,
-                Job{.kind = Job::Kind::Fill, .seek_s = 0.0, .from_s = 0.0, .until_s = kForever},
+                missing(0.5, 0.0),
                 std::nullopt},
         JobCase{
             "missing, but on the way", {.capacity = 100}, 2.0, kBack, std::nullopt, std::nullopt},
@@ -150,19 +161,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {.capacity = 100},
                 2.0,
                 kBack,
-                Job{.kind = Job::Kind::Fill, .seek_s = 0.0, .from_s = 0.0, .until_s = kForever},
+                missing(2.0, 0.0),
                 2.04},
         JobCase{"missing, the job on the way stored all it is to",
                 {.capacity = 100},
                 2.0,
                 kBack,
-                Job{.kind = Job::Kind::Fill, .seek_s = 0.0, .from_s = 0.0, .until_s = kForever},
+                missing(2.0, 0.0),
                 3.0},
         JobCase{"missing, a job elsewhere",
                 {.capacity = 100},
                 0.5,
                 kBack,
-                Job{.kind = Job::Kind::Fill, .seek_s = 0.0, .from_s = 0.0, .until_s = kForever},
+                missing(0.5, 0.0),
                 std::nullopt},
         JobCase{"plenty either way",
                 {true, 3.0, 7.0, 40, 40, 100},

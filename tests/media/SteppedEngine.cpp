@@ -26,7 +26,10 @@ PlaybackEngine::Events SteppedEngine::events() {
     result.opened = [this](const MediaInfo&) { opened = true; };
     result.failed = [](const std::string&) {};
     result.ended = [](int) {};
-    result.position_shown = [this](int serial) { shown_serial = serial; };
+    result.position_shown = [this](int serial) {
+        decoded_when_shown = decoded();
+        shown_serial = serial;
+    };
     result.stocked = [this](int serial) {
         std::lock_guard lock(stocked_mutex);
         stocked.push_back(serial);

@@ -44,6 +44,8 @@ struct SteppedEngine {
     std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
     std::atomic<bool> opened{false};
     std::atomic<int> shown_serial{-1};
+    // Frames the engine had decoded when the latest seek's or step's picture was on show.
+    std::atomic<std::int64_t> decoded_when_shown{-1};
     std::mutex stocked_mutex;
     std::vector<int> stocked; // guarded by stocked_mutex
     RecordingSink sink{QSize(176, 144)};
