@@ -353,9 +353,13 @@ bool VideoDecoder::storedFarEnough() const {
 
 void VideoDecoder::onDrained() {
     if (job_.kind == PlaybackControls::Job::Kind::Fill) {
-        // The last frame lasts to the end of the media.
+        // The last frame lasts to the end of the media, and the job has stored all it can: it
+        // brings no picture a step could wait for any more.
+        constexpr double kEnd_s = std::numeric_limits<double>::infinity();
         if (last_decoded_s_)
-            serve(store_.endAt(*last_decoded_s_, std::numeric_limits<double>::infinity()));
+            serve(store_.endAt(*last_decoded_s_, kEnd_s));
+        serve(store_.passed(job_.from_s, kEnd_s));
+        job_stored_ = !controls_.jobReached(serial_, kEnd_s);
         avcodec_flush_buffers(stream_.codec.get());
         return;
     }

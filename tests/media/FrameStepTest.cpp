@@ -13,17 +13,6 @@ namespace {
 
 using playertest::waitFor;
 
-fixture::WmvSpec stepSpec(int fps, double duration_s, int keyframe_interval_frames) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.fps = fps;
-    spec.duration_s = duration_s;
-    spec.keyframe_interval_frames = keyframe_interval_frames;
-    spec.audio = false; // the pictures then start at 0
-    return spec;
-}
-
 double frameStart(int frame, int fps) {
     return frame / static_cast<double>(fps);
 }
@@ -33,7 +22,7 @@ double frameStart(int frame, int fps) {
 // From a seek's picture, steps back over the key frame before it and forward again, and at the
 // first and the last frame.
 TEST(FrameStep, EveryStepLandsOnItsPicture) {
-    const fixture::WmvSpec spec = stepSpec(25, 4.0, 25);
+    const fixture::WmvSpec spec = playertest::silentQcif(25, 4.0, 25);
     const QString path = playertest::fixturePath("step_both_ways", spec);
     ASSERT_FALSE(path.isEmpty());
     SteppedEngine t(path);
@@ -50,7 +39,7 @@ TEST(FrameStep, EveryStepLandsOnItsPicture) {
 // turn, none skipped, and the frames decoded stay near one per step rather than the dozens a
 // decoding from the key frame for each step would take.
 TEST(FrameStep, SteppingBackShowsEveryPictureWithoutDecodingFromTheKeyFrameEachTime) {
-    const fixture::WmvSpec spec = stepSpec(25, 8.0, 100);
+    const fixture::WmvSpec spec = playertest::silentQcif(25, 8.0, 100);
     const QString path = playertest::fixturePath("step_back_long_stretch", spec);
     ASSERT_FALSE(path.isEmpty());
     SteppedEngine t(path);
@@ -72,7 +61,7 @@ TEST(FrameStep, SteppingBackShowsEveryPictureWithoutDecodingFromTheKeyFrameEachT
 // The step follows the frames of another channel (25 a second); one of 15 a second shows the
 // picture at or before each step's instant.
 TEST(FrameStep, AChannelOfAnotherRateShowsItsPictureAtOrBeforeTheInstant) {
-    const fixture::WmvSpec spec = stepSpec(15, 3.0, 15);
+    const fixture::WmvSpec spec = playertest::silentQcif(15, 3.0, 15);
     const QString path = playertest::fixturePath("step_other_rate", spec);
     ASSERT_FALSE(path.isEmpty());
     SteppedEngine t(path);
@@ -89,7 +78,7 @@ TEST(FrameStep, AChannelOfAnotherRateShowsItsPictureAtOrBeforeTheInstant) {
 // A player played on from a step runs on from the stepped picture: the pictures after it are
 // decoded again rather than the picture standing still while the clock runs.
 TEST(FrameStep, APlayerPlaysOnFromTheSteppedPicture) {
-    const fixture::WmvSpec spec = stepSpec(25, 4.0, 25);
+    const fixture::WmvSpec spec = playertest::silentQcif(25, 4.0, 25);
     const QString path = playertest::fixturePath("step_both_ways", spec);
     ASSERT_FALSE(path.isEmpty());
     playertest::TestPlayer t(QSize(176, 144));

@@ -25,6 +25,17 @@ QString fixturePath(const std::string& name, const fixture::WmvSpec& spec) {
     return path;
 }
 
+fixture::WmvSpec silentQcif(int fps, double duration_s, int keyframe_interval_frames) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.fps = fps;
+    spec.duration_s = duration_s;
+    spec.keyframe_interval_frames = keyframe_interval_frames;
+    spec.audio = false;
+    return spec;
+}
+
 QString scratchFolder() {
     static int count = 0;
     const QString path = folder().filePath(QString("scratch%1").arg(++count));

@@ -65,6 +65,18 @@ bool SteppedEngine::step(double seconds) {
     });
 }
 
+bool SteppedEngine::playAndPause(int from, int to, int fps) {
+    if (!seek(from / static_cast<double>(fps)))
+        return false;
+    run();
+    for (int frame = from + 1; frame <= to; ++frame)
+        if (!step(1.0 / fps))
+            return false;
+    timeline->hold(clock->now());
+    engine.timelineChanged();
+    return true;
+}
+
 int SteppedEngine::startStep(double position_s) {
     timeline->moveTo(position_s, clock->now());
     const int serial = engine.step(position_s);

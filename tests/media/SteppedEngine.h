@@ -33,6 +33,9 @@ struct SteppedEngine {
     // Moves the clock on by seconds and waits until the picture at the new position is on show
     // (of a fixture at 25 frames a second); false when it does not come.
     bool step(double seconds);
+    // Plays from frame `from` to frame `to` (of a channel of fps frames a second) a frame per
+    // step of the clock and holds there, as a user who pauses; false when a picture did not come.
+    bool playAndPause(int from, int to, int fps);
     // Steps through frames to position_s, as a paused grid does; the step's serial.
     int startStep(double position_s);
     // Likewise, and waits for the step's picture: its frame index (see fixture::writeWmv), -1

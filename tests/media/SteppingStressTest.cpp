@@ -39,13 +39,8 @@ constexpr Channel kChannels[] = {
 };
 
 QString channelPath(const Channel& channel) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.fps = channel.fps;
-    spec.duration_s = kDuration_s;
-    spec.keyframe_interval_frames = channel.keyframe_interval_frames;
-    spec.audio = false;
+    fixture::WmvSpec spec =
+        playertest::silentQcif(channel.fps, kDuration_s, channel.keyframe_interval_frames);
     spec.b_frames = channel.b_frames;
     return playertest::fixturePath(channel.name, spec);
 }
