@@ -31,8 +31,7 @@ std::optional<int> PlaybackControls::startJob(std::optional<int> only_from_seria
         std::lock_guard lock(mutex_);
         if (only_from_serial && *only_from_serial != seek_serial_)
             return std::nullopt;
-        serial = ++serials_;
-        seek_serial_ = serial;
+        serial = ++seek_serial_;
         if (job) {
             job_ = *job;
             job_.seek_s = std::max(0.0, job_.seek_s);
@@ -80,7 +79,6 @@ double PlaybackControls::seekTarget(int serial) const {
 }
 
 bool PlaybackControls::jobReached(int serial, double position_s) {
-    bool widened = false;
     {
         std::lock_guard lock(mutex_);
         if (aborted() || serial != job_serial_)
@@ -92,18 +90,10 @@ bool PlaybackControls::jobReached(int serial, double position_s) {
             return true;
         if (stored_before)
             return false;
-        widened = job_.widen_from_s && *job_.widen_from_s < job_.from_s;
-        if (widened) {
-            job_ = Job{.kind = Job::Kind::Fill,
-                       .seek_s = std::max(0.0, *job_.widen_from_s),
-                       .from_s = *job_.widen_from_s};
-            job_serial_ = ++serials_;
-            job_reached_s_.reset();
-        }
         ++reader_changes_;
     }
     reader_changed_.notify_all();
-    return widened;
+    return false;
 }
 
 std::optional<double> PlaybackControls::jobReachedOf(int serial) const {

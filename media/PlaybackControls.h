@@ -29,9 +29,6 @@ public:
         double seek_s = 0.0; // where reading starts (at the key frame before it)
         double from_s = 0.0;
         double until_s = std::numeric_limits<double>::infinity();
-        // A stepping job that brings the one picture wanted first: once it has stored all it
-        // is to, decoding goes on storing from widen_from_s, forwards, under a job of its own.
-        std::optional<double> widen_from_s = std::nullopt;
         bool operator==(const Job&) const = default;
     };
 
@@ -59,10 +56,8 @@ public:
     // Where the job with this serial reads from; 0 when a newer one came since.
     double seekTarget(int serial) const;
     // Video thread: the stepping job with this serial has decoded the picture at position_s.
-    // Once that is at or past the job's end it has stored all it is to: the read thread stops
-    // reading for it, or the job it widens to starts, under a serial of its own that leaves the
-    // step's serial current (the step's picture, stored, stays the one to show). True while the
-    // job goes on or it was widened.
+    // Once that is at or past the job's end it has stored all it is to, and the read thread
+    // stops reading for it. True while the job goes on.
     bool jobReached(int serial, double position_s);
     // Where the job with this serial has decoded to (the start of its latest picture); none
     // before its first picture or when a newer job came.
@@ -132,7 +127,6 @@ private:
     // Guarded by mutex_: bumped on every change the read thread or the stages wait for.
     std::uint64_t reader_changes_ = 0;
     std::uint64_t stage_changes_ = 0;
-    int serials_ = 0;                     // guarded by mutex_: the latest serial given out
     int seek_serial_ = 0;                 // guarded by mutex_
     int job_serial_ = 0;                  // guarded by mutex_: the seek that started job_
     Job job_;                             // guarded by mutex_

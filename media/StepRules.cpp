@@ -58,13 +58,13 @@ std::optional<Job> nextJob(const Coverage& coverage, double position_s, double f
         if (stepping && inRange(*current, position_s) &&
             (!current_reached_s || timing::atOrBefore(*current_reached_s, position_s)))
             return std::nullopt;
-        // Its own picture first, from the key frame before it: only the one frame that covers
-        // it is stored. Then the stretch around it, half the store's worth before it on.
+        // Read from the key frame before the position, not the one before the stretch stored:
+        // that may lie a whole stretch between key frames further back, all decoded before the
+        // picture wanted.
         return Job{.kind = Job::Kind::Fill,
                    .seek_s = position_s,
-                   .from_s = position_s - frame_duration_s + 2 * timing::kSameInstantSeconds,
-                   .until_s = position_s + 2 * timing::kSameInstantSeconds,
-                   .widen_from_s = std::max(0.0, position_s - half_s)};
+                   .from_s = std::max(0.0, position_s - half_s),
+                   .until_s = kForever};
     }
     const std::size_t quarter = capacity / 4;
     if (coverage.before < quarter && coverage.window_start_s > timing::kSameInstantSeconds) {

@@ -231,10 +231,7 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         av_frame_unref(candidate_.get());
         candidate_s_.reset();
         avcodec_flush_buffers(codec);
-        // A stepping job's serial may be newer than the step whose picture it queued (see
-        // PlaybackControls::jobReached); the steps clear what they replace themselves.
-        if (seeking_)
-            frames_.clearBefore(serial_);
+        frames_.clearBefore(serial_);
     }
     if (!item.packet) {
         avcodec_send_packet(codec, nullptr);

@@ -1,6 +1,6 @@
 // Stepping back from a pause, on a store the budget of a large grid keeps small. The first step,
-// with nothing kept yet, decodes its picture first, from the key frame before it and no further
-// back, and shows it before the stretch around it is decoded. Every step shows the frame it
+// with nothing kept yet, decodes from the key frame before its picture and no further back, and
+// shows no other picture before its own. Every step shows the frame it
 // names, past the stretch decoded at the first step, past the key frame, however many steps back:
 // the stepping job that extends the kept pictures backwards is never held back by pictures kept
 // ahead.
@@ -38,7 +38,7 @@ class SteppingBackFar : public testing::TestWithParam<DepthCase> {};
 
 } // namespace
 
-TEST_P(FirstStepBack, DecodesNoMoreThanTheKeyFramesStretchBeforeItAndShowsItsPictureFirst) {
+TEST_P(FirstStepBack, DecodesNoFurtherBackThanTheKeyFrameBeforeIt) {
     const DepthCase c = GetParam();
     const QString path =
         playertest::fixturePath("step_depth", playertest::silentQcif(kFps, 16.0, kKeyFrameEvery));
@@ -57,7 +57,7 @@ TEST_P(FirstStepBack, DecodesNoMoreThanTheKeyFramesStretchBeforeItAndShowsItsPic
     ASSERT_EQ(t.stepTo(frameStart(wanted)), wanted);
     const int key_frame = wanted / kKeyFrameEvery * kKeyFrameEvery;
     // From the key frame to the wanted picture, and the one after it that ends it; a few more
-    // may be decoded for the stretch around it before the picture is on screen.
+    // may be decoded for the stretch after it before the picture is on screen.
     const std::int64_t stretch = wanted - key_frame + 2;
     EXPECT_LE(t.decoded_when_shown.load() - decoded_before, stretch + 8)
         << "decoded from the key frame at " << key_frame;

@@ -1,8 +1,6 @@
 // The pure rules of stepping through frames, at their boundaries.
 #include "StepRules.h"
 
-#include "TimingRules.h"
-
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -122,14 +120,10 @@ TEST_P(NextJobTest, Decides) {
 
 // A store of 100 pictures of 0.04 s: half is 2 s, a quarter 25 pictures.
 const Job kPlay{.kind = Job::Kind::Play, .seek_s = 5.0};
-// A missing picture: decoded alone first, from the key frame before it, then the stretch from
-// widen_from_s on.
-Job missing(double position_s, double widen_from_s) {
-    return Job{.kind = Job::Kind::Fill,
-               .seek_s = position_s,
-               .from_s = position_s - 0.04 + 2 * timing::kSameInstantSeconds,
-               .until_s = position_s + 2 * timing::kSameInstantSeconds,
-               .widen_from_s = widen_from_s};
+// A missing picture: decoded from the key frame before it, stored from store_from_s on.
+Job missing(double position_s, double store_from_s) {
+    return Job{
+        .kind = Job::Kind::Fill, .seek_s = position_s, .from_s = store_from_s, .until_s = kForever};
 }
 const Job kForward{.kind = Job::Kind::Fill, .seek_s = 3.0, .from_s = 3.0, .until_s = kForever};
 const Job kBack{.kind = Job::Kind::Fill, .seek_s = 1.0, .from_s = 1.0, .until_s = 3.0};
@@ -137,7 +131,7 @@ const Job kBack{.kind = Job::Kind::Fill, .seek_s = 1.0, .from_s = 1.0, .until_s 
 INSTANTIATE_TEST_SUITE_P(
     Step, NextJobTest,
     ::testing::Values(
-        JobCase{"missing: its picture first, then around it",
+        JobCase{"missing: decoded from the key frame before it",
                 {.capacity = 100},
                 5.0,
                 kPlay,
