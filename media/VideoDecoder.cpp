@@ -342,7 +342,7 @@ void VideoDecoder::serve(std::optional<PictureStore::Served> served) {
 bool VideoDecoder::storedFarEnough() const {
     if (job_.kind != PlaybackControls::Job::Kind::Fill || serial_ != controls_.currentJobSerial())
         return false;
-    // Only what this job has stored ahead counts: pictures kept from before, ahead of a step
+    // Only pictures up to where this job has got count: those kept from before, ahead of a step
     // that waits for this job, must not hold it back (the step would wait for ever).
     return job_stored_ ||
            (last_decoded_s_ && store_.aheadOfFocus(*last_decoded_s_) >= store_.capacity() / 2);

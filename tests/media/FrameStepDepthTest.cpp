@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <list>
+#include <memory>
 
 namespace {
 
@@ -33,22 +34,36 @@ void PrintTo(const DepthCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FirstStepBack : public testing::TestWithParam<DepthCase> {};
-class SteppingBackFar : public testing::TestWithParam<DepthCase> {};
+// An engine paused on the case's frame after playing a second, its store of the size a grid's
+// worth of cells leaves it: about 80 pictures of 176 x 144, a few seconds, whose stretch decoded
+// around a first step reaches back past the key frame just before the position.
+class PausedOnASmallStore : public testing::TestWithParam<DepthCase> {
+protected:
+    void SetUp() override {
+        const QString path = playertest::fixturePath(
+            "step_depth", playertest::silentQcif(kFps, 16.0, kKeyFrameEvery));
+        ASSERT_FALSE(path.isEmpty());
+        engine_ = std::make_unique<SteppedEngine>(path);
+        SteppedEngine& t = *engine_;
+        ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+        const int paused_at = GetParam().paused_at;
+        ASSERT_TRUE(t.playAndPause(paused_at - kFps, paused_at, kFps));
+        ASSERT_EQ(t.sink.frameIndex(), paused_at);
+        ASSERT_EQ(t.engine.storedBytes(), 0u) << "nothing is kept while playing";
+    }
+
+    const std::list<PictureStore> other_cells_ = std::list<PictureStore>(63);
+    std::unique_ptr<SteppedEngine> engine_;
+};
+
+class FirstStepBack : public PausedOnASmallStore {};
+class SteppingBackFar : public PausedOnASmallStore {};
 
 } // namespace
 
 TEST_P(FirstStepBack, DecodesNoFurtherBackThanTheKeyFrameBeforeIt) {
     const DepthCase c = GetParam();
-    const QString path =
-        playertest::fixturePath("step_depth", playertest::silentQcif(kFps, 16.0, kKeyFrameEvery));
-    ASSERT_FALSE(path.isEmpty());
-    // A grid's worth of cells share the budget: the stretch decoded around a first step reaches
-    // back past the key frame just before the position.
-    const std::list<PictureStore> other_cells(63);
-    SteppedEngine t(path);
-    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
-    ASSERT_TRUE(t.playAndPause(c.paused_at - kFps, c.paused_at, kFps));
+    SteppedEngine& t = *engine_;
     playertest::spin(50);
     const std::int64_t decoded_before = t.decoded();
     const int pictures_before = t.sink.pictures();
@@ -77,19 +92,7 @@ INSTANTIATE_TEST_SUITE_P(FrameStep, FirstStepBack,
 
 TEST_P(SteppingBackFar, EveryStepShowsTheFrameItNames) {
     const DepthCase c = GetParam();
-    const QString path =
-        playertest::fixturePath("step_depth", playertest::silentQcif(kFps, 16.0, kKeyFrameEvery));
-    ASSERT_FALSE(path.isEmpty());
-    // The cells of a grid share the stores' budget: with so many others the engine's store
-    // holds about 80 pictures of 176 x 144, a few seconds.
-    const std::list<PictureStore> other_cells(63);
-    SteppedEngine t(path);
-    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
-    // Paused from play, as a user does before stepping back.
-    ASSERT_TRUE(t.playAndPause(c.paused_at - kFps, c.paused_at, kFps));
-    ASSERT_EQ(t.sink.frameIndex(), c.paused_at);
-    ASSERT_EQ(t.engine.storedBytes(), 0u) << "nothing is kept while playing";
-
+    SteppedEngine& t = *engine_;
     for (int frame = c.paused_at - 1; frame >= c.paused_at - c.steps_back; --frame)
         ASSERT_EQ(t.stepTo(frameStart(frame)), frame)
             << (c.paused_at - frame) << " steps back from frame " << c.paused_at;
