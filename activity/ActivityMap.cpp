@@ -7,8 +7,11 @@
 namespace {
 
 // The change each sensitivity asks for, in the measure's units (four times a cell's mean luma
-// difference): from a large object crossing to a slight flicker, above a camera's noise.
-constexpr std::array<std::uint8_t, 10> kThresholds = {160, 112, 80, 56, 40, 28, 20, 14, 10, 7};
+// difference): from a large object crossing to a slight movement, always above a camera's noise
+// and above the change a key frame makes where the pictures coded from the one before it had
+// drifted (up to about 18 where a block had moved).
+constexpr std::array<std::uint8_t, 10> kThresholds = {160, 128, 100, 80, 64, 52, 42, 34, 27, 21};
+static_assert(kThresholds.back() == ChannelActivity::kFloor);
 
 } // namespace
 

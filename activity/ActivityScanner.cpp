@@ -67,6 +67,7 @@ void ActivityScanner::run() {
                             callbacks_.updated(channel, from_s, to_s);
                     });
                 notePassed(channel, scan.coarse().problem);
+                advanceCoarse(channel, std::numeric_limits<double>::infinity());
             });
         if (!cancel_.load())
             onWorkers(stretches_.size(), [this](std::size_t index) {

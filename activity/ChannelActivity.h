@@ -17,7 +17,7 @@ public:
     static constexpr double kBin_s = 0.25;
     // Changes below this are kept as a level only, without regions: it lies below the threshold of
     // the highest sensitivity, so no search can tell.
-    static constexpr std::uint8_t kFloor = 7;
+    static constexpr std::uint8_t kFloor = 21;
     // No recording is longer than a week: a cache claiming more bins is not trusted.
     static constexpr std::uint32_t kMaxBins = 7u * 24 * 3600 * 4;
 

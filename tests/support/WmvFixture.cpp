@@ -35,10 +35,10 @@ std::string avError(const char* what, int code) {
     return std::string(what) + ": " + ffmpeg::errorText(code);
 }
 
-void paintIndex(AVFrame* frame, int index) {
+void paintFrame(AVFrame* frame, int index, const WmvSpec& spec) {
     const int w = frame->width;
     const int h = frame->height;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h && !spec.paint; ++y) {
         std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
         const int by = y * kGrid / h;
         for (int x = 0; x < w; ++x) {
@@ -46,6 +46,8 @@ void paintIndex(AVFrame* frame, int index) {
             row[x] = (index >> bit) & 1 ? 208 : 48;
         }
     }
+    if (spec.paint)
+        spec.paint(index, frame->data[0], frame->linesize[0], w, h);
     for (int plane = 1; plane <= 2; ++plane)
         for (int y = 0; y < h / 2; ++y)
             std::fill_n(frame->data[plane] +
@@ -162,7 +164,8 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
     for (std::int64_t i = 0; i < frames; ++i) {
         if ((rc = av_frame_make_writable(vframe.get())) < 0)
             return avError("video frame writable", rc);
-        paintIndex(vframe.get(), static_cast<int>((spec.first_index + i) % (kMaxFrameIndex + 1)));
+        paintFrame(vframe.get(), static_cast<int>((spec.first_index + i) % (kMaxFrameIndex + 1)),
+                   spec);
         vframe->pts = i + spec.picture_delay_frames;
         vframe->quality = venc->global_quality;
         if (auto err = encode(fmt.get(), venc.get(), vstream, vframe.get(), pkt.get());

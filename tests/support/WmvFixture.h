@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct WmvSpec {
     // The first picture comes this many frames after the sound starts, as in recordings whose
     // sound the recorder started first.
     int picture_delay_frames = 0;
+    // When set, paints each frame's luma plane instead of its index (the colour stays grey):
+    // a scene of one's own.
+    std::function<void(int index, std::uint8_t* luma, int stride_bytes, int width, int height)>
+        paint;
 };
 
 // Writes the file; returns an empty string on success, otherwise what went wrong.
