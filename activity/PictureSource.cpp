@@ -96,19 +96,6 @@ bool PictureSource::seek(double t_s) {
     return true;
 }
 
-std::optional<double> PictureSource::indexedKeyFrame(double t_s) const {
-    if (!stream_.codec)
-        return std::nullopt;
-    AVStream* stream = input_.context()->streams[stream_.index];
-    const auto ts = static_cast<std::int64_t>(
-        std::floor((std::max(0.0, t_s) + start_s_) / av_q2d(stream_.time_base)));
-    const AVIndexEntry* entry =
-        avformat_index_get_entry_from_timestamp(stream, ts, AVSEEK_FLAG_BACKWARD);
-    if (!entry || !(entry->flags & AVINDEX_KEYFRAME))
-        return std::nullopt;
-    return secondsOf(entry->timestamp);
-}
-
 const AVFrame* PictureSource::next(double& time_s) {
     if (!stream_.codec)
         return nullptr;

@@ -8,7 +8,6 @@
 #include "MediaInput.h"
 
 #include <atomic>
-#include <optional>
 #include <string>
 
 class PictureSource {
@@ -36,8 +35,6 @@ public:
     void setKeyFramesOnly(bool only);
     // Goes to the key frame at or before t_s; false when the file cannot seek there.
     bool seek(double t_s);
-    // The time of the key frame at or before t_s from the file's index, when it has one that far.
-    std::optional<double> indexedKeyFrame(double t_s) const;
     // The next picture and its time; null at the end, on cancel or when the file cannot be read on.
     // The picture is valid until the next call.
     const AVFrame* next(double& time_s);

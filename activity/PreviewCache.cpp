@@ -1,5 +1,6 @@
 #include "PreviewCache.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,9 +30,9 @@ PreviewCache::Picture PreviewCache::holding(double t_s) {
     return find([t_s](const PreviewPicture& p) { return p.time_s <= t_s && t_s < p.end_s; });
 }
 
-PreviewCache::Picture PreviewCache::keyFrameAt(double time_s) {
-    return find([time_s](const PreviewPicture& p) {
-        return p.key_frame && std::abs(p.time_s - time_s) < kSameTime_s;
+PreviewCache::Picture PreviewCache::keyFrameHolding(double t_s) {
+    return find([t_s](const PreviewPicture& p) {
+        return p.key_frame && p.time_s <= t_s && t_s < p.next_key_s;
     });
 }
 
@@ -41,7 +42,14 @@ void PreviewCache::add(Picture picture) {
     // The same picture again (a key frame now known to its end) replaces the one kept.
     for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
         if (std::abs((*it)->time_s - picture->time_s) < kSameTime_s) {
-            bytes_ -= bytesOf(**it);
+            const Picture& kept = *it;
+            if (kept->end_s > picture->end_s || kept->next_key_s > picture->next_key_s) {
+                auto merged = std::make_shared<PreviewPicture>(*picture);
+                merged->end_s = std::max(kept->end_s, picture->end_s);
+                merged->next_key_s = std::max(kept->next_key_s, picture->next_key_s);
+                picture = std::move(merged);
+            }
+            bytes_ -= bytesOf(*kept);
             pictures_.erase(it);
             break;
         }

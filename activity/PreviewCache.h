@@ -16,8 +16,9 @@ public:
 
     // The picture whose span holds channel time t_s.
     Picture holding(double t_s);
-    // The key frame shown at time_s.
-    Picture keyFrameAt(double time_s);
+    // The key frame at or before channel time t_s, where the next one is known to come later.
+    Picture keyFrameHolding(double t_s);
+    // Keeps picture; what is known of the same picture already kept is kept with it.
     void add(Picture picture);
     std::size_t size() const { return pictures_.size(); }
     std::size_t bytes() const { return bytes_; }

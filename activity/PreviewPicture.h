@@ -14,4 +14,7 @@ struct PreviewPicture {
     // to time_s when not known (a key frame shown before the pictures after it were read).
     double end_s = 0.0;
     bool key_frame = false;
+    // For a key frame, where the next key frame starts: it is the key frame at or before every
+    // time up to there. Equal to time_s when not known.
+    double next_key_s = 0.0;
 };

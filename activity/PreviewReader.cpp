@@ -27,14 +27,31 @@ std::string PreviewReader::open(const std::string& path) {
 PreviewReader::Picture PreviewReader::keyFrame(double t_s) {
     if (!opened_)
         return nullptr;
-    if (const auto key_s = source_.indexedKeyFrame(t_s))
-        if (Picture kept = cache_.keyFrameAt(*key_s))
-            return kept;
-    if (!source_.seek(t_s) || !decodeNext())
+    if (Picture kept = cache_.keyFrameHolding(t_s))
+        return kept;
+    // A seek may land on an earlier key frame than the last one before t_s (ASF's index is by
+    // the second): the key frames after it are decoded up to the first past t_s.
+    if (!source_.seek(t_s))
         return nullptr;
-    Picture picture = convert(*held_.frame, held_.time_s, held_.time_s);
-    cache_.add(picture);
-    return picture;
+    source_.setKeyFramesOnly(true);
+    Picture found;
+    while (decodeNext()) {
+        if (held_.time_s > t_s && found)
+            break;
+        found = convert(*held_.frame, held_.time_s, held_.time_s);
+        if (held_.time_s > t_s)
+            break;
+    }
+    source_.setKeyFramesOnly(false);
+    // Decoding went on from a key frame only: the next picture asked for is sought again.
+    held_.valid = false;
+    if (!found)
+        return nullptr;
+    auto key = std::make_shared<PreviewPicture>(*found);
+    key->key_frame = true;
+    key->next_key_s = held_.time_s > key->time_s ? held_.time_s : key->time_s;
+    cache_.add(key);
+    return key;
 }
 
 PreviewReader::Picture PreviewReader::exact(double t_s) {
@@ -46,28 +63,29 @@ PreviewReader::Picture PreviewReader::exact(double t_s) {
     if (!ahead && (!source_.seek(t_s) || !decodeNext()))
         return nullptr;
     // The first picture stands for every time before it.
-    if (held_.time_s > t_s) {
-        Picture first = convert(*held_.frame, held_.time_s, held_.time_s);
-        return first;
-    }
+    if (held_.time_s > t_s)
+        return convert(*held_.frame, held_.time_s, held_.time_s);
     for (;;) {
         ffmpeg::FramePtr before = ffmpeg::makeFrame();
         if (!before || av_frame_ref(before.get(), held_.frame.get()) < 0)
             return nullptr;
         const double before_s = held_.time_s;
-        if (!decodeNext()) {
-            // The last picture stands for every time after it, for a picture's time.
-            const double frame_s = source_.frameDuration_s();
-            Picture last =
-                convert(*before, before_s, std::max(t_s, before_s) + std::max(frame_s, 1e-3));
-            cache_.add(last);
-            return last;
+        Picture found;
+        const bool decoded = decodeNext();
+        if (decoded) {
+            step_s_ = held_.time_s - before_s;
+            if (held_.time_s <= t_s)
+                continue;
+            found = convert(*before, before_s, held_.time_s);
+        } else {
+            // The last picture stands for every time after it, and lasts as long as the one
+            // before it did (or as the stream's rate says).
+            const double frame_s =
+                std::max(step_s_ > 0.0 ? step_s_ : source_.frameDuration_s(), 1e-3);
+            found = convert(*before, before_s, std::max(before_s + frame_s, t_s + 1e-3));
         }
-        if (held_.time_s > t_s) {
-            Picture found = convert(*before, before_s, held_.time_s);
-            cache_.add(found);
-            return found;
-        }
+        cache_.add(found);
+        return found;
     }
 }
 

@@ -53,5 +53,6 @@ private:
     Rescaler rescaler_;
     PreviewCache cache_;
     Held held_;
+    double step_s_ = 0.0; // between the last two pictures decoded one after the other
     bool opened_ = false;
 };
