@@ -31,17 +31,22 @@ QString encodeFootage(const QString& path, const FootageSpec& spec) {
                   << "lavfi"
                   << "-i"
                   << "sine=frequency=440:duration=" + duration_s;
-    arguments << "-c:v"
-              << "wmv2"
-              << "-b:v" << QString("%1k").arg(spec.video_kbps) << "-g"
+    arguments << "-c:v" << (spec.h264 ? "libx264" : "wmv2") << "-b:v"
+              << QString("%1k").arg(spec.video_kbps) << "-g"
               << QString::number(spec.key_frame_interval_frames);
+    if (spec.h264)
+        arguments << "-preset"
+                  << "veryfast"
+                  << "-bf"
+                  << "0"
+                  << "-pix_fmt"
+                  << "yuv420p";
     if (spec.sound)
         arguments << "-c:a"
                   << "wmav2"
                   << "-b:a"
                   << "64k";
-    arguments << "-f"
-              << "asf" << path;
+    arguments << "-f" << (spec.h264 ? "mp4" : "asf") << path;
     QProcess ffmpeg;
     ffmpeg.setStandardOutputFile(QProcess::nullDevice());
     ffmpeg.setStandardErrorFile(QProcess::nullDevice());

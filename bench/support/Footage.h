@@ -1,6 +1,7 @@
 // Camera-like footage for benchmarks, made by the ffmpeg program at benchmark time: FFmpeg's
 // testsrc2 pattern (moving, with detail, so decoding costs what real footage costs), WMV2 video
-// and optionally WMA2 sound of a sine tone, in ASF. Thread-safe: calls share no state.
+// and optionally WMA2 sound of a sine tone, in ASF (or H.264 in MP4). Thread-safe: calls share no
+// state.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,8 @@ struct FootageSpec {
     bool sound = false;
     // The footage is cut this far in: its first frame is the pattern's frame at this time.
     double start_s = 0.0;
+    // H.264 (libx264, no B frames, as cameras write it) in MP4 instead of WMV2 in ASF.
+    bool h264 = false;
 };
 
 // Camera-like channels: a key frame every second and sound, as recorders write them, at the given
