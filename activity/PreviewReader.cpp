@@ -18,7 +18,7 @@ std::string PreviewReader::open(const std::string& path) {
     PictureSource::Options decoding;
     decoding.min_width_px = options_.max_width_px;
     decoding.loop_filter = true;
-    std::string problem = source_.open(path, &never_cancelled_, decoding);
+    std::string problem = source_.open(path, nullptr, decoding);
     held_.frame = ffmpeg::makeFrame();
     opened_ = problem.empty() && held_.frame;
     return opened_ || !problem.empty() ? problem : "out of memory";
@@ -71,8 +71,7 @@ PreviewReader::Picture PreviewReader::exact(double t_s) {
             return nullptr;
         const double before_s = held_.time_s;
         Picture found;
-        const bool decoded = decodeNext();
-        if (decoded) {
+        if (decodeNext()) {
             step_s_ = held_.time_s - before_s;
             if (held_.time_s <= t_s)
                 continue;

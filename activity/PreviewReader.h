@@ -10,7 +10,6 @@
 #include "PreviewCache.h"
 #include "Rescaler.h"
 
-#include <atomic>
 #include <string>
 
 class PreviewReader {
@@ -48,7 +47,6 @@ private:
     };
 
     const Options options_;
-    std::atomic<bool> never_cancelled_{false};
     PictureSource source_;
     Rescaler rescaler_;
     PreviewCache cache_;

@@ -1,10 +1,15 @@
 #include "PreviewReader.h"
 
+#include "PreviewWorker.h"
 #include "WmvFixture.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -104,6 +109,96 @@ TEST_F(PreviewReaderTest, AFileThatCannotBeReadSaysWhy) {
     EXPECT_NE(reader.open(dir_.filePath("missing.wmv").toStdString()), "");
     EXPECT_FALSE(reader.exact(1.0));
     EXPECT_FALSE(reader.keyFrame(1.0));
+}
+
+// What a worker delivered, in order, and waiting for a delivery.
+class Deliveries {
+public:
+    void add(std::uint64_t request, PreviewReader::Picture picture) {
+        std::lock_guard lock(mutex_);
+        got_.push_back({request, std::move(picture)});
+        changed_.notify_all();
+    }
+    // Waits until count deliveries of request have come; all delivered so far.
+    std::vector<std::pair<std::uint64_t, PreviewReader::Picture>> waitFor(std::uint64_t request,
+                                                                          std::size_t count) {
+        std::unique_lock lock(mutex_);
+        // Far longer than any answer takes: a worker that never answers fails, not hangs.
+        changed_.wait_for(lock, std::chrono::seconds(120), [&] {
+            return std::count_if(got_.begin(), got_.end(), [&](const auto& d) {
+                       return d.first == request;
+                   }) >= static_cast<std::ptrdiff_t>(count);
+        });
+        return got_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<std::uint64_t, PreviewReader::Picture>> got_;
+};
+
+TEST_F(PreviewReaderTest, AWorkerAnswersWithTheKeyFrameAndThenTheExactPicture) {
+    Deliveries deliveries;
+    PreviewWorker worker(path_, {}, [&](std::uint64_t r, PreviewReader::Picture p) {
+        deliveries.add(r, std::move(p));
+    });
+    const std::uint64_t asked = worker.request(7.35, true);
+    const auto got = deliveries.waitFor(asked, 2);
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_TRUE(got[0].second && got[1].second);
+    EXPECT_TRUE(got[0].second->key_frame);
+    EXPECT_EQ(shown(got[0].second), 60);
+    EXPECT_EQ(shown(got[1].second), 73);
+    // The key frame only, when only that is asked for.
+    const std::uint64_t key_only = worker.request(12.5, false);
+    // At once, so that the first may not have begun.
+    const std::uint64_t then = worker.request(12.5, true);
+    const auto after = deliveries.waitFor(then, 2);
+    // Replaced before it began, or answered with its key frame alone.
+    std::size_t key_only_answers = 0;
+    for (const auto& [request, picture] : after)
+        if (request == key_only) {
+            ++key_only_answers;
+            ASSERT_TRUE(picture);
+            EXPECT_TRUE(picture->key_frame);
+            EXPECT_EQ(shown(picture), 120);
+        }
+    EXPECT_LE(key_only_answers, 1u);
+    EXPECT_EQ(shown(after.back().second), 125);
+}
+
+TEST_F(PreviewReaderTest, AWorkerAnswersTheLatestRequestAndOnlyWithItsOwnPictures) {
+    Deliveries deliveries;
+    PreviewWorker worker(path_, {}, [&](std::uint64_t r, PreviewReader::Picture p) {
+        deliveries.add(r, std::move(p));
+    });
+    std::map<std::uint64_t, double> asked;
+    std::uint64_t last = 0;
+    for (int i = 0; i < 50; ++i) {
+        const double t_s = std::fmod(i * 3.7, kLength_s - 0.5);
+        last = worker.request(t_s, true);
+        asked[last] = t_s;
+    }
+    const auto got = deliveries.waitFor(last, 2);
+    std::uint64_t previous = 0;
+    for (const auto& [request, picture] : got) {
+        EXPECT_GE(request, previous);
+        previous = request;
+        ASSERT_TRUE(picture);
+        EXPECT_LE(picture->time_s, asked.at(request) + 1e-9);
+    }
+    EXPECT_EQ(shown(got.back().second), static_cast<int>(std::floor(asked.at(last) * kFps + 1e-9)));
+}
+
+TEST_F(PreviewReaderTest, AWorkerOfAFileThatCannotBeReadAnswersWithNoPicture) {
+    Deliveries deliveries;
+    PreviewWorker worker(
+        dir_.filePath("missing.wmv").toStdString(), {},
+        [&](std::uint64_t r, PreviewReader::Picture p) { deliveries.add(r, std::move(p)); });
+    const auto got = deliveries.waitFor(worker.request(1.0, true), 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].second);
 }
 
 } // namespace
