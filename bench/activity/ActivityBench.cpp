@@ -125,8 +125,7 @@ void previews(const char* what, const QString& path, int count) {
         return;
     }
     PictureSource length;
-    const std::atomic<bool> never{false};
-    length.open(path.toStdString(), &never, {});
+    length.open(path.toStdString(), nullptr, {});
     std::uniform_real_distribution<double> time_s(0.0, std::max(1.0, length.duration_s() - 0.5));
     std::vector<double> open_ms, key_ms, exact_ms, refine_ms;
     for (int i = 0; i < count; ++i) {
