@@ -87,36 +87,28 @@ std::vector<ActivityMap::Stretch> ActivityMap::stretchesLocked(std::size_t chann
 
 std::optional<ActivityMap::Stretch> ActivityMap::next(double after_s, const Search& search,
                                                       std::optional<std::size_t> channel) const {
-    std::lock_guard lock(mutex_);
-    std::optional<Stretch> best;
-    for (std::size_t c = 0; c < channels_.size(); ++c) {
-        if (channel && *channel != c)
-            continue;
-        for (const Stretch& stretch : stretchesLocked(c, search))
-            if (stretch.start_s > after_s + kPast_s) {
-                if (!best || stretch.start_s < best->start_s)
-                    best = stretch;
-                break;
-            }
-    }
-    return best;
+    return nearest(after_s + kPast_s, true, search, channel);
 }
 
 std::optional<ActivityMap::Stretch>
 ActivityMap::previous(double before_s, const Search& search,
                       std::optional<std::size_t> channel) const {
+    return nearest(before_s - kPast_s, false, search, channel);
+}
+
+std::optional<ActivityMap::Stretch> ActivityMap::nearest(double from_s, bool later,
+                                                         const Search& search,
+                                                         std::optional<std::size_t> channel) const {
     std::lock_guard lock(mutex_);
     std::optional<Stretch> best;
+    const auto beyond = [later](double a_s, double b_s) { return later ? a_s > b_s : a_s < b_s; };
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         if (channel && *channel != c)
             continue;
-        const std::vector<Stretch> found = stretchesLocked(c, search);
-        for (auto it = found.rbegin(); it != found.rend(); ++it)
-            if (it->start_s < before_s - kPast_s) {
-                if (!best || it->start_s > best->start_s)
-                    best = *it;
-                break;
-            }
+        for (const Stretch& stretch : stretchesLocked(c, search))
+            if (beyond(stretch.start_s, from_s) &&
+                (!best || beyond(best->start_s, stretch.start_s)))
+                best = stretch;
     }
     return best;
 }

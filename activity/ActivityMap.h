@@ -76,6 +76,9 @@ public:
                              const std::optional<ActivityRegion>& region = std::nullopt) const;
 
 private:
+    // The start nearest to from_s that lies later than it (or earlier).
+    std::optional<Stretch> nearest(double from_s, bool later, const Search& search,
+                                   std::optional<std::size_t> channel) const;
     std::vector<Stretch> stretchesLocked(std::size_t channel, const Search& search) const;
 
     mutable std::mutex mutex_;

@@ -62,10 +62,7 @@ void ActivityScanner::run() {
                 ChannelScan scan(
                     files_[channel], channel, *map_, cancel_,
                     [this, channel](double reached_s) { advanceCoarse(channel, reached_s); },
-                    [this, channel](double from_s, double to_s) {
-                        if (callbacks_.updated)
-                            callbacks_.updated(channel, from_s, to_s);
-                    });
+                    publisher(channel));
                 notePassed(channel, scan.coarse().problem);
                 advanceCoarse(channel, std::numeric_limits<double>::infinity());
             });
@@ -76,10 +73,7 @@ void ActivityScanner::run() {
                 ChannelScan scan(
                     files_[channel], channel, *map_, cancel_,
                     [this, index](double reached_s) { advanceFine(index, reached_s); },
-                    [this, channel](double from_s, double to_s) {
-                        if (callbacks_.updated)
-                            callbacks_.updated(channel, from_s, to_s);
-                    });
+                    publisher(channel));
                 notePassed(channel, scan.fine(stretch.from_s, stretch.to_s).problem);
                 advanceFine(index, std::numeric_limits<double>::infinity());
             });
@@ -96,6 +90,13 @@ void ActivityScanner::run() {
     report.cancelled = cancel_.load();
     if (callbacks_.finished)
         callbacks_.finished(report);
+}
+
+ChannelScan::Published ActivityScanner::publisher(std::size_t channel) const {
+    return [this, channel](double from_s, double to_s) {
+        if (callbacks_.updated)
+            callbacks_.updated(channel, from_s, to_s);
+    };
 }
 
 bool ActivityScanner::cached() {

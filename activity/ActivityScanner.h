@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ActivityMap.h"
+#include "ChannelScan.h"
 
 #include <QString>
 #include <atomic>
@@ -68,7 +69,10 @@ private:
     };
 
     void run();
+    // Reads the set's cache into the map; false when there is none to trust.
     bool cached();
+    // Tells the window what a scan of channel published.
+    ChannelScan::Published publisher(std::size_t channel) const;
     // Runs work(i) for i in 0..count on up to options_.threads threads at the lowest priority.
     void onWorkers(std::size_t count, const std::function<void(std::size_t)>& work);
     void measureDurations();

@@ -1,7 +1,5 @@
 #include "MovingBlockSet.h"
 
-#include "WmvFixture.h"
-
 #include <algorithm>
 #include <cstdint>
 
@@ -26,19 +24,24 @@ double placeAt(const std::vector<Motion>& motions, double t_s) {
 
 } // namespace
 
+WmvSpec movingBlockSpec() {
+    WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.fps = 10;
+    spec.duration_s = 60.0;
+    spec.keyframe_interval_frames = 20;
+    return spec;
+}
+
 std::string writeMovingBlock(const std::string& path, const std::vector<Motion>& motions,
-                             const MovingBlockSpec& spec) {
-    WmvSpec wmv;
-    wmv.width = spec.width;
-    wmv.height = spec.height;
-    wmv.fps = spec.fps;
-    wmv.duration_s = spec.duration_s;
-    wmv.keyframe_interval_frames = spec.keyframe_interval_frames;
-    wmv.audio = false;
-    wmv.paint = [&](int index, std::uint8_t* luma, int stride, int width, int height) {
+                             WmvSpec spec) {
+    spec.audio = false;
+    const int fps = spec.fps;
+    spec.paint = [&motions, fps](int index, std::uint8_t* luma, int stride, int width, int height) {
         const int block = std::max(8, width / 8);
         const int free = width / 2 - block;
-        const double t_s = double(index) / spec.fps;
+        const double t_s = double(index) / fps;
         const int left = width / 2 + static_cast<int>(placeAt(motions, t_s) * free);
         const int top = height / 2 - block / 2;
         for (int y = 0; y < height; ++y) {
@@ -52,7 +55,7 @@ std::string writeMovingBlock(const std::string& path, const std::vector<Motion>&
             }
         }
     };
-    return writeWmv(path, wmv);
+    return writeWmv(path, spec);
 }
 
 } // namespace fixture

@@ -3,6 +3,8 @@
 // during each stretch and rests again. Thread-safe: calls share no state.
 #pragma once
 
+#include "WmvFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -13,16 +15,12 @@ struct Motion {
     double end_s = 0.0;
 };
 
-struct MovingBlockSpec {
-    int width = 176;
-    int height = 144;
-    int fps = 10;
-    double duration_s = 60.0;
-    int keyframe_interval_frames = 20;
-};
+// The tests' channels: small, short, at a low rate, a key frame every two seconds, no sound.
+WmvSpec movingBlockSpec();
 
-// Writes one channel into path; an empty string on success, otherwise what went wrong.
+// Writes one channel of spec's size, rate and length (its paint and sound are the scene's) into
+// path; an empty string on success, otherwise what went wrong.
 std::string writeMovingBlock(const std::string& path, const std::vector<Motion>& motions,
-                             const MovingBlockSpec& spec = {});
+                             WmvSpec spec = movingBlockSpec());
 
 } // namespace fixture
