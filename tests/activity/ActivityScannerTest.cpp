@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sched.h>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -157,18 +161,25 @@ TEST_F(ActivityScannerTest, ShiftsMoveEveryChannelsStretchesAndJumpsOnTheGridsTi
         EXPECT_EQ(shifted[i].level, plain[i - 10].level) << i;
 }
 
-TEST_F(ActivityScannerTest, ReportsProgressRisingToTheEndAndFillsInAsItGoes) {
+TEST_F(ActivityScannerTest, ReportsProgressRisingToTheEndAndFillsInAsItGoesOnIdleThreads) {
     auto map = std::make_shared<ActivityMap>(files().size());
     std::vector<double> fractions;
     std::vector<std::size_t> updated(files().size(), 0);
     ActivityScanner::Callbacks callbacks;
     callbacks.progress = [&](double f) { fractions.push_back(f); };
     std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::set<int> policies;
     callbacks.updated = [&](std::size_t c, double, double) {
         std::lock_guard lock(mutex);
         ++updated.at(c);
+        threads.insert(std::this_thread::get_id());
+        policies.insert(sched_getscheduler(0));
     };
     scan(map, options(), callbacks);
+    // On no more threads than it was given, each behind every other thread of the machine.
+    EXPECT_LE(threads.size(), options().threads);
+    EXPECT_EQ(policies, std::set<int>{SCHED_IDLE});
     ASSERT_FALSE(fractions.empty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
