@@ -98,7 +98,10 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
     for (std::int64_t i = 0; i < frames; ++i) {
         if ((rc = av_frame_make_writable(vframe.get())) < 0)
             return avError("video frame writable", rc);
-        paintIndex(vframe.get(), static_cast<int>((spec.first_index + i) % (kMaxFrameIndex + 1)));
+        const int index = static_cast<int>((spec.first_index + i) % (kMaxFrameIndex + 1));
+        paintIndex(vframe.get(), index);
+        if (spec.paint)
+            spec.paint(index, vframe->data[0], vframe->linesize[0], vframe->width, vframe->height);
         vframe->pts = i + spec.picture_delay_frames;
         vframe->quality = venc->global_quality;
         if (auto err = encode(fmt.get(), venc.get(), vstream, vframe.get(), pkt.get());

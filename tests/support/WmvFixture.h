@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct WmvSpec {
     // ASF): packets come in decoding order, and the decoder gives each picture only after the
     // reference picture that follows it.
     bool b_frames = false;
+    // When set, paints each frame's luma plane instead of its index (the colour stays grey):
+    // a scene of one's own.
+    std::function<void(int index, std::uint8_t* luma, int stride_bytes, int width, int height)>
+        paint;
 };
 
 // Writes the file; returns an empty string on success, otherwise what went wrong.
