@@ -1,6 +1,7 @@
 #include "MediaInput.h"
 
 #include "AsfHeader.h"
+#include "DisplayTurn.h"
 #include "FfmpegError.h"
 #include "MediaTime.h"
 
@@ -72,6 +73,8 @@ std::string MediaInput::openDecoder(int index, Stream& stream) const {
     stream.index = index;
     stream.time_base = av_stream->time_base;
     stream.codec = std::move(codec);
+    stream.turn_deg = ffmpeg::uprightTurnOf(*av_stream);
+    stream.decode_order_stamps = std::strcmp(input_->iformat->name, "avi") == 0;
     return {};
 }
 

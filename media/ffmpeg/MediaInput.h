@@ -13,6 +13,10 @@ public:
         int index = -1;
         AVRational time_base{1, 1000};
         ffmpeg::CodecPtr codec;
+        int turn_deg = 0; // the clockwise turn that shows its pictures upright
+        // A packet's stamp is its slot in decode order, its picture's own only without
+        // B-frames (AVI).
+        bool decode_order_stamps = false;
     };
 
     // Self-contained containers only: playlist and concatenating demuxers could make a crafted

@@ -8,24 +8,33 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace {
 // Besides the pictures queued ahead: one shown, one being painted, one being written, one spare.
 constexpr std::size_t kPicturesInUse = 4;
 // Row alignment that lets swscale use its vector code paths.
 constexpr int kRowAlignment = 64;
+
+bool quarterTurn(int turn_deg) {
+    return turn_deg == 90 || turn_deg == 270;
+}
 } // namespace
 
-PictureConverter::PictureConverter(std::size_t pictures_queued)
-    : pool_size_(pictures_queued + kPicturesInUse) {}
+PictureConverter::PictureConverter(std::size_t pictures_queued, int turn_deg)
+    : pool_size_(pictures_queued + kPicturesInUse), turn_deg_(turn_deg) {}
 
-QSize PictureConverter::fittedSize(const AVFrame& frame, QSize display_size) {
+QSize PictureConverter::fittedSize(const AVFrame& frame, QSize display_size, int turn_deg) {
     double width = frame.width;
-    const double height = frame.height;
+    double height = frame.height;
     if (frame.sample_aspect_ratio.num > 0 && frame.sample_aspect_ratio.den > 0)
         width = width * frame.sample_aspect_ratio.num / frame.sample_aspect_ratio.den;
+    if (quarterTurn(turn_deg))
+        std::swap(width, height);
     if (display_size.isEmpty())
-        return QSize(frame.width, frame.height);
+        return quarterTurn(turn_deg) ? QSize(frame.height, frame.width)
+                                     : QSize(frame.width, frame.height);
     const double scale = std::min(display_size.width() / width, display_size.height() / height);
     int fitted_height =
         std::clamp(static_cast<int>(std::lround(height * scale)), 1, display_size.height());
@@ -54,14 +63,44 @@ PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
                 pool_.end());
     if (pool_.size() >= pool_size_)
         return nullptr;
+    pool_.push_back(makeBuffer(size));
+    return pool_.back().get();
+}
+
+std::shared_ptr<PictureConverter::Buffer> PictureConverter::makeBuffer(QSize size) {
     auto buffer = std::make_shared<Buffer>();
     buffer->size = size;
     buffer->bytes_per_line = (size.width() * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     // One spare row: swscale's vector code may run a little past the end of the last one.
     buffer->pixels = std::make_unique<uchar[]>(static_cast<std::size_t>(buffer->bytes_per_line) *
                                                static_cast<std::size_t>(size.height() + 1));
-    pool_.push_back(std::move(buffer));
-    return pool_.back().get();
+    return buffer;
+}
+
+void PictureConverter::turnInto(const Buffer& from, Buffer& to) const {
+    const int width = from.size.width();
+    const int height = from.size.height();
+    const auto pixel = [&from](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(
+            from.pixels.get() + static_cast<std::ptrdiff_t>(y) * from.bytes_per_line)[x];
+    };
+    for (int y = 0; y < to.size.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(
+            to.pixels.get() + static_cast<std::ptrdiff_t>(y) * to.bytes_per_line);
+        for (int x = 0; x < to.size.width(); ++x) {
+            switch (turn_deg_) {
+            case 90:
+                row[x] = pixel(y, height - 1 - x);
+                break;
+            case 180:
+                row[x] = pixel(width - 1 - x, height - 1 - y);
+                break;
+            default: // 270
+                row[x] = pixel(width - 1 - y, x);
+                break;
+            }
+        }
+    }
 }
 
 std::string PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& buffer) {
@@ -136,12 +175,22 @@ VideoPicturePtr PictureConverter::convert(const AVFrame& frame, double position_
     };
     if (frame.width <= 0 || frame.height <= 0)
         return failed("a frame without pixels");
-    const QSize size = fittedSize(frame, display_size);
+    const QSize size = fittedSize(frame, display_size, turn_deg_);
     Buffer* buffer = freeBuffer(size);
     if (!buffer)
         return nullptr;
-    if (std::string why = scale(frame, size, *buffer); !why.empty())
-        return failed(std::move(why));
+    if (turn_deg_ == 0) {
+        if (std::string why = scale(frame, size, *buffer); !why.empty())
+            return failed(std::move(why));
+    } else {
+        // Turned as a whole picture: the cell, its zoom and a snapshot all get it upright.
+        const QSize unturned = quarterTurn(turn_deg_) ? size.transposed() : size;
+        if (!unturned_ || unturned_->size != unturned)
+            unturned_ = makeBuffer(unturned);
+        if (std::string why = scale(frame, unturned, *unturned_); !why.empty())
+            return failed(std::move(why));
+        turnInto(*unturned_, *buffer);
+    }
 
     auto it = std::find_if(pool_.begin(), pool_.end(),
                            [buffer](const auto& entry) { return entry.get() == buffer; });

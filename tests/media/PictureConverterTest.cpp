@@ -61,4 +61,44 @@ TEST(PictureConverterTest, ColoursAgreeWhetherShrunkEnlargedOrAtFullSize) {
     }
 }
 
+// A frame whose top-left quarter alone is light, turned as its display matrix asks: the light
+// quarter ends where the turn takes that corner, and the picture has the turned shape, in a cell
+// and at its own size.
+TEST(PictureConverterTest, ATurnedFrameComesOutUprightInTheTurnedShape) {
+    const auto frame = yuv420TestFrame(64, 48, [](int plane, int x, int y, int w, int h) {
+        if (plane != 0)
+            return std::uint8_t{128};
+        return x < w / 2 && y < h / 2 ? std::uint8_t{235} : std::uint8_t{16};
+    });
+    ASSERT_TRUE(frame);
+    struct Turn {
+        int deg;
+        QSize own;
+        bool light_left, light_top; // where the light quarter lands
+    };
+    const Turn turns[] = {{0, {64, 48}, true, true},
+                          {90, {48, 64}, false, true},
+                          {180, {64, 48}, false, false},
+                          {270, {48, 64}, true, false}};
+    for (const Turn& turn : turns) {
+        for (const QSize display : {QSize(), QSize(200, 100)}) {
+            PictureConverter converter(1, turn.deg);
+            const VideoPicturePtr picture = converter.convert(*frame, 0.0, display);
+            const std::string what =
+                std::to_string(turn.deg) + (display.isEmpty() ? "" : " fitted");
+            ASSERT_TRUE(picture) << what;
+            const QImage& image = picture->image;
+            if (display.isEmpty())
+                EXPECT_EQ(image.size(), turn.own) << what;
+            else
+                EXPECT_EQ(image.size(), turn.own.scaled(display, Qt::KeepAspectRatio)) << what;
+            const int x = turn.light_left ? image.width() / 4 : image.width() * 3 / 4;
+            const int y = turn.light_top ? image.height() / 4 : image.height() * 3 / 4;
+            EXPECT_GT(qGray(image.pixel(x, y)), 200) << what;
+            EXPECT_LT(qGray(image.pixel(image.width() - 1 - x, image.height() - 1 - y)), 40)
+                << what;
+        }
+    }
+}
+
 } // namespace

@@ -20,14 +20,27 @@ std::string avError(const char* what, int code) {
     return std::string(what) + ": " + ffmpeg::errorText(code);
 }
 
-void paintIndex(AVFrame* frame, int index) {
+void paintIndex(AVFrame* frame, int index, int turn_deg) {
     const int w = frame->width;
     const int h = frame->height;
+    const bool quarter = turn_deg == 90 || turn_deg == 270;
+    // The picture as shown, turned.
+    const int shown_w = quarter ? h : w;
+    const int shown_h = quarter ? w : h;
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
-        const int by = y * kIndexGrid / h;
         for (int x = 0; x < w; ++x) {
-            const int bit = kIndexGrid * kIndexGrid - 1 - (by * kIndexGrid + x * kIndexGrid / w);
+            const int shown_x = turn_deg == 90    ? h - 1 - y
+                                : turn_deg == 180 ? w - 1 - x
+                                : turn_deg == 270 ? y
+                                                  : x;
+            const int shown_y = turn_deg == 90    ? x
+                                : turn_deg == 180 ? h - 1 - y
+                                : turn_deg == 270 ? w - 1 - x
+                                                  : y;
+            const int block =
+                shown_y * kIndexGrid / shown_h * kIndexGrid + shown_x * kIndexGrid / shown_w;
+            const int bit = kIndexGrid * kIndexGrid - 1 - block;
             row[x] = (index >> bit) & 1 ? 208 : 48;
         }
     }

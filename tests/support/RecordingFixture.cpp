@@ -118,7 +118,7 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
     for (int i = 0; i < total; ++i) {
         if ((rc = av_frame_make_writable(vframe.get())) < 0)
             return avError("video frame writable", rc);
-        paintIndex(vframe.get(), i);
+        paintIndex(vframe.get(), i, spec.rotation_deg);
         // Hidden pictures lie before the start, where the edit list begins.
         vframe->pts = start_ticks + pts_of(i) - pts_of(spec.hidden_frames);
         // Each packet says how long its picture lasts, or MP4's edit list would end where the

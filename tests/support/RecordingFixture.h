@@ -31,8 +31,10 @@ struct RecordingSpec {
     int hidden_frames = 0;
     // The pictures start this much later than the sound: in MP4, an empty edit before them.
     double picture_delay_s = 0.0;
-    int rotation_deg = 0; // clockwise turn that shows the picture upright, as a display matrix
-    bool audio = false;   // a silent AAC track alongside, starting at the same time
+    // The clockwise turn that shows the picture upright, as a display matrix; the index is drawn
+    // upright as shown.
+    int rotation_deg = 0;
+    bool audio = false; // a silent AAC track alongside, starting at the same time
 };
 
 // True when FFmpeg has an encoder of this name.
