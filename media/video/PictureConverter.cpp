@@ -17,6 +17,41 @@ constexpr std::size_t kPicturesInUse = 4;
 // Row alignment that lets swscale use its vector code paths.
 constexpr int kRowAlignment = 64;
 
+// swscale's colour matrices, as its table numbers them (the same numbers as FFmpeg's colour
+// spaces): the stream's own where it says one, swscale's default (BT.601) where not.
+int matrixOf(AVColorSpace space) {
+    switch (space) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_SMPTE240M:
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return static_cast<int>(space);
+    default:
+        return SWS_CS_DEFAULT;
+    }
+}
+
+// The format a full-range one (yuvj) lies in memory as: swscale takes the range apart from it.
+AVPixelFormat layoutOf(int format) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return static_cast<AVPixelFormat>(format);
+    }
+}
+
 bool quarterTurn(int turn_deg) {
     return turn_deg == 90 || turn_deg == 270;
 }
@@ -45,6 +80,27 @@ QSize PictureConverter::fittedSize(const AVFrame& frame, QSize display_size, int
     const double fitted_width = width * fitted_height / height;
     return QSize(std::clamp(static_cast<int>(std::lround(fitted_width)), 1, display_size.width()),
                  fitted_height);
+}
+
+PictureConverter::Colour PictureConverter::colourOf(const AVFrame& frame) {
+    return Colour{matrixOf(frame.colorspace),
+                  frame.color_range == AVCOL_RANGE_JPEG || layoutOf(frame.format) != frame.format};
+}
+
+void PictureConverter::setColour(SwsContext& scaler, Colour colour) {
+    // Only the source's matrix and range change: the output keeps what swscale chose for it.
+    int* source_table = nullptr;
+    int source_full = 0;
+    int* table = nullptr;
+    int full = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(&scaler, &source_table, &source_full, &table, &full, &brightness,
+                                 &contrast, &saturation) < 0)
+        return; // not a conversion from YUV
+    sws_setColorspaceDetails(&scaler, sws_getCoefficients(colour.matrix), colour.full_range ? 1 : 0,
+                             table, full, brightness, contrast, saturation);
 }
 
 void PictureConverter::PictureReturner::operator()(const VideoPicture* picture) const {
@@ -110,10 +166,15 @@ std::string PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& bu
     // outside the picture), and then converted at that size. Shrinking, the most common case in
     // a grid, has vector code of our own: swscale's fast bilinear shrinking is plain C.
     const int row_pixels = buffer.bytes_per_line / 4;
-    const bool two_steps = frame.format == AV_PIX_FMT_YUV420P &&
+    // Full-range 4:2:0 (yuvj420p, or 4:2:0 flagged full range) lies in memory as limited-range
+    // does: only the colour conversion tells them apart.
+    const AVPixelFormat layout = layoutOf(frame.format);
+    const bool two_steps = layout == AV_PIX_FMT_YUV420P &&
                            (frame.width != row_pixels || frame.height != size.height());
     const bool own_shrink = two_steps && Yuv420Shrinker::suits(frame, size);
-    const ScalerKey key{frame.width, frame.height, frame.format, size, two_steps, own_shrink};
+    const Colour colour = colourOf(frame);
+    const ScalerKey key{frame.width, frame.height, frame.format, size,
+                        two_steps,   own_shrink,   colour};
     if (!(key == scaler_key_)) {
         scaler_key_ = key;
         resizer_.reset();
@@ -133,10 +194,12 @@ std::string PictureConverter::scale(const AVFrame& frame, QSize size, Buffer& bu
                                          size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR,
                                          nullptr, nullptr, nullptr));
         } else {
-            scaler_.reset(sws_getContext(
-                frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
-                size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+            scaler_.reset(sws_getContext(frame.width, frame.height, layout, size.width(),
+                                         size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR,
+                                         nullptr, nullptr, nullptr));
         }
+        if (scaler_)
+            setColour(*scaler_, colour);
     }
     if (!scaler_ || (two_steps && (!(own_shrink || resizer_) || !resized_))) {
         scaler_key_ = ScalerKey{}; // try again with the next frame

@@ -1,5 +1,6 @@
-// Converts decoded frames into RGB32 pictures scaled to fit a display size and turned upright as
-// the stream's display matrix asks, writing into a small pool of reused buffers. Not thread-safe:
+// Converts decoded frames of any depth and chroma sampling into RGB32 pictures, by the colour
+// matrix and range each frame says, scaled to fit a display size and turned upright as the
+// stream's display matrix asks, writing into a small pool of reused buffers. Not thread-safe:
 // one instance per video thread; the pictures it hands out may be used and dropped on any thread.
 #pragma once
 
@@ -54,6 +55,16 @@ private:
     // Writes `from` turned clockwise by turn_ into `to`, whose size is `from`'s turned.
     void turnInto(const Buffer& from, Buffer& to) const;
 
+    // How a frame's samples stand for colours: swscale's matrix (its SWS_CS_ numbers) and
+    // whether they use the full range rather than the limited one (16-235 at 8 bits).
+    struct Colour {
+        int matrix = 0;
+        bool full_range = false;
+        bool operator==(const Colour&) const = default;
+    };
+    static Colour colourOf(const AVFrame& frame);
+    static void setColour(SwsContext& scaler, Colour colour);
+
     struct ScalerKey {
         int width = 0;
         int height = 0;
@@ -61,6 +72,7 @@ private:
         QSize size;
         bool two_steps = false;
         bool own_shrink = false;
+        Colour colour;
         bool operator==(const ScalerKey&) const = default;
     };
     // Scalers are costly to set up: made again only when the shape of the work changes (this

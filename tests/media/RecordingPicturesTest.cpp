@@ -287,6 +287,63 @@ TEST_P(TurnedRecording, ShowsItsPicturesUprightInTheCellOnAStepAndInASnapshot) {
               13);
 }
 
+// A grey card recorded in 8, 10 and 12 bits, 4:2:0, 4:2:2 and 4:4:4, full range and limited range,
+// reads as the same grey in the cell and in a snapshot.
+struct GreyCard {
+    const char* what;
+    const char* encoder;
+    const char* pixel_format;
+    bool full_range;
+};
+
+class GreyCardRecording : public testing::TestWithParam<GreyCard> {};
+
+TEST_P(GreyCardRecording, ReadsTheSameGreyInTheCellAndInASnapshot) {
+    const GreyCard& card = GetParam();
+    if (!fixture::hasEncoder(card.encoder))
+        GTEST_SKIP() << "no " << card.encoder << " encoder";
+    constexpr int kGrey = 200;
+    fixture::RecordingSpec grey = spec("matroska", card.encoder);
+    grey.frames = 5;
+    grey.pixel_format = card.pixel_format;
+    grey.full_range = card.full_range;
+    grey.grey = kGrey;
+    const QString path = QDir(playertest::scratchFolder()).filePath("grey.mkv");
+    ASSERT_EQ(fixture::writeRecording(path.toStdString(), grey), "");
+    SteppedEngine t(path);
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+    const QImage shown = t.sink.picture();
+    ASSERT_FALSE(shown.isNull());
+    const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+    EXPECT_NEAR(qRed(centre), kGrey, 4);
+    EXPECT_NEAR(qGreen(centre), kGrey, 4);
+    EXPECT_NEAR(qBlue(centre), kGrey, 4);
+
+    std::atomic<bool> taken{false};
+    QImage snapshot;
+    t.engine.takePicture(t.shown_serial.load(), [&](QImage picture, double) {
+        snapshot = std::move(picture);
+        taken = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return taken.load(); }));
+    ASSERT_FALSE(snapshot.isNull());
+    EXPECT_NEAR(qGray(snapshot.pixel(snapshot.width() / 2, snapshot.height() / 2)), kGrey, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, GreyCardRecording,
+    testing::Values(GreyCard{"H264limited", "libx264", "yuv420p", false},
+                    GreyCard{"H264yuvj", "libx264", "yuvj420p", true},
+                    GreyCard{"H264fullRange422", "libx264", "yuv422p", true},
+                    GreyCard{"H264limited444", "libx264", "yuv444p", false},
+                    GreyCard{"H264tenBitsFullRange", "libx264", "yuv420p10le", true},
+                    GreyCard{"HEVCtenBitsLimited", "libx265", "yuv420p10le", false},
+                    GreyCard{"HEVCtenBitsFullRange", "libx265", "yuv420p10le", true},
+                    GreyCard{"HEVCtenBits422", "libx265", "yuv422p10le", true},
+                    GreyCard{"HEVCtwelveBits444FullRange", "libx265", "yuv444p12le", true},
+                    GreyCard{"HEVCtwelveBits420Limited", "libx265", "yuv420p12le", false}),
+    [](const testing::TestParamInfo<GreyCard>& info) { return std::string(info.param.what); });
+
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedRecording, testing::Values(90, 180, 270));
 
 INSTANTIATE_TEST_SUITE_P(Recorders, RecordingPictures, testing::ValuesIn(cases()),

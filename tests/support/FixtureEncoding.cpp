@@ -3,6 +3,8 @@
 #include "FfmpegError.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -53,6 +55,35 @@ void paintIndex(AVFrame* frame, int index, int turn_deg) {
             std::fill_n(frame->data[plane] +
                             static_cast<std::ptrdiff_t>(y) * frame->linesize[plane],
                         chroma_w, 128);
+}
+
+void paintFlat(AVFrame* frame, double y, double cb, double cr) {
+    const AVPixFmtDescriptor* format =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const int depth = format->comp[0].depth;
+    const double values[3] = {y, cb, cr};
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w =
+            plane == 0 ? frame->width : AV_CEIL_RSHIFT(frame->width, format->log2_chroma_w);
+        const int h =
+            plane == 0 ? frame->height : AV_CEIL_RSHIFT(frame->height, format->log2_chroma_h);
+        const auto sample =
+            static_cast<std::uint16_t>(std::lround(values[plane] * (1 << (depth - 8))));
+        for (int row_index = 0; row_index < h; ++row_index) {
+            std::uint8_t* row = frame->data[plane] +
+                                static_cast<std::ptrdiff_t>(row_index) * frame->linesize[plane];
+            for (int x = 0; x < w; ++x) {
+                if (depth > 8)
+                    std::memcpy(row + 2 * x, &sample, sizeof sample);
+                else
+                    row[x] = static_cast<std::uint8_t>(sample);
+            }
+        }
+    }
+}
+
+void paintGrey(AVFrame* frame, int grey, bool full_range) {
+    paintFlat(frame, full_range ? grey : 16.0 + 219.0 * grey / 255.0, 128.0, 128.0);
 }
 
 std::string startFile(AVFormatContext* fmt, const std::string& path, AVCodecContext* video,
