@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +57,13 @@ std::string Demuxer::open(Opened& opened) {
             (int(i) == video_index || int(i) == audio_index) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
     if (video_index >= 0) {
-        if (std::string reason = input_.openDecoder(video_index, opened.video); !reason.empty())
+        const AVCodecParameters& parameters = *context->streams[video_index]->codecpar;
+        video_threads_.emplace(
+            DecoderThreads::wanted(parameters.width, parameters.height,
+                                   static_cast<int>(std::thread::hardware_concurrency())));
+        if (std::string reason =
+                input_.openDecoder(video_index, opened.video, video_threads_->threads());
+            !reason.empty())
             return reason;
         const AVRational rate =
             av_guess_frame_rate(context, context->streams[video_index], nullptr);

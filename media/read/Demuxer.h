@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AudioRing.h"
+#include "DecoderThreads.h"
 #include "KeyFrameIndex.h"
 #include "MasterClock.h"
 #include "MediaInfo.h"
@@ -17,6 +18,7 @@
 #include "Timeline.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class Demuxer {
@@ -71,6 +73,9 @@ private:
     const MasterClock::Source& clock_;
     PlaybackCounters& counters_;
 
+    // The video decoder's threads beyond its own, from the process's budget: taken before it
+    // opens, given back after it is freed (the engine frees its stages before their reader).
+    std::optional<DecoderThreads::Lease> video_threads_;
     MediaInput input_;
     // The streams played, as the file knows them (their decoders belong to the decoding stages).
     int video_index_ = -1;

@@ -272,6 +272,8 @@ void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {
         return;
     }
     const double position_s = ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s);
+    if (stream_.sample_aspect_ratio.num > 0 && stream_.sample_aspect_ratio.den > 0)
+        frame->sample_aspect_ratio = stream_.sample_aspect_ratio;
     if (job_.kind == PlaybackControls::Job::Kind::Fill) {
         storeFrame(*frame, position_s);
         av_frame_unref(frame.get());

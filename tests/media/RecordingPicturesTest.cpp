@@ -344,6 +344,57 @@ INSTANTIATE_TEST_SUITE_P(
                     GreyCard{"HEVCtwelveBits420Limited", "libx265", "yuv420p12le", false}),
     [](const testing::TestParamInfo<GreyCard>& info) { return std::string(info.param.what); });
 
+// The recordings of today's cameras and recorders beside the tests (SOURCES.md says what each
+// holds): each opens, seeks and steps back onto the picture FFmpeg's stamps put at the position,
+// shown upright.
+class TodaysRecording : public testing::TestWithParam<const char*> {};
+
+TEST_P(TodaysRecording, SeeksAndStepsOntoThePictureAtThePositionUpright) {
+    const QDir root(QStringLiteral(TESSARLINE_SHARED_MEDIA "/today"));
+    if (!root.exists("SOURCES.md"))
+        GTEST_SKIP() << "no recordings at " << root.path().toStdString();
+    const std::string path = root.filePath(GetParam()).toStdString();
+    const MediaProbe::Result probed = MediaProbe().Probe(path);
+    ASSERT_TRUE(probed.ok) << probed.error;
+    std::vector<Picture> pictures = playertest::decodedPictures(path);
+    ASSERT_GE(pictures.size(), 4u);
+    std::sort(pictures.begin(), pictures.end(),
+              [](const Picture& a, const Picture& b) { return a.position_s < b.position_s; });
+    SteppedEngine t(QString::fromStdString(path));
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; }, 10000)) << "the first picture";
+    const QImage first = t.sink.picture();
+    const bool upright_tall =
+        (probed.rotation_deg % 180 != 0) == (probed.width_px > probed.height_px);
+    EXPECT_EQ(first.height() > first.width(), upright_tall && probed.width_px != probed.height_px)
+        << first.width() << " x " << first.height();
+    for (const double fraction : {0.37, 0.81}) {
+        const auto i =
+            static_cast<std::size_t>(fraction * static_cast<double>(pictures.size() - 1));
+        const double at_s = (pictures[i].position_s + pictures[i + 1].position_s) / 2.0;
+        ASSERT_TRUE(t.seek(at_s)) << "seek to " << at_s;
+        EXPECT_NEAR(t.sink.position_s(), pictures[i].position_s, 1e-3) << "seek to " << at_s;
+        const double back_s = pictures[i - 1].position_s;
+        t.timeline->moveTo(back_s, t.clock->now());
+        t.engine.step(back_s);
+        t.engine.timelineChanged();
+        EXPECT_TRUE(waitFor([&] { return std::abs(t.sink.position_s() - back_s) < 1e-3; }, 10000))
+            << "step back to " << back_s << ", showing " << t.sink.position_s();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorders, TodaysRecording,
+    testing::Values(
+        "androidx-media/pixel7_videoOnly_cleaned.mp4", "androidx-media/portrait_4k60.mp4",
+        "androidx-media/pixel-motion-photo-2-hevc-tracks.mp4", "androidx-media/dolbyVision-hdr.MOV",
+        "androidx-media/sample_edit_list.mp4", "androidx-media/sample_sef_slow_motion.mp4",
+        "androidx-media/sowt-with-video.mov", "androidx-media/trim_optimization_failure.mp4",
+        "androidx-media/sample_h264.ts", "androidx-media/sample_h265.ts",
+        "androidx-media/sample.mkv", "androidx-media/sample.avi",
+        "metadata-extractor-images/MVI_4823.AVI", "metadata-extractor-images/100_0306.AVI",
+        "metadata-extractor-images/with-gps.mov", "gpmf-parser/karma.mp4",
+        "gpmf-parser/max-heromode.mp4"));
+
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedRecording, testing::Values(90, 180, 270));
 
 INSTANTIATE_TEST_SUITE_P(Recorders, RecordingPictures, testing::ValuesIn(cases()),
