@@ -5,7 +5,7 @@
 
 struct MediaInfo {
     double duration_s = 0.0; // 0 when the file does not say
-    QSize video_size;        // empty when there is no video
+    QSize video_size;        // as shown, upright; empty when there is no video
     bool has_audio = false;
     int audio_rate_hz = 0;
     int audio_channels = 0;

@@ -8,8 +8,8 @@
 struct VideoChannel {
     std::string FileName;        // the recording opened where it is, or its copy in the temp folder
     double Duration = 0.0;       // seconds
-    std::int32_t Width = 0;      // pixels
-    std::int32_t Height = 0;     // pixels
+    std::int32_t Width = 0;      // pixels, as shown upright
+    std::int32_t Height = 0;     // pixels, as shown upright
     double FrameRate_hz = 0.0;   // pictures a second; 0 when the file gives none
     double FirstPicture_s = 0.0; // where its first picture lies, seconds from the file's start
     // Where it comes from, for people: the recording as opened, or its entry's name in the archive

@@ -343,8 +343,10 @@ bool VideoSet::AddChannel(const std::string& path, const std::string& source) {
     VideoChannel channel;
     channel.FileName = path;
     channel.Duration = measured.duration_s;
-    channel.Width = measured.width_px;
-    channel.Height = measured.height_px;
+    // The pictures are shown upright: a quarter turn swaps their sides.
+    const bool turned = measured.rotation_deg % 180 != 0;
+    channel.Width = turned ? measured.height_px : measured.width_px;
+    channel.Height = turned ? measured.width_px : measured.height_px;
     channel.FrameRate_hz = measured.frame_rate_hz;
     channel.FirstPicture_s = measured.first_picture_s;
     channel.Rotation_deg = measured.rotation_deg;

@@ -1,6 +1,7 @@
 #include "MediaInput.h"
 
 #include "AsfHeader.h"
+#include "DisplayTurn.h"
 #include "FfmpegError.h"
 #include "MediaTime.h"
 
@@ -53,7 +54,7 @@ int MediaInput::bestStream(AVMediaType type, int related) const {
     return index < 0 ? -1 : index;
 }
 
-std::string MediaInput::openDecoder(int index, Stream& stream) const {
+std::string MediaInput::openDecoder(int index, Stream& stream, int threads) const {
     AVStream* av_stream = input_->streams[index];
     const AVCodec* decoder = avcodec_find_decoder(av_stream->codecpar->codec_id);
     if (!decoder)
@@ -64,7 +65,9 @@ std::string MediaInput::openDecoder(int index, Stream& stream) const {
     int rc = avcodec_parameters_to_context(codec.get(), av_stream->codecpar);
     if (rc < 0)
         return ffmpeg::errorText(rc);
-    codec->thread_count = 1;
+    codec->thread_count = threads;
+    if (threads > 1)
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     codec->pkt_timebase = av_stream->time_base;
     if ((rc = avcodec_open2(codec.get(), decoder, nullptr)) < 0)
         return std::string("cannot open the ") + decoder->name +
@@ -72,6 +75,9 @@ std::string MediaInput::openDecoder(int index, Stream& stream) const {
     stream.index = index;
     stream.time_base = av_stream->time_base;
     stream.codec = std::move(codec);
+    stream.turn_deg = ffmpeg::uprightTurnOf(*av_stream);
+    stream.decode_order_stamps = std::strcmp(input_->iformat->name, "avi") == 0;
+    stream.sample_aspect_ratio = av_stream->sample_aspect_ratio;
     return {};
 }
 

@@ -13,6 +13,13 @@ public:
         int index = -1;
         AVRational time_base{1, 1000};
         ffmpeg::CodecPtr codec;
+        int turn_deg = 0; // the clockwise turn that shows its pictures upright
+        // A packet's stamp is its slot in decode order, its picture's own only without
+        // B-frames (AVI).
+        bool decode_order_stamps = false;
+        // The shape of its pixels as the container gives it, which wins over the codec's (as in
+        // FFmpeg's own players); 0/1 where the container gives none.
+        AVRational sample_aspect_ratio{0, 1};
     };
 
     // Self-contained containers only: playlist and concatenating demuxers could make a crafted
@@ -37,10 +44,11 @@ public:
     // The stream of this type FFmpeg finds best (related: a video stream the sound belongs with);
     // -1 when there is none.
     int bestStream(AVMediaType type, int related = -1) const;
-    // Opens the decoder of stream index into `stream`: single-threaded, as many players run side
-    // by side (one thread each keeps the machine's cores for the others and costs no thread
-    // start-up), and told its packets' time base. An empty string on success.
-    std::string openDecoder(int index, Stream& stream) const;
+    // Opens the decoder of stream index into `stream`, told its packets' time base: on `threads`
+    // threads, single-threaded unless asked (many players run side by side: one thread each
+    // keeps the machine's cores for the others and costs no thread start-up; a large picture
+    // may get more, within the engine's budget). An empty string on success.
+    std::string openDecoder(int index, Stream& stream, int threads = 1) const;
     // The file's start time: positions are counted in seconds from it.
     double start_s() const;
 

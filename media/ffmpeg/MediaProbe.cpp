@@ -1,5 +1,6 @@
 #include "MediaProbe.h"
 
+#include "DisplayTurn.h"
 #include "FfmpegError.h"
 #include "FfmpegPtr.h"
 #include "MediaInput.h"
@@ -14,7 +15,6 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
-#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 }
@@ -158,24 +158,6 @@ PictureTimes SamplePictures(AVFormatContext* input, AVStream* video, std::int64_
     return times;
 }
 
-// Only quarter turns are shown turned; a matrix that tilts the picture otherwise, or mirrors it,
-// leaves it as it is stored.
-int RotationOf(const AVStream& video) {
-    std::size_t size = 0;
-    const auto* matrix = reinterpret_cast<const std::int32_t*>(
-        av_stream_get_side_data(&video, AV_PKT_DATA_DISPLAYMATRIX, &size));
-    if (!matrix || size < 9 * sizeof(std::int32_t))
-        return 0;
-    // FFmpeg gives the turn counter-clockwise.
-    const double clockwise = -av_display_rotation_get(matrix);
-    if (!std::isfinite(clockwise))
-        return 0;
-    const long quarters = std::lround(clockwise / 90.0);
-    if (std::fabs(clockwise - 90.0 * static_cast<double>(quarters)) > 1.0)
-        return 0;
-    return static_cast<int>((quarters % 4 + 4) % 4) * 90;
-}
-
 } // namespace
 
 MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
@@ -229,7 +211,7 @@ MediaProbe::Result MediaProbe::Probe(const std::string& path) const {
     Result result;
     result.width_px = video->codecpar->width;
     result.height_px = video->codecpar->height;
-    result.rotation_deg = RotationOf(*video);
+    result.rotation_deg = ffmpeg::uprightTurnOf(*video);
     const PictureTimes pictures = SamplePictures(input.get(), video, limits_.probe_size_bytes);
     if (Clock::now() >= deadline)
         return Failure("timed out");

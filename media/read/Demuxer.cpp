@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +57,13 @@ std::string Demuxer::open(Opened& opened) {
             (int(i) == video_index || int(i) == audio_index) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
     if (video_index >= 0) {
-        if (std::string reason = input_.openDecoder(video_index, opened.video); !reason.empty())
+        const AVCodecParameters& parameters = *context->streams[video_index]->codecpar;
+        video_threads_.emplace(
+            DecoderThreads::wanted(parameters.width, parameters.height,
+                                   static_cast<int>(std::thread::hardware_concurrency())));
+        if (std::string reason =
+                input_.openDecoder(video_index, opened.video, video_threads_->threads());
+            !reason.empty())
             return reason;
         const AVRational rate =
             av_guess_frame_rate(context, context->streams[video_index], nullptr);
@@ -64,6 +71,7 @@ std::string Demuxer::open(Opened& opened) {
             frame_duration_s_ = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 1.0);
         video_index_ = video_index;
         video_time_base_ = opened.video.time_base;
+        decode_order_stamps_ = opened.video.decode_order_stamps;
     }
     if (audio_index >= 0) {
         // Sound is optional: a file whose audio cannot be decoded still shows its pictures.
@@ -78,12 +86,16 @@ std::string Demuxer::open(Opened& opened) {
         }
     }
     start_s_ = input_.start_s();
+    seeks_by_bytes_ = (context->iformat->flags & AVFMT_TS_DISCONT) &&
+                      !(context->iformat->flags & AVFMT_NO_BYTE_SEEK);
 
     if (const std::optional<double> duration_s = ffmpeg::headerDurationOf_s(*context))
         opened.info.duration_s = *duration_s;
     duration_s_ = opened.info.duration_s;
-    if (opened.video.codec)
-        opened.info.video_size = QSize(opened.video.codec->width, opened.video.codec->height);
+    if (opened.video.codec) {
+        const QSize stored(opened.video.codec->width, opened.video.codec->height);
+        opened.info.video_size = opened.video.turn_deg % 180 != 0 ? stored.transposed() : stored;
+    }
     if (opened.audio.codec) {
         opened.info.has_audio = true;
         opened.info.audio_rate_hz = opened.audio.codec->sample_rate;
@@ -205,6 +217,8 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
                            : packet_end_s);
     }
     if (video) {
+        if ((packet->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE)
+            key_frames_.add(ts, packet->pos);
         video_packets_.put(std::move(packet), serial);
         return;
     }
@@ -239,14 +253,29 @@ void Demuxer::performSeek(double target_s, int serial) {
     const int index = video_index_ >= 0 ? video_index_ : audio_index_;
     const AVRational time_base = video_index_ >= 0 ? video_time_base_ : audio_time_base_;
     std::vector<ffmpeg::PacketPtr> probe;
-    // Seek to the key frame before the target; when the index leads past it, step back further.
+    // A key frame before the target that reading has passed already is where reading starts, by
+    // its byte, where the container's own seek by time cannot be trusted; otherwise seek to the
+    // key frame before the target, and when the container lands past it, step back further
+    // (there, the file's start is its first byte).
+    const auto target_ts = static_cast<std::int64_t>(
+        std::floor((target_s + start_s_ + timing::kSameInstantSeconds) / av_q2d(time_base)));
+    // -1: none known.
+    std::int64_t key_byte = seeks_by_bytes_ && index == video_index_
+                                ? key_frames_.positionAtOrBefore(target_ts).value_or(-1)
+                                : -1;
     double back_off_s = 0.0;
     for (;;) {
         probe.clear();
         const double from_s = std::max(0.0, target_s - back_off_s);
         const auto ts =
             static_cast<std::int64_t>(std::floor((from_s + start_s_) / av_q2d(time_base)));
-        int rc = av_seek_frame(context, index, ts, AVSEEK_FLAG_BACKWARD);
+        int rc = 0;
+        if (key_byte >= 0)
+            rc = av_seek_frame(context, -1, key_byte, AVSEEK_FLAG_BYTE);
+        else if (seeks_by_bytes_ && from_s <= 0.0)
+            rc = av_seek_frame(context, -1, 0, AVSEEK_FLAG_BYTE);
+        else
+            rc = av_seek_frame(context, index, ts, AVSEEK_FLAG_BACKWARD);
         if (rc < 0)
             rc = av_seek_frame(context, -1,
                                context->start_time != AV_NOPTS_VALUE ? context->start_time : 0,
@@ -264,6 +293,33 @@ void Demuxer::performSeek(double target_s, int serial) {
         // as one, and there only the landing point is sure to decode.
         std::optional<double> key_s;
         bool delta_since_key = false;
+        // Only this stream's packets before the key frame at `at` are of no use; the other
+        // stream's are left for its decoder to sort out.
+        const auto startAt = [&](std::size_t at, double at_s) {
+            std::size_t kept = 0;
+            for (std::size_t j = 0; j < probe.size(); ++j)
+                if (j >= at || probe[j]->stream_index != index)
+                    probe[kept++] = std::move(probe[j]);
+            probe.resize(kept);
+            key_s = at_s;
+            delta_since_key = false;
+        };
+        // A key frame whose stamp is its slot in decode order (AVI) is shown after the pictures
+        // that follow it with stamps of their own up to the next reference picture, and which need
+        // the pictures before it: it is where decoding starts only for a target from its own
+        // picture on.
+        struct Pending {
+            std::size_t at = 0;
+            double decoded_s = 0.0;
+            int leading = 0;
+        };
+        std::optional<Pending> pending;
+        const auto settle = [&] {
+            const double shown_s = pending->decoded_s + pending->leading * frame_duration_s_;
+            if (timing::atOrBefore(shown_s, target_s) && (!key_s || delta_since_key))
+                startAt(pending->at, shown_s);
+            pending.reset();
+        };
         for (int i = 0; i < kMaxSeekProbePackets && !controls_.aborted(); ++i) {
             auto packet = ffmpeg::makePacket();
             if (av_read_frame(context, packet.get()) < 0)
@@ -275,26 +331,33 @@ void Demuxer::performSeek(double target_s, int serial) {
             }
             const double packet_s = secondsOf(packet_ts, time_base);
             const bool at_or_before = timing::atOrBefore(packet_s, target_s);
-            if (!(packet->flags & AV_PKT_FLAG_KEY)) {
+            const bool key = packet->flags & AV_PKT_FLAG_KEY;
+            if (pending && !key && packet->pts != AV_NOPTS_VALUE)
+                ++pending->leading;
+            else if (pending)
+                settle();
+            if (!key) {
                 delta_since_key = true;
+            } else if (decode_order_stamps_ && packet->pts == AV_NOPTS_VALUE && at_or_before) {
+                pending = Pending{probe.size(), packet_s, 0};
             } else if (at_or_before && (!key_s || delta_since_key)) {
-                // Only this stream's packets before it are of no use; the other stream's are
-                // left for its decoder to sort out.
-                std::erase_if(probe, [&](const ffmpeg::PacketPtr& earlier) {
-                    return earlier->stream_index == index;
-                });
-                key_s = packet_s;
-                delta_since_key = false;
+                startAt(probe.size(), packet_s);
             }
             probe.push_back(std::move(packet));
             // Past the target, or a first key frame past it (landed too late): done.
             if (!at_or_before)
                 break;
         }
+        if (pending)
+            settle();
         // No key frame after the landing point counts as landing too late, too.
-        if ((key_s && timing::atOrBefore(*key_s, target_s)) || from_s <= 0.0 || controls_.aborted())
+        if ((key_s && timing::atOrBefore(*key_s, target_s)) || (from_s <= 0.0 && key_byte < 0) ||
+            controls_.aborted())
             break;
-        back_off_s = back_off_s == 0.0 ? 1.0 : back_off_s * 2.0;
+        if (key_byte >= 0)
+            key_byte = -1; // the byte known did not hold it: seek by time
+        else
+            back_off_s = back_off_s == 0.0 ? 1.0 : back_off_s * 2.0;
     }
     for (auto& packet : probe)
         routePacket(std::move(packet), serial);

@@ -1,11 +1,14 @@
 // The reading stage of one player, run on its read thread: opens the file with its decoders,
 // reads packets in bursts into the decoders' queues, performs seeks (landing on the key frame
-// before the target), drops sound read ahead while it is not wanted, and reports the end once
+// before the target: by its byte where the packets read have shown it and the container's seek
+// cannot be trusted), drops sound read ahead while it is not wanted, and reports the end once
 // input has ended, the last picture was shown and the timeline has got there. Not thread-safe:
 // the read thread only; everything it shares is thread-safe.
 #pragma once
 
 #include "AudioRing.h"
+#include "DecoderThreads.h"
+#include "KeyFrameIndex.h"
 #include "MasterClock.h"
 #include "MediaInfo.h"
 #include "MediaInput.h"
@@ -15,6 +18,7 @@
 #include "Timeline.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class Demuxer {
@@ -68,10 +72,14 @@ private:
     const MasterClock::Source& clock_;
     PlaybackCounters& counters_;
 
+    // The video decoder's threads beyond its own, from the process's budget: taken before it
+    // opens, given back after it is freed (the engine frees its stages before their reader).
+    std::optional<DecoderThreads::Lease> video_threads_;
     MediaInput input_;
     // The streams played, as the file knows them (their decoders belong to the decoding stages).
     int video_index_ = -1;
     AVRational video_time_base_{1, 1000};
+    bool decode_order_stamps_ = false; // see MediaInput::Stream
     int audio_index_ = -1;
     AVRational audio_time_base_{1, 1000};
     double start_s_ = 0.0;
@@ -81,5 +89,9 @@ private:
     std::int64_t last_video_ts_ = AV_NOPTS_VALUE;
     std::int64_t last_audio_ts_ = AV_NOPTS_VALUE;
     Input state_;
+    // Where the container's seek by time may land after its target (MPEG-TS): seeks start at a
+    // key frame's byte, known from the packets read.
+    bool seeks_by_bytes_ = false;
+    KeyFrameIndex key_frames_;  // of the video stream
     PlaybackControls::Job job_; // the job being read for
 };

@@ -1,6 +1,7 @@
-// Converts decoded frames into RGB32 pictures scaled to fit a display size, writing into a small
-// pool of reused buffers. Not thread-safe: one instance per video thread; the pictures it hands
-// out may be used and dropped on any thread.
+// Converts decoded frames of any depth and chroma sampling into RGB32 pictures, by the colour
+// matrix and range each frame says, scaled to fit a display size and turned upright as the
+// stream's display matrix asks, writing into a small pool of reused buffers. Not thread-safe:
+// one instance per video thread; the pictures it hands out may be used and dropped on any thread.
 #pragma once
 
 #include "FfmpegPtr.h"
@@ -16,20 +17,24 @@
 
 class PictureConverter {
 public:
-    // Enough buffers for pictures_queued pictures waiting to be shown besides those on screen.
-    explicit PictureConverter(std::size_t pictures_queued);
+    // Enough buffers for pictures_queued pictures waiting to be shown besides those on screen;
+    // every picture is turned clockwise by turn_deg (0, 90, 180 or 270).
+    explicit PictureConverter(std::size_t pictures_queued, int turn_deg = 0);
 
-    // Largest size inside display_size with the frame's shape (its pixels' aspect included), at an
-    // even height where that is more than one row; the frame's own size in pixels when
-    // display_size is empty.
-    static QSize fittedSize(const AVFrame& frame, QSize display_size);
+    // Largest size inside display_size with the shape of the frame turned by turn_deg (its
+    // pixels' aspect included), at an even height where that is more than one row; the turned
+    // frame's own size in pixels when display_size is empty.
+    static QSize fittedSize(const AVFrame& frame, QSize display_size, int turn_deg = 0);
 
     // Null when every buffer is still held, or when the frame cannot be converted: then, when
     // failure is given, it says why.
     VideoPicturePtr convert(const AVFrame& frame, double position_s, QSize display_size,
                             std::string* failure = nullptr);
     // Gives the memory of the buffers back; those still lent go once their pictures do.
-    void releaseBuffers() { pool_.clear(); }
+    void releaseBuffers() {
+        pool_.clear();
+        unturned_.reset();
+    }
 
 private:
     struct Buffer {
@@ -45,7 +50,20 @@ private:
         std::shared_ptr<Buffer> buffer;
         void operator()(const VideoPicture* picture) const;
     };
+    static std::shared_ptr<Buffer> makeBuffer(QSize size);
     Buffer* freeBuffer(QSize size);
+    // Writes `from` turned clockwise by turn_ into `to`, whose size is `from`'s turned.
+    void turnInto(const Buffer& from, Buffer& to) const;
+
+    // How a frame's samples stand for colours: swscale's matrix (its SWS_CS_ numbers) and
+    // whether they use the full range rather than the limited one (16-235 at 8 bits).
+    struct Colour {
+        int matrix = 0;
+        bool full_range = false;
+        bool operator==(const Colour&) const = default;
+    };
+    static Colour colourOf(const AVFrame& frame);
+    static void setColour(SwsContext& scaler, Colour colour);
 
     struct ScalerKey {
         int width = 0;
@@ -54,6 +72,7 @@ private:
         QSize size;
         bool two_steps = false;
         bool own_shrink = false;
+        Colour colour;
         bool operator==(const ScalerKey&) const = default;
     };
     // Scalers are costly to set up: made again only when the shape of the work changes (this
@@ -68,5 +87,7 @@ private:
     ffmpeg::ScalerPtr scaler_; // to RGB32
     ScalerKey scaler_key_;     // what the scalers were made for
     const std::size_t pool_size_;
+    const int turn_deg_;
     std::vector<std::shared_ptr<Buffer>> pool_;
+    std::shared_ptr<Buffer> unturned_; // a turned picture before its turn, reused
 };

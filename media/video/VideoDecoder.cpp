@@ -28,8 +28,10 @@ VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
       controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter), store_(store),
       counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
-      converter_(PictureBudget::kPicturesAhead.max_entries), store_converter_(kStoredPictures),
-      candidate_(ffmpeg::makeFrame()), seek_frame_(ffmpeg::makeFrame()) {}
+      stamps_(stream_.decode_order_stamps),
+      converter_(PictureBudget::kPicturesAhead.max_entries, stream_.turn_deg),
+      store_converter_(kStoredPictures, stream_.turn_deg), candidate_(ffmpeg::makeFrame()),
+      seek_frame_(ffmpeg::makeFrame()) {}
 
 void VideoDecoder::convertAgain(int serial, double position_s) {
     {
@@ -80,7 +82,7 @@ void VideoDecoder::serveTakePicture() {
 QImage VideoDecoder::pictureOfSeek() {
     // A converter of its own: the sink's pooled buffers stay with the pictures to show, and the
     // picture handed out owns its pixels.
-    PictureConverter converter(0);
+    PictureConverter converter(0, stream_.turn_deg);
     std::string failure;
     const VideoPicturePtr picture =
         converter.convert(*seek_frame_, seek_frame_s_, QSize(), &failure);
@@ -231,6 +233,7 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         av_frame_unref(candidate_.get());
         candidate_s_.reset();
         avcodec_flush_buffers(codec);
+        stamps_.flushed();
         frames_.clearBefore(serial_);
     }
     if (!item.packet) {
@@ -257,17 +260,21 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
     if (const int rc = avcodec_send_packet(codec, item.packet.get()); rc < 0 && rc != AVERROR_EOF) {
         PlaybackCounters::count(counters_.decode_failures);
         failures_.note("a video packet cannot be decoded: " + ffmpeg::errorText(rc));
+    } else {
+        stamps_.sent(*item.packet);
     }
 }
 
 void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {
     PlaybackCounters::count(counters_.video_frames_decoded);
-    const std::int64_t ts = ffmpeg::timestampOf(*frame);
+    const std::int64_t ts = stamps_.stampOf(*frame, *stream_.codec);
     if (ts == AV_NOPTS_VALUE || controls_.jobStale(serial_)) {
         av_frame_unref(frame.get());
         return;
     }
     const double position_s = ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s);
+    if (stream_.sample_aspect_ratio.num > 0 && stream_.sample_aspect_ratio.den > 0)
+        frame->sample_aspect_ratio = stream_.sample_aspect_ratio;
     if (job_.kind == PlaybackControls::Job::Kind::Fill) {
         storeFrame(*frame, position_s);
         av_frame_unref(frame.get());
@@ -358,6 +365,7 @@ void VideoDecoder::onDrained() {
         serve(store_.passed(job_.from_s, kEnd_s));
         job_stored_ = !controls_.jobReached(serial_, kEnd_s);
         avcodec_flush_buffers(stream_.codec.get());
+        stamps_.flushed();
         return;
     }
     if (candidate_s_)
@@ -368,6 +376,7 @@ void VideoDecoder::onDrained() {
     if (!stock_reported_)
         reportStocked();
     avcodec_flush_buffers(stream_.codec.get());
+    stamps_.flushed();
     controls_.videoDrained(serial_);
     callbacks_.wake_presenter();
 }

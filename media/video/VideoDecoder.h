@@ -12,6 +12,7 @@
 #include "FailureLog.h"
 #include "FfmpegPtr.h"
 #include "FrameQueue.h"
+#include "FrameStamps.h"
 #include "MasterClock.h"
 #include "MediaInput.h"
 #include "PacketQueue.h"
@@ -110,6 +111,7 @@ private:
     const Callbacks callbacks_;
 
     // Video thread only.
+    FrameStamps stamps_;
     PictureConverter converter_;
     // The stored pictures' own buffers: many more than the queue's, released once playing.
     PictureConverter store_converter_;

@@ -24,8 +24,9 @@ int roundUp(int value, int multiple) {
 
 bool Yuv420Shrinker::suits(const AVFrame& frame, QSize size) {
 #if defined(__SSE2__)
-    return frame.format == AV_PIX_FMT_YUV420P && frame.width >= 4 && frame.height >= 4 &&
-           !size.isEmpty() && size.width() <= frame.width && size.height() <= frame.height;
+    return (frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUVJ420P) &&
+           frame.width >= 4 && frame.height >= 4 && !size.isEmpty() &&
+           size.width() <= frame.width && size.height() <= frame.height;
 #else
     (void)frame;
     (void)size;

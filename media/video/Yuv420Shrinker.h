@@ -13,7 +13,8 @@ extern "C" {
 
 class Yuv420Shrinker {
 public:
-    // True when this build has the vector code, the frame is planar 4:2:0 of at least 4 x 4
+    // True when this build has the vector code, the frame is planar 8-bit 4:2:0 (either
+    // range) of at least 4 x 4
     // pixels and size is no larger than the frame either way; otherwise swscale does the work.
     static bool suits(const AVFrame& frame, QSize size);
 

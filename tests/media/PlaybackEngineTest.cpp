@@ -81,36 +81,12 @@ std::uint64_t le64At(const QByteArray& bytes, qsizetype at) {
     return value;
 }
 
-// Where every picture lies that FFmpeg decodes from the file read from start to end, as the
-// ffmpeg program reads it (up to the first read error), in seconds from the file's start.
+// Where every picture lies that FFmpeg decodes from the file read from start to end, in seconds
+// from the file's start.
 std::vector<double> decodablePictures_s(const std::string& path) {
-    MediaInput input;
-    MediaInput::Stream stream;
-    if (!input.open(path).empty())
-        return {};
-    const int index = input.bestStream(AVMEDIA_TYPE_VIDEO);
-    if (index < 0 || !input.openDecoder(index, stream).empty())
-        return {};
     std::vector<double> positions;
-    auto packet = ffmpeg::makePacket();
-    auto frame = ffmpeg::makeFrame();
-    const auto receive = [&] {
-        while (avcodec_receive_frame(stream.codec.get(), frame.get()) == 0) {
-            const std::int64_t ts = ffmpeg::timestampOf(*frame);
-            if (ts != AV_NOPTS_VALUE)
-                positions.push_back(ffmpeg::secondsOf(ts, stream.time_base, input.start_s()));
-            av_frame_unref(frame.get());
-        }
-    };
-    while (av_read_frame(input.context(), packet.get()) >= 0) {
-        if (packet->stream_index == index) {
-            avcodec_send_packet(stream.codec.get(), packet.get());
-            receive();
-        }
-        av_packet_unref(packet.get());
-    }
-    avcodec_send_packet(stream.codec.get(), nullptr);
-    receive();
+    for (const playertest::DecodedPicture& picture : playertest::decodedPictures(path))
+        positions.push_back(picture.position_s);
     return positions;
 }
 

@@ -1,5 +1,9 @@
 #include "PlayerTestSupport.h"
 
+#include "FfmpegPtr.h"
+#include "MediaInput.h"
+#include "MediaTime.h"
+
 #include <QDir>
 #include <map>
 
@@ -41,6 +45,39 @@ QString scratchFolder() {
     const QString path = folder().filePath(QString("scratch%1").arg(++count));
     QDir().mkpath(path);
     return path;
+}
+
+std::vector<DecodedPicture> decodedPictures(const std::string& path) {
+    MediaInput input;
+    MediaInput::Stream stream;
+    if (!input.open(path).empty())
+        return {};
+    const int index = input.bestStream(AVMEDIA_TYPE_VIDEO);
+    if (index < 0 || !input.openDecoder(index, stream).empty())
+        return {};
+    std::vector<DecodedPicture> pictures;
+    auto packet = ffmpeg::makePacket();
+    auto frame = ffmpeg::makeFrame();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(stream.codec.get(), frame.get()) == 0) {
+            const std::int64_t ts = ffmpeg::timestampOf(*frame);
+            if (ts != AV_NOPTS_VALUE)
+                pictures.push_back({ffmpeg::secondsOf(ts, stream.time_base, input.start_s()),
+                                    fixture::frameIndexAt(frame->data[0], frame->linesize[0], 1,
+                                                          frame->width, frame->height)});
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.context(), packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(stream.codec.get(), packet.get());
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(stream.codec.get(), nullptr);
+    receive();
+    return pictures;
 }
 
 TestPlayer::TestPlayer(QSize display_size) : sink(display_size) {

@@ -27,6 +27,16 @@ fixture::WmvSpec silentQcif(int fps, double duration_s, int keyframe_interval_fr
 // A fresh temporary folder for files a test changes.
 QString scratchFolder();
 
+// A picture as a plain decode of the whole file gives it: where it lies by FFmpeg's stamps,
+// seconds from the file's start, and the index a fixture drew into it (-1 when none reads).
+struct DecodedPicture {
+    double position_s = 0.0;
+    int index = -1;
+};
+// Every picture with a stamp FFmpeg decodes from the file read from start to end, as the ffmpeg
+// program reads it (up to the first read error), in the order the decoder gives them.
+std::vector<DecodedPicture> decodedPictures(const std::string& path);
+
 struct TestPlayer {
     explicit TestPlayer(QSize display_size = QSize());
     ~TestPlayer();

@@ -3,6 +3,8 @@
 #include "FfmpegError.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -20,14 +22,27 @@ std::string avError(const char* what, int code) {
     return std::string(what) + ": " + ffmpeg::errorText(code);
 }
 
-void paintIndex(AVFrame* frame, int index) {
+void paintIndex(AVFrame* frame, int index, int turn_deg) {
     const int w = frame->width;
     const int h = frame->height;
+    const bool quarter = turn_deg == 90 || turn_deg == 270;
+    // The picture as shown, turned.
+    const int shown_w = quarter ? h : w;
+    const int shown_h = quarter ? w : h;
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
-        const int by = y * kIndexGrid / h;
         for (int x = 0; x < w; ++x) {
-            const int bit = kIndexGrid * kIndexGrid - 1 - (by * kIndexGrid + x * kIndexGrid / w);
+            const int shown_x = turn_deg == 90    ? h - 1 - y
+                                : turn_deg == 180 ? w - 1 - x
+                                : turn_deg == 270 ? y
+                                                  : x;
+            const int shown_y = turn_deg == 90    ? x
+                                : turn_deg == 180 ? h - 1 - y
+                                : turn_deg == 270 ? w - 1 - x
+                                                  : y;
+            const int block =
+                shown_y * kIndexGrid / shown_h * kIndexGrid + shown_x * kIndexGrid / shown_w;
+            const int bit = kIndexGrid * kIndexGrid - 1 - block;
             row[x] = (index >> bit) & 1 ? 208 : 48;
         }
     }
@@ -40,6 +55,35 @@ void paintIndex(AVFrame* frame, int index) {
             std::fill_n(frame->data[plane] +
                             static_cast<std::ptrdiff_t>(y) * frame->linesize[plane],
                         chroma_w, 128);
+}
+
+void paintFlat(AVFrame* frame, double y, double cb, double cr) {
+    const AVPixFmtDescriptor* format =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const int depth = format->comp[0].depth;
+    const double values[3] = {y, cb, cr};
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w =
+            plane == 0 ? frame->width : AV_CEIL_RSHIFT(frame->width, format->log2_chroma_w);
+        const int h =
+            plane == 0 ? frame->height : AV_CEIL_RSHIFT(frame->height, format->log2_chroma_h);
+        const auto sample =
+            static_cast<std::uint16_t>(std::lround(values[plane] * (1 << (depth - 8))));
+        for (int row_index = 0; row_index < h; ++row_index) {
+            std::uint8_t* row = frame->data[plane] +
+                                static_cast<std::ptrdiff_t>(row_index) * frame->linesize[plane];
+            for (int x = 0; x < w; ++x) {
+                if (depth > 8)
+                    std::memcpy(row + 2 * x, &sample, sizeof sample);
+                else
+                    row[x] = static_cast<std::uint8_t>(sample);
+            }
+        }
+    }
+}
+
+void paintGrey(AVFrame* frame, int grey, bool full_range) {
+    paintFlat(frame, full_range ? grey : 16.0 + 219.0 * grey / 255.0, 128.0, 128.0);
 }
 
 std::string startFile(AVFormatContext* fmt, const std::string& path, AVCodecContext* video,

@@ -29,8 +29,15 @@ std::string avError(const char* what, int code);
 constexpr int kIndexGrid = 4;
 
 // Draws index as a 4 x 4 grid of dark and light blocks into the luma plane of an 8-bit planar
-// YUV frame, and grey into its chroma planes (of either subsampling).
-void paintIndex(AVFrame* frame, int index);
+// YUV frame, and grey into its chroma planes (of either subsampling); upright once the frame is
+// turned clockwise by turn_deg (0, 90, 180 or 270), as a display matrix asks.
+void paintIndex(AVFrame* frame, int index, int turn_deg = 0);
+
+// Fills a planar YUV frame of any depth (frame's buffer made) with these samples, given at 8 bits
+// and scaled to its depth.
+void paintFlat(AVFrame* frame, double y, double cb, double cr);
+// The same with the grey of this RGB level, in the full range or the limited one.
+void paintGrey(AVFrame* frame, int grey, bool full_range);
 
 // Opens the file at path for fmt and writes its header, then makes a picture buffer for video and,
 // when audio is given, a buffer of one audio frame for it.

@@ -70,6 +70,8 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
     venc->gop_size = spec.keyframe_interval_frames;
     venc->max_b_frames = spec.b_frames;
     venc->bit_rate = 400'000;
+    if (spec.full_range)
+        venc->color_range = AVCOL_RANGE_JPEG;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
         venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Fast, and without the encoder's own key frames at scene cuts, which the index pattern
@@ -118,7 +120,10 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
     for (int i = 0; i < total; ++i) {
         if ((rc = av_frame_make_writable(vframe.get())) < 0)
             return avError("video frame writable", rc);
-        paintIndex(vframe.get(), i);
+        if (spec.grey >= 0)
+            paintGrey(vframe.get(), spec.grey, spec.full_range);
+        else
+            paintIndex(vframe.get(), i, spec.rotation_deg);
         // Hidden pictures lie before the start, where the edit list begins.
         vframe->pts = start_ticks + pts_of(i) - pts_of(spec.hidden_frames);
         // Each packet says how long its picture lasts, or MP4's edit list would end where the

@@ -13,7 +13,8 @@ namespace fixture {
 struct RecordingSpec {
     std::string format = "mp4";      // FFmpeg's muxer: mp4, mov, matroska, webm, mpegts, avi
     std::string encoder = "libx264"; // FFmpeg's encoder: libx264, libx265, mpeg4, mjpeg, ...
-    std::string pixel_format;        // empty: what the encoder takes first (8-bit planar only)
+    std::string pixel_format;        // empty: what the encoder takes first (8-bit planar only,
+                                     // deeper ones for a grey card)
     int width = 320;
     int height = 240;
     int fps = 25;
@@ -31,8 +32,14 @@ struct RecordingSpec {
     int hidden_frames = 0;
     // The pictures start this much later than the sound: in MP4, an empty edit before them.
     double picture_delay_s = 0.0;
-    int rotation_deg = 0; // clockwise turn that shows the picture upright, as a display matrix
-    bool audio = false;   // a silent AAC track alongside, starting at the same time
+    // The clockwise turn that shows the picture upright, as a display matrix; the index is drawn
+    // upright as shown.
+    int rotation_deg = 0;
+    bool audio = false; // a silent AAC track alongside, starting at the same time
+    // When 0 to 255: every picture is a flat grey card of this level (as RGB) instead of its
+    // index, in the pixel format's depth (10 and 12 bits too) and range.
+    int grey = -1;
+    bool full_range = false; // the samples use the full range, and the stream says so
 };
 
 // True when FFmpeg has an encoder of this name.

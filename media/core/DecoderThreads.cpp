@@ -1,0 +1,38 @@
+#include "DecoderThreads.h"
+
+#include <algorithm>
+#include <thread>
+
+std::atomic<int> DecoderThreads::extra_in_use_{0};
+
+namespace {
+// A little below the sizes named, for pictures cropped or letterboxed (1920 x 800, 3840 x 1600).
+constexpr long kFullHdPixels = 1920L * 800;
+constexpr long kUltraHdPixels = 3840L * 1600;
+} // namespace
+
+int DecoderThreads::wanted(int width, int height, int cores) {
+    const long pixels = static_cast<long>(width) * height;
+    const int wanted = pixels >= kUltraHdPixels ? 4 : pixels >= kFullHdPixels ? 2 : 1;
+    return std::clamp(wanted, 1, std::max(1, cores));
+}
+
+int DecoderThreads::granted(int wanted, int extra_in_use, int extra_budget) {
+    const int left = std::max(0, extra_budget - extra_in_use);
+    return 1 + std::clamp(wanted - 1, 0, left);
+}
+
+int DecoderThreads::extraBudget() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+DecoderThreads::Lease::Lease(int wanted) {
+    int in_use = extra_in_use_.load();
+    do {
+        extra_ = granted(wanted, in_use, extraBudget()) - 1;
+    } while (!extra_in_use_.compare_exchange_weak(in_use, in_use + extra_));
+}
+
+DecoderThreads::Lease::~Lease() {
+    extra_in_use_.fetch_sub(extra_);
+}
