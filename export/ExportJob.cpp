@@ -264,12 +264,18 @@ ExportResult ExportJob::run(const Progress& progress) {
     // mostly reading and writing, the processed copies encoding.
     const std::size_t tasks = r.channels.size() + (set_is_channel ? 0 : 1);
     std::atomic<std::size_t> next{0};
+    // The channel that failed first: the others it stops fail as cancelled, which says nothing.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::atomic<std::size_t> first_failed{kNone};
     const auto worker = [&] {
         for (std::size_t i = next++; i < tasks && !stop_.load(); i = next++) {
             if (i < r.channels.size()) {
                 export_channel(i);
-                if (!work[i].error.empty())
+                if (!work[i].error.empty()) {
+                    std::size_t none = kNone;
+                    first_failed.compare_exchange_strong(none, i);
                     stop_.store(true);
+                }
             } else if (!r.set_file.isEmpty()) {
                 set_hash = FileHash::Sha256(r.set_file, &stop_, [&](qint64 bytes) {
                     sum.set(weights.size() - 1,
@@ -289,10 +295,8 @@ ExportResult ExportJob::run(const Progress& progress) {
 
     if (cancelled_.load())
         return refuse(ExportOutcome::Cancelled, "Export cancelled");
-    for (std::size_t i = 0; i < work.size(); ++i) {
+    if (const std::size_t i = first_failed.load(); i != kNone) {
         const ChannelWork& w = work[i];
-        if (w.error.empty())
-            continue;
         const QString reason = QString::fromStdString(w.error);
         if (IsNoSpace(w.file_error)) {
             Log("Export of " + r.set_name + " ran out of space: " + reason);
