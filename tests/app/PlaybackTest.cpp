@@ -33,13 +33,6 @@ using namespace windowtest;
 
 namespace {
 
-// Centres of the strip's buttons in the display's client pixels, as the window configures them.
-const QPoint kJumpBack(125, 44);
-const QPoint kPlayPause(185, 43);
-const QPoint kStop(246, 44);
-const QPoint kJumpForward(290, 44);
-const QPoint kFifthEntry(334, 44);
-
 class PlaybackTest : public WindowFixture {
 protected:
     void SetUp() override {
