@@ -31,17 +31,13 @@ QString encodeFootage(const QString& path, const FootageSpec& spec) {
                   << "lavfi"
                   << "-i"
                   << "sine=frequency=440:duration=" + duration_s;
-    arguments << "-c:v"
-              << "wmv2"
-              << "-b:v" << QString("%1k").arg(spec.video_kbps) << "-g"
+    arguments << "-c:v" << spec.video_codec << spec.video_options << "-b:v"
+              << QString("%1k").arg(spec.video_kbps) << "-g"
               << QString::number(spec.key_frame_interval_frames);
     if (spec.sound)
-        arguments << "-c:a"
-                  << "wmav2"
-                  << "-b:a"
+        arguments << "-c:a" << spec.sound_codec << "-b:a"
                   << "64k";
-    arguments << "-f"
-              << "asf" << path;
+    arguments << "-f" << spec.format << path;
     QProcess ffmpeg;
     ffmpeg.setStandardOutputFile(QProcess::nullDevice());
     ffmpeg.setStandardErrorFile(QProcess::nullDevice());

@@ -1,9 +1,11 @@
 // Camera-like footage for benchmarks, made by the ffmpeg program at benchmark time: FFmpeg's
 // testsrc2 pattern (moving, with detail, so decoding costs what real footage costs), WMV2 video
-// and optionally WMA2 sound of a sine tone, in ASF. Thread-safe: calls share no state.
+// and optionally WMA2 sound of a sine tone, in ASF, or other codecs in another container.
+// Thread-safe: calls share no state.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace benchsupport {
 
@@ -17,6 +19,11 @@ struct FootageSpec {
     bool sound = false;
     // The footage is cut this far in: its first frame is the pattern's frame at this time.
     double start_s = 0.0;
+    // FFmpeg's encoders and muxer, and what else the video encoder is told.
+    QString video_codec = "wmv2";
+    QStringList video_options;
+    QString sound_codec = "wmav2";
+    QString format = "asf";
 };
 
 // Camera-like channels: a key frame every second and sound, as recorders write them, at the given

@@ -1,6 +1,7 @@
 #include "PlaybackControls.h"
 
 #include "DecodeAheadTurns.h"
+#include "TimingRules.h"
 
 #include <algorithm>
 #include <utility>
@@ -35,6 +36,7 @@ std::optional<int> PlaybackControls::startJob(std::optional<int> only_from_seria
             job_ = *job;
             job_.seek_s = std::max(0.0, job_.seek_s);
             job_serial_ = serial;
+            job_reached_s_.reset();
         }
         ++reader_changes_;
         ++stage_changes_;
@@ -76,6 +78,29 @@ double PlaybackControls::seekTarget(int serial) const {
     return serial == job_serial_ ? job_.seek_s : 0.0;
 }
 
+bool PlaybackControls::jobReached(int serial, double position_s) {
+    {
+        std::lock_guard lock(mutex_);
+        if (aborted() || serial != job_serial_)
+            return false;
+        const bool stored_before =
+            job_reached_s_ && timing::atOrBefore(job_.until_s, *job_reached_s_);
+        job_reached_s_ = position_s;
+        if (!timing::atOrBefore(job_.until_s, position_s))
+            return true;
+        if (stored_before)
+            return false;
+        ++reader_changes_;
+    }
+    reader_changed_.notify_all();
+    return false;
+}
+
+std::optional<double> PlaybackControls::jobReachedOf(int serial) const {
+    std::lock_guard lock(mutex_);
+    return serial == job_serial_ ? job_reached_s_ : std::nullopt;
+}
+
 void PlaybackControls::abort() {
     bool ended = false;
     {
@@ -114,8 +139,13 @@ void PlaybackControls::notifyReader() {
 
 PlaybackControls::ReaderView PlaybackControls::readerView() const {
     std::lock_guard lock(mutex_);
-    return {reader_changes_, job_serial_, job_, job_.seek_s,
-            last_picture_shown_serial_ == job_serial_};
+    return {reader_changes_,
+            job_serial_,
+            job_,
+            job_.seek_s,
+            last_picture_shown_serial_ == job_serial_,
+            job_.kind == Job::Kind::Fill && job_reached_s_ &&
+                timing::atOrBefore(job_.until_s, *job_reached_s_)};
 }
 
 void PlaybackControls::waitReader(std::uint64_t seen,

@@ -55,6 +55,13 @@ public:
     Job jobOf(int serial) const;
     // Where the job with this serial reads from; 0 when a newer one came since.
     double seekTarget(int serial) const;
+    // Video thread: the stepping job with this serial has decoded the picture at position_s.
+    // Once that is at or past the job's end it has stored all it is to, and the read thread
+    // stops reading for it. True while the job goes on.
+    bool jobReached(int serial, double position_s);
+    // Where the job with this serial has decoded to (the start of its latest picture); none
+    // before its first picture or when a newer job came.
+    std::optional<double> jobReachedOf(int serial) const;
 
     // From now on every stage stops at its next look; wakes them all.
     void abort();
@@ -75,6 +82,7 @@ public:
         Job job;
         double target_s = 0.0;
         bool last_picture_shown = false; // of this seek, after its input ended
+        bool job_stored = false;         // a stepping job has stored all it is to
     };
     ReaderView readerView() const;
     // The read thread sleeps until deadline (none: for ever) or until anything changes after
@@ -119,12 +127,13 @@ private:
     // Guarded by mutex_: bumped on every change the read thread or the stages wait for.
     std::uint64_t reader_changes_ = 0;
     std::uint64_t stage_changes_ = 0;
-    int seek_serial_ = 0;                // guarded by mutex_
-    int job_serial_ = 0;                 // guarded by mutex_: the seek that started job_
-    Job job_;                            // guarded by mutex_
-    int video_drained_serial_ = -1;      // guarded by mutex_
-    int last_picture_shown_serial_ = -1; // guarded by mutex_
-    int audio_epoch_ = 0;                // guarded by mutex_
-    bool video_present_ = false;         // guarded by mutex_
-    bool seek_under_way_ = false;        // guarded by mutex_: counted in DecodeAheadTurns
+    int seek_serial_ = 0;                 // guarded by mutex_
+    int job_serial_ = 0;                  // guarded by mutex_: the seek that started job_
+    Job job_;                             // guarded by mutex_
+    std::optional<double> job_reached_s_; // guarded by mutex_: see jobReached
+    int video_drained_serial_ = -1;       // guarded by mutex_
+    int last_picture_shown_serial_ = -1;  // guarded by mutex_
+    int audio_epoch_ = 0;                 // guarded by mutex_
+    bool video_present_ = false;          // guarded by mutex_
+    bool seek_under_way_ = false;         // guarded by mutex_: counted in DecodeAheadTurns
 };

@@ -27,17 +27,22 @@ bool covers(double start_s, std::optional<double> end_s, double position_s) {
 }
 
 std::optional<Job> nextJob(const Coverage& coverage, double position_s, double frame_duration_s,
-                           std::optional<Job> current) {
+                           std::optional<Job> current, std::optional<double> current_reached_s) {
     const std::size_t capacity = std::max<std::size_t>(coverage.capacity, 8);
     const double half_s = static_cast<double>(capacity / 2) * frame_duration_s;
     const bool stepping = current && current->kind == Job::Kind::Fill;
     if (!coverage.covered) {
         // A job that is on its way through the position stores its picture when it gets there.
-        if (stepping && inRange(*current, position_s))
+        if (stepping && inRange(*current, position_s) &&
+            (!current_reached_s || timing::atOrBefore(*current_reached_s, position_s)))
             return std::nullopt;
-        const double from_s = std::max(0.0, position_s - half_s);
-        return Job{
-            .kind = Job::Kind::Fill, .seek_s = from_s, .from_s = from_s, .until_s = kForever};
+        // Read from the key frame before the position, not the one before the stretch stored:
+        // that may lie a whole stretch between key frames further back, all decoded before the
+        // picture wanted.
+        return Job{.kind = Job::Kind::Fill,
+                   .seek_s = position_s,
+                   .from_s = std::max(0.0, position_s - half_s),
+                   .until_s = kForever};
     }
     const std::size_t quarter = capacity / 4;
     if (coverage.before < quarter && coverage.window_start_s > timing::kSameInstantSeconds) {

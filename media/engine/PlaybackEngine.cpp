@@ -90,8 +90,9 @@ int PlaybackEngine::step(double position_s) {
     std::uint64_t version = 0;
     picture_presenter_.displaySize(version);
     const int current_job = controls_.currentJobSerial();
-    const auto job = stepping::nextJob(store_.coverage(position_s), position_s,
-                                       frame_duration_s_.load(), controls_.jobOf(current_job));
+    const auto job = stepping::nextJob(store_.coverage(position_s, version), position_s,
+                                       frame_duration_s_.load(), controls_.jobOf(current_job),
+                                       controls_.jobReachedOf(current_job));
     frames_.clearBefore(controls_.currentSerial() + 1);
     const int serial = controls_.startStep(job);
     frames_.clearBefore(serial);

@@ -130,7 +130,9 @@ void Demuxer::run(const Events& events) {
             controls_.waitReader(view.seen, deadline);
             continue;
         }
-        if (state_.job_done || queuesFull()) {
+        // A stepping job reads on until its decoder has the picture that ends its stretch: a
+        // decoder that reorders pictures gives the last ones only after later packets.
+        if (view.job_stored || queuesFull()) {
             controls_.waitReader(view.seen, std::nullopt);
             continue;
         }
@@ -161,8 +163,10 @@ bool Demuxer::queuesFull() const {
     if (video_packets_.bytes() + audio_packets_.bytes() > kMaxQueuedBytes)
         return true;
     const bool video_enough = video_index_ < 0 || video_packets_.count() >= kEnoughPackets;
-    const bool audio_enough =
-        audio_index_ < 0 || !controls_.audioEnabled() || audio_packets_.count() >= kEnoughPackets;
+    // Nothing is heard while stepping: no sound is queued to wait for.
+    const bool audio_enough = audio_index_ < 0 || !controls_.audioEnabled() ||
+                              job_.kind == PlaybackControls::Job::Kind::Fill ||
+                              audio_packets_.count() >= kEnoughPackets;
     return video_enough && audio_enough;
 }
 
@@ -201,10 +205,6 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
                            : packet_end_s);
     }
     if (video) {
-        // The frame after the stretch a stepping job stores tells where its last picture ends.
-        if (stepping && ts != AV_NOPTS_VALUE &&
-            timing::atOrBefore(job_.until_s, secondsOf(ts, time_base)))
-            state_.job_done = true;
         video_packets_.put(std::move(packet), serial);
         return;
     }

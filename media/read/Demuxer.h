@@ -50,8 +50,7 @@ private:
         bool end_reported = false;
         double end_s = 0.0;
         int read_errors = 0;
-        bool job_done = false; // a stepping job has read past the stretch it stores
-        void restart(double target_s) { *this = Input{false, false, target_s, 0, false}; }
+        void restart(double target_s) { *this = Input{false, false, target_s, 0}; }
     };
 
     static int interruptCallback(void* controls);

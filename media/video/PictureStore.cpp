@@ -88,6 +88,22 @@ std::optional<PictureStore::Served> PictureStore::endAt(double position_s, doubl
     return serveLocked();
 }
 
+std::optional<PictureStore::Served> PictureStore::passed(double from_s, double reached_s) {
+    std::lock_guard lock(mutex_);
+    if (!waiting_ || !timing::atOrBefore(from_s, waiting_->position_s) ||
+        timing::atOrBefore(reached_s, waiting_->position_s))
+        return std::nullopt;
+    if (const auto served = serveLocked())
+        return served;
+    auto it = entries_.upper_bound(waiting_->position_s + timing::kSameInstantSeconds);
+    if (it == entries_.begin() || !timing::atOrBefore(from_s, std::prev(it)->first))
+        return std::nullopt;
+    --it;
+    Served served{*waiting_, Found{it->second.picture, it->first, version_}};
+    waiting_.reset();
+    return served;
+}
+
 void PictureStore::evictLocked() {
     const std::size_t budget = budgetBytes();
     // Only the ends go, so the runs left have no gaps.
@@ -100,10 +116,12 @@ void PictureStore::evictLocked() {
     }
 }
 
-stepping::Coverage PictureStore::coverage(double position_s) const {
+stepping::Coverage PictureStore::coverage(double position_s, std::uint64_t version) const {
     std::lock_guard lock(mutex_);
     stepping::Coverage coverage;
     coverage.capacity = capacityLocked();
+    if (version != version_)
+        return coverage;
     const auto at = coveringLocked(position_s);
     if (at == entries_.end())
         return coverage;
@@ -127,10 +145,13 @@ stepping::Coverage PictureStore::coverage(double position_s) const {
     return coverage;
 }
 
-std::size_t PictureStore::aheadOfFocus() const {
+std::size_t PictureStore::aheadOfFocus(double up_to_s) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::distance(
-        entries_.upper_bound(focus_s_ + timing::kSameInstantSeconds), entries_.end()));
+    if (timing::atOrBefore(up_to_s, focus_s_))
+        return 0;
+    return static_cast<std::size_t>(
+        std::distance(entries_.upper_bound(focus_s_ + timing::kSameInstantSeconds),
+                      entries_.upper_bound(up_to_s + timing::kSameInstantSeconds)));
 }
 
 std::size_t PictureStore::capacityLocked() const {

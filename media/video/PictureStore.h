@@ -53,9 +53,16 @@ public:
     // at the end of the media); the step waiting for it, if any, is served.
     std::optional<Served> endAt(double position_s, double end_s);
 
-    stepping::Coverage coverage(double position_s) const;
-    // Pictures kept after the stepping position.
-    std::size_t aheadOfFocus() const;
+    // The job storing pictures has decoded as far as reached_s, from from_s on: a step waiting
+    // for an instant in between that no kept picture covers (its frame was damaged or could not
+    // be converted) is served with the latest picture kept at or before it, from from_s on.
+    std::optional<Served> passed(double from_s, double reached_s);
+
+    // What is kept around position_s for sink version `version` (pictures made for another
+    // version cover nothing: a step shows none of them).
+    stepping::Coverage coverage(double position_s, std::uint64_t version) const;
+    // Pictures kept after the stepping position, up to and including the one at up_to_s.
+    std::size_t aheadOfFocus(double up_to_s) const;
     // The pictures the budget holds, at the size of those kept (none kept: a guess).
     std::size_t capacity() const;
     std::size_t bytes() const;

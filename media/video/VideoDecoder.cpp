@@ -217,6 +217,7 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         target_s_ = job_.seek_s;
         seeking_ = job_.kind == PlaybackControls::Job::Kind::Play;
         last_decoded_s_.reset();
+        job_stored_ = false;
         if (seeking_)
             store_converter_.releaseBuffers();
         // After a seek decoding starts at a key frame; at the file's start it starts at the first
@@ -314,20 +315,23 @@ void VideoDecoder::storeFrame(const AVFrame& frame, double position_s) {
     if (last_decoded_s_)
         serve(store_.endAt(*last_decoded_s_, position_s));
     last_decoded_s_ = position_s;
-    if (!timing::atOrBefore(job_.from_s, position_s) ||
-        timing::atOrBefore(job_.until_s, position_s))
-        return;
     std::uint64_t version = 0;
     const std::optional<QSize> display_size = presenter_.displaySize(version);
-    if (!display_size)
-        return;
-    std::string failure;
-    VideoPicturePtr picture = store_converter_.convert(frame, position_s, *display_size, &failure);
-    if (!picture && !failure.empty()) {
-        PlaybackCounters::count(counters_.conversion_failures);
-        failures_.note("a video frame cannot be converted: " + failure);
+    if (display_size && timing::atOrBefore(job_.from_s, position_s) &&
+        !timing::atOrBefore(job_.until_s, position_s)) {
+        std::string failure;
+        VideoPicturePtr picture =
+            store_converter_.convert(frame, position_s, *display_size, &failure);
+        if (!picture && !failure.empty()) {
+            PlaybackCounters::count(counters_.conversion_failures);
+            failures_.note("a video frame cannot be converted: " + failure);
+        }
+        serve(store_.put(std::move(picture), position_s, version, serial_));
     }
-    serve(store_.put(std::move(picture), position_s, version, serial_));
+    // A step waiting for an instant decoded past without a picture of its own gets the one
+    // before; were it left waiting, the job it counts on, done, would bring nothing more.
+    serve(store_.passed(job_.from_s, position_s));
+    job_stored_ = !controls_.jobReached(serial_, position_s);
 }
 
 void VideoDecoder::serve(std::optional<PictureStore::Served> served) {
@@ -336,16 +340,23 @@ void VideoDecoder::serve(std::optional<PictureStore::Served> served) {
 }
 
 bool VideoDecoder::storedFarEnough() const {
-    return job_.kind == PlaybackControls::Job::Kind::Fill &&
-           serial_ == controls_.currentJobSerial() &&
-           store_.aheadOfFocus() >= store_.capacity() / 2;
+    if (job_.kind != PlaybackControls::Job::Kind::Fill || serial_ != controls_.currentJobSerial())
+        return false;
+    // Only pictures up to where this job has got count: those kept from before, ahead of a step
+    // that waits for this job, must not hold it back (the step would wait for ever).
+    return job_stored_ ||
+           (last_decoded_s_ && store_.aheadOfFocus(*last_decoded_s_) >= store_.capacity() / 2);
 }
 
 void VideoDecoder::onDrained() {
     if (job_.kind == PlaybackControls::Job::Kind::Fill) {
-        // The last frame lasts to the end of the media.
+        // The last frame lasts to the end of the media, and the job has stored all it can: it
+        // brings no picture a step could wait for any more.
+        constexpr double kEnd_s = std::numeric_limits<double>::infinity();
         if (last_decoded_s_)
-            serve(store_.endAt(*last_decoded_s_, std::numeric_limits<double>::infinity()));
+            serve(store_.endAt(*last_decoded_s_, kEnd_s));
+        serve(store_.passed(job_.from_s, kEnd_s));
+        job_stored_ = !controls_.jobReached(serial_, kEnd_s);
         avcodec_flush_buffers(stream_.codec.get());
         return;
     }

@@ -82,8 +82,8 @@ private:
     // A stepping job's frame: it ends the one decoded before it and is stored when in range.
     void storeFrame(const AVFrame& frame, double position_s);
     void serve(std::optional<PictureStore::Served> served);
-    // A stepping job that has stored half the store's worth ahead of the stepping position
-    // waits for the next step.
+    // A stepping job that has stored all it is to, or half the store's worth ahead of the
+    // stepping position, waits for the next step.
     bool storedFarEnough() const;
     void reportStocked();
     // Queues the seek's picture and keeps its frame (taken from `frame`, which is left empty).
@@ -117,6 +117,7 @@ private:
     PlaybackControls::Job job_;            // that job
     double target_s_ = 0.0;                // and its target
     std::optional<double> last_decoded_s_; // the job's latest frame
+    bool job_stored_ = false;              // a stepping job is past its end
     bool seeking_ = false;                 // its picture is still to come
     bool need_key_frame_ = true;
     bool show_key_frame_ = false; // skipped to it having fallen behind: shown, on a slot or not

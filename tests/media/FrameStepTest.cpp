@@ -13,27 +13,6 @@ namespace {
 
 using playertest::waitFor;
 
-fixture::WmvSpec stepSpec(int fps, double duration_s, int keyframe_interval_frames) {
-    fixture::WmvSpec spec;
-    spec.width = 176;
-    spec.height = 144;
-    spec.fps = fps;
-    spec.duration_s = duration_s;
-    spec.keyframe_interval_frames = keyframe_interval_frames;
-    spec.audio = false; // the pictures then start at 0
-    return spec;
-}
-
-// Steps to position_s and waits for the step's picture; its frame index, -1 when none came.
-int stepTo(SteppedEngine& t, double position_s) {
-    t.timeline->moveTo(position_s, t.clock->now());
-    const int serial = t.engine.step(position_s);
-    t.engine.timelineChanged();
-    if (!waitFor([&] { return t.shown_serial.load() == serial; }))
-        return -1;
-    return t.sink.frameIndex();
-}
-
 double frameStart(int frame, int fps) {
     return frame / static_cast<double>(fps);
 }
@@ -43,7 +22,7 @@ double frameStart(int frame, int fps) {
 // From a seek's picture, steps back over the key frame before it and forward again, and at the
 // first and the last frame.
 TEST(FrameStep, EveryStepLandsOnItsPicture) {
-    const fixture::WmvSpec spec = stepSpec(25, 4.0, 25);
+    const fixture::WmvSpec spec = playertest::silentQcif(25, 4.0, 25);
     const QString path = playertest::fixturePath("step_both_ways", spec);
     ASSERT_FALSE(path.isEmpty());
     SteppedEngine t(path);
@@ -53,14 +32,14 @@ TEST(FrameStep, EveryStepLandsOnItsPicture) {
     const std::vector<int> frames = {50, 49, 48, 47, 48, 49, 50, 51, 52, 51, 50, 49,
                                      2,  1,  0,  1,  0,  98, 99, 98, 99, 25, 24, 26};
     for (const int frame : frames)
-        EXPECT_EQ(stepTo(t, frameStart(frame, spec.fps)), frame) << "step to frame " << frame;
+        EXPECT_EQ(t.stepTo(frameStart(frame, spec.fps)), frame) << "step to frame " << frame;
 }
 
 // Holding the step-back key: every picture of a long stretch (a key frame every 4 s) comes in
 // turn, none skipped, and the frames decoded stay near one per step rather than the dozens a
 // decoding from the key frame for each step would take.
 TEST(FrameStep, SteppingBackShowsEveryPictureWithoutDecodingFromTheKeyFrameEachTime) {
-    const fixture::WmvSpec spec = stepSpec(25, 8.0, 100);
+    const fixture::WmvSpec spec = playertest::silentQcif(25, 8.0, 100);
     const QString path = playertest::fixturePath("step_back_long_stretch", spec);
     ASSERT_FALSE(path.isEmpty());
     SteppedEngine t(path);
@@ -70,7 +49,7 @@ TEST(FrameStep, SteppingBackShowsEveryPictureWithoutDecodingFromTheKeyFrameEachT
     const std::int64_t before = t.decoded();
     int steps = 0;
     for (int frame = 179; frame >= 60; --frame, ++steps)
-        ASSERT_EQ(stepTo(t, frameStart(frame, spec.fps)), frame) << "step back to " << frame;
+        ASSERT_EQ(t.stepTo(frameStart(frame, spec.fps)), frame) << "step back to " << frame;
     // Decoding from the key frame for every step would take about 50 frames a step here.
     EXPECT_LT(t.decoded() - before, 4 * steps);
     EXPECT_GT(t.engine.storedBytes(), 0u);
@@ -82,7 +61,7 @@ TEST(FrameStep, SteppingBackShowsEveryPictureWithoutDecodingFromTheKeyFrameEachT
 // The step follows the frames of another channel (25 a second); one of 15 a second shows the
 // picture at or before each step's instant.
 TEST(FrameStep, AChannelOfAnotherRateShowsItsPictureAtOrBeforeTheInstant) {
-    const fixture::WmvSpec spec = stepSpec(15, 3.0, 15);
+    const fixture::WmvSpec spec = playertest::silentQcif(15, 3.0, 15);
     const QString path = playertest::fixturePath("step_other_rate", spec);
     ASSERT_FALSE(path.isEmpty());
     SteppedEngine t(path);
@@ -92,14 +71,14 @@ TEST(FrameStep, AChannelOfAnotherRateShowsItsPictureAtOrBeforeTheInstant) {
     for (const int main_frame : main_frames) {
         const double instant_s = frameStart(main_frame, 25);
         const int expected = static_cast<int>(std::floor(instant_s * spec.fps + 1e-6));
-        EXPECT_EQ(stepTo(t, instant_s), expected) << "at " << instant_s << " s";
+        EXPECT_EQ(t.stepTo(instant_s), expected) << "at " << instant_s << " s";
     }
 }
 
 // A player played on from a step runs on from the stepped picture: the pictures after it are
 // decoded again rather than the picture standing still while the clock runs.
 TEST(FrameStep, APlayerPlaysOnFromTheSteppedPicture) {
-    const fixture::WmvSpec spec = stepSpec(25, 4.0, 25);
+    const fixture::WmvSpec spec = playertest::silentQcif(25, 4.0, 25);
     const QString path = playertest::fixturePath("step_both_ways", spec);
     ASSERT_FALSE(path.isEmpty());
     playertest::TestPlayer t(QSize(176, 144));

@@ -32,13 +32,13 @@ TEST(PictureStore, FindsThePictureThatCoversAnInstantAndReportsItsRun) {
     const auto found = store.findOrWait(0.5, 1, 7);
     ASSERT_TRUE(found);
     EXPECT_NEAR(found->position_s, 0.48, 1e-9);
-    const stepping::Coverage run = store.coverage(0.5);
+    const stepping::Coverage run = store.coverage(0.5, 1);
     EXPECT_TRUE(run.covered);
     EXPECT_NEAR(run.window_start_s, 0.4, 1e-9);
     EXPECT_NEAR(run.window_end_s, 0.8, 1e-9) << "the last picture's end is not known yet";
     EXPECT_EQ(run.before, 2u);
     EXPECT_EQ(run.after, 8u);
-    EXPECT_FALSE(store.coverage(1.0).covered) << "the gap between the runs";
+    EXPECT_FALSE(store.coverage(1.0, 1).covered) << "the gap between the runs";
     EXPECT_FALSE(store.findOrWait(0.5, 2, 8)) << "made for another size";
 }
 
@@ -65,8 +65,8 @@ TEST(PictureStore, WhenFullThePicturesFarthestFromTheSteppingPositionGo) {
     store.findOrWait(frames * 0.04, 1, 1); // stepping near the end
     putRun(store, 0, frames - 1);
     EXPECT_LE(store.bytes(), PictureStore::kBudgetBytesPerStore);
-    EXPECT_FALSE(store.coverage(0.0).covered) << "the start, farthest away, went first";
-    EXPECT_TRUE(store.coverage((frames - 2) * 0.04).covered);
+    EXPECT_FALSE(store.coverage(0.0, 1).covered) << "the start, farthest away, went first";
+    EXPECT_TRUE(store.coverage((frames - 2) * 0.04, 1).covered);
     EXPECT_EQ(store.capacity(), capacity);
     store.clear(2);
     EXPECT_EQ(store.bytes(), 0u);

@@ -16,12 +16,24 @@ QString fixturePath(const std::string& name, const fixture::WmvSpec& spec) {
     static std::map<std::string, QString> written;
     if (auto it = written.find(name); it != written.end())
         return it->second;
-    const QString path = folder().filePath(QString::fromStdString(name) + ".wmv");
+    const QString path =
+        folder().filePath(QString::fromStdString(name) + (spec.b_frames ? ".mkv" : ".wmv"));
     const std::string error = fixture::writeWmv(path.toStdString(), spec);
     if (!error.empty())
         return {};
     written.emplace(name, path);
     return path;
+}
+
+fixture::WmvSpec silentQcif(int fps, double duration_s, int keyframe_interval_frames) {
+    fixture::WmvSpec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.fps = fps;
+    spec.duration_s = duration_s;
+    spec.keyframe_interval_frames = keyframe_interval_frames;
+    spec.audio = false;
+    return spec;
 }
 
 QString scratchFolder() {

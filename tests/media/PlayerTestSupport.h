@@ -22,6 +22,8 @@ using testsupport::waitFor;
 
 // A fixture file written once per spec into a folder that lives as long as the test program.
 QString fixturePath(const std::string& name, const fixture::WmvSpec& spec);
+// A 176 x 144 channel without sound (its pictures then start at 0).
+fixture::WmvSpec silentQcif(int fps, double duration_s, int keyframe_interval_frames);
 // A fresh temporary folder for files a test changes.
 QString scratchFolder();
 

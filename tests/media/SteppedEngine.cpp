@@ -26,7 +26,10 @@ PlaybackEngine::Events SteppedEngine::events() {
     result.opened = [this](const MediaInfo&) { opened = true; };
     result.failed = [](const std::string&) {};
     result.ended = [](int) {};
-    result.position_shown = [this](int serial) { shown_serial = serial; };
+    result.position_shown = [this](int serial) {
+        decoded_when_shown = decoded();
+        shown_serial = serial;
+    };
     result.stocked = [this](int serial) {
         std::lock_guard lock(stocked_mutex);
         stocked.push_back(serial);
@@ -60,4 +63,30 @@ bool SteppedEngine::step(double seconds) {
         const double shown_s = sink.position_s();
         return shown_s <= position_s + 0.005 && shown_s > position_s - 0.04;
     });
+}
+
+bool SteppedEngine::playAndPause(int from, int to, int fps) {
+    if (!seek(from / static_cast<double>(fps)))
+        return false;
+    run();
+    for (int frame = from + 1; frame <= to; ++frame)
+        if (!step(1.0 / fps))
+            return false;
+    timeline->hold(clock->now());
+    engine.timelineChanged();
+    return true;
+}
+
+int SteppedEngine::startStep(double position_s) {
+    timeline->moveTo(position_s, clock->now());
+    const int serial = engine.step(position_s);
+    engine.timelineChanged();
+    return serial;
+}
+
+int SteppedEngine::stepTo(double position_s) {
+    const int serial = startStep(position_s);
+    if (!testsupport::waitFor([&] { return shown_serial.load() == serial; }))
+        return -1;
+    return sink.frameIndex();
 }

@@ -33,12 +33,22 @@ struct SteppedEngine {
     // Moves the clock on by seconds and waits until the picture at the new position is on show
     // (of a fixture at 25 frames a second); false when it does not come.
     bool step(double seconds);
+    // Plays from frame `from` to frame `to` (of a channel of fps frames a second) a frame per
+    // step of the clock and holds there, as a user who pauses; false when a picture did not come.
+    bool playAndPause(int from, int to, int fps);
+    // Steps through frames to position_s, as a paused grid does; the step's serial.
+    int startStep(double position_s);
+    // Likewise, and waits for the step's picture: its frame index (see fixture::writeWmv), -1
+    // when none came.
+    int stepTo(double position_s);
     std::int64_t decoded() const { return engine.statistics().video_frames_decoded; }
 
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
     std::atomic<bool> opened{false};
     std::atomic<int> shown_serial{-1};
+    // Frames the engine had decoded when the latest seek's or step's picture was on show.
+    std::atomic<std::int64_t> decoded_when_shown{-1};
     std::mutex stocked_mutex;
     std::vector<int> stocked; // guarded by stocked_mutex
     RecordingSink sink{QSize(176, 144)};

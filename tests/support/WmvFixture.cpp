@@ -37,14 +37,16 @@ float soundAt(const WmvSpec& spec, std::int64_t n) {
 
 std::string writeWmv(const std::string& path, const WmvSpec& spec) {
     AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr, "asf", path.c_str());
+    int rc = avformat_alloc_output_context2(&raw, nullptr, spec.b_frames ? "matroska" : "asf",
+                                            path.c_str());
     if (rc < 0)
         return avError("output context", rc);
     FormatPtr fmt(raw);
 
-    const AVCodec* vcodec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
+    const AVCodec* vcodec =
+        avcodec_find_encoder(spec.b_frames ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_WMV2);
     if (!vcodec)
-        return "no WMV2 encoder";
+        return "no video encoder";
     AVStream* vstream = avformat_new_stream(fmt.get(), nullptr);
     CodecPtr venc(avcodec_alloc_context3(vcodec));
     venc->width = spec.width;
@@ -53,12 +55,13 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
     venc->time_base = AVRational{1, spec.fps};
     venc->framerate = AVRational{spec.fps, 1};
     venc->gop_size = spec.keyframe_interval_frames;
+    venc->max_b_frames = spec.b_frames ? 2 : 0;
     venc->flags |= AV_CODEC_FLAG_QSCALE;
     venc->global_quality = FF_QP2LAMBDA * spec.quantizer;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
         venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((rc = avcodec_open2(venc.get(), vcodec, nullptr)) < 0)
-        return avError("open WMV2 encoder", rc);
+        return avError("open video encoder", rc);
     avcodec_parameters_from_context(vstream->codecpar, venc.get());
     vstream->time_base = venc->time_base;
 
@@ -95,7 +98,10 @@ std::string writeWmv(const std::string& path, const WmvSpec& spec) {
     for (std::int64_t i = 0; i < frames; ++i) {
         if ((rc = av_frame_make_writable(vframe.get())) < 0)
             return avError("video frame writable", rc);
-        paintIndex(vframe.get(), static_cast<int>((spec.first_index + i) % (kMaxFrameIndex + 1)));
+        const int index = static_cast<int>((spec.first_index + i) % (kMaxFrameIndex + 1));
+        paintIndex(vframe.get(), index);
+        if (spec.paint)
+            spec.paint(index, vframe->data[0], vframe->linesize[0], vframe->width, vframe->height);
         vframe->pts = i + spec.picture_delay_frames;
         vframe->quality = venc->global_quality;
         if (auto err = encode(fmt.get(), venc.get(), vstream, vframe.get(), pkt.get());

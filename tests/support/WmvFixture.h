@@ -1,10 +1,12 @@
 // Writes small WMV test files (WMV2 video, optional WMA2 audio, ASF container) with FFmpeg's
-// encoders; every frame shows its own index as a 4 x 4 grid of black and white blocks, and the
+// encoders, or files whose pictures a decoder gives out of order (MPEG-4 part 2 with B-frames, in
+// Matroska); every frame shows its own index as a 4 x 4 grid of black and white blocks, and the
 // sound is a tone, steady or beating, or sound given.
 // Thread-safe: calls share no state.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,14 @@ struct WmvSpec {
     // The first picture comes this many frames after the sound starts, as in recordings whose
     // sound the recorder started first.
     int picture_delay_frames = 0;
+    // Two B-frames between reference pictures (MPEG-4 part 2 in Matroska instead of WMV2 in
+    // ASF): packets come in decoding order, and the decoder gives each picture only after the
+    // reference picture that follows it.
+    bool b_frames = false;
+    // When set, paints each frame's luma plane instead of its index (the colour stays grey):
+    // a scene of one's own.
+    std::function<void(int index, std::uint8_t* luma, int stride_bytes, int width, int height)>
+        paint;
 };
 
 // Writes the file; returns an empty string on success, otherwise what went wrong.
