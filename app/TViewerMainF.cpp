@@ -1,8 +1,12 @@
 #include "TViewerMainF.h"
 
+#include "AbLoop.h"
+#include "CellControls.h"
 #include "CommandRouter.h"
 #include "DisplayImageFolder.h"
+#include "EmptyPanelHint.h"
 #include "HelpSystem.h"
+#include "KeyListDialog.h"
 #include "LocalFileName.h"
 #include "LogSafeText.h"
 #include "Logger.h"
@@ -10,11 +14,13 @@
 #include "OnScreenMessage.h"
 #include "ProbeVideoEdit.h"
 #include "QtGridTimerSource.h"
+#include "RecentSets.h"
 #include "ResourceImages.h"
 #include "ScreenGrid.h"
 #include "SetLoader.h"
 #include "SetSession.h"
 #include "StartUp.h"
+#include "StatusBadge.h"
 #include "StripLayout.h"
 #include "TPNGComponent.h"
 #include "TPlayerDisplay.h"
@@ -22,7 +28,9 @@
 #include "TessarlineApplication.h"
 #include "TransportControls.h"
 #include "VideoSet.h"
+#include "ViewerSettings.h"
 #include "WholeSeconds.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -184,6 +192,9 @@ void TViewerMainF::CreateComponents() {
 
     QtGridTimerSource timers;
     Message = new OnScreenMessage(*MainPanel, timers);
+    Hint = new EmptyPanelHint(*MainPanel, [this] {
+        return !TheScreenGrid || (!TheScreenGrid->HasCells() && !(Loader && Loader->Busy()));
+    });
 }
 
 // The keys and the menu do what the matching controls of the strip do, and a few things more.
@@ -198,8 +209,66 @@ void TViewerMainF::BindCommands() {
                  [this](const auto&) { DisplayMovePlayPos(PlayerDisplay, 0); });
     Router->Bind(KeyAction::Open, [this](const auto&) { OpenBtnClick2(); });
     Router->Bind(KeyAction::Help, [](const auto&) { HelpSystem::ShowTopic(kHelpContext); });
+    Router->Bind(KeyAction::Stop,
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kStopCode); });
+    Router->Bind(KeyAction::KeyList, [this](const auto&) { ShowKeyList(); });
     Transport->Bind(*Router);
     Session->Bind(*Router);
+    Loop->Bind(*Router);
+    Recent->Bind(*Router);
+    Placement->Bind(*Router);
+}
+
+void TViewerMainF::AssembleStatus() {
+    // A message stays only until the next command, which says what it did.
+    Router->SetBeforeEach([this] { Message->Clear(); });
+    QtGridTimerSource timers;
+    Loop = std::make_unique<AbLoop>(*TheScreenGrid, *Message, timers);
+    Badge = new StatusBadge(*MainPanel, *TheScreenGrid, Session->Channels(),
+                            [this](unsigned cell) { return Session->CellKeys().ZoomOf(cell); });
+    Badge->AddItem([this] { return Loop->Text(); });
+    Settings = std::make_unique<ViewerSettings>(QFile::decodeName(DataFolder.c_str()));
+    Settings->Load();
+    Recent = std::make_unique<RecentSets>(
+        *Settings, *Message, *this, [this](const std::string& file) { return OpenFile(file); });
+    Placement = std::make_unique<WindowPlacement>(*this, *MainPanel, *Settings, *Message,
+                                                  QSize(kClientWidth, kClientHeight));
+    Placement->Restore();
+    CellControls& cells = Session->CellKeys();
+    cells.SetBeyondGrid([this] { Placement->LeaveFullScreen(); });
+    cells.SetMenuState([this](CellMenu::State& state) {
+        state.loop_started = Loop->Start() && !Loop->End();
+        state.looping = Loop->End().has_value();
+        state.full_screen = Placement->FullScreen();
+    });
+    // The strip's buttons say what they do and their keys.
+    const std::pair<int, KeyAction> button_commands[] = {
+        {kJumpBackCode, KeyAction::JumpBack},
+        {kPlayPauseCode, KeyAction::PlayPause},
+        {kStopCode, KeyAction::Stop},
+        {kJumpForwardCode, KeyAction::JumpForward}};
+    for (std::size_t i = 0; i < std::size(art::kStripButtons); ++i)
+        for (const auto& [code, action] : button_commands)
+            if (art::kStripButtons[i].code == code)
+                PlayerDisplay->SetButtonHint(static_cast<int>(i), commands::Hint(action));
+    OpenBtn->setToolTip(commands::Hint(KeyAction::Open));
+}
+
+void TViewerMainF::SetOpened(const std::string& file_name) {
+    Loop->Clear();
+    Recent->Opened(file_name);
+    Placement->Opened(NativeName::Decode(file_name),
+                      static_cast<unsigned>(TheVideoSet->Channels.size()),
+                      QSize(TheVideoSet->MaxWidth, TheVideoSet->MaxHeight));
+}
+
+void TViewerMainF::ShowKeyList() {
+    auto* keys = findChild<KeyListDialog*>();
+    if (!keys)
+        keys = new KeyListDialog(this);
+    keys->show();
+    keys->raise();
+    keys->activateWindow();
 }
 
 void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
@@ -231,13 +300,19 @@ void TViewerMainF::AssembleScreenGrid() {
                                            *this, QFile::decodeName(DataFolder.c_str()));
     Transport = std::make_unique<TransportControls>(*TheScreenGrid, *Message, *this);
     Router = std::make_unique<CommandRouter>(*this, *TheScreenGrid);
+    AssembleStatus();
     BindCommands();
 }
 
 void TViewerMainF::FormDestroy() {
+    if (Placement)
+        Placement->Remember();
     if (Session)
         Session->Closing();
     // The grid first: its players hold the set's files open, and it clears the set.
+    Placement.reset();
+    Recent.reset();
+    Loop.reset();
     Router.reset();
     Transport.reset();
     Session.reset();
@@ -325,6 +400,7 @@ bool TViewerMainF::AfterOpen(const std::string& file_name) {
         ShowError("Reached video playback maximum");
         return false;
     }
+    SetOpened(file_name);
     TheScreenGrid->Play();
     Session->Offer();
     return true;
@@ -337,6 +413,8 @@ void TViewerMainF::DispTimerTimer() {
     PlayerDisplay->SetType(TheScreenGrid->GetDisplayType());
     PlayerDisplay->SetPlayPos(WholeSeconds(TheScreenGrid->GetPlayPos()));
     PlayerDisplay->EndUpdate();
+    Badge->Refresh();
+    Hint->Refresh();
     if (Session)
         Session->Tick(kDisplayInterval_ms);
 }
@@ -350,10 +428,10 @@ void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
         SkipSeconds(-kJump_s);
         break;
     case kPlayPauseCode:
-        TheScreenGrid->PlayPause();
+        Transport->PlayPause();
         break;
     case kStopCode:
-        TheScreenGrid->Stop();
+        Transport->Stop();
         break;
     case kJumpForwardCode:
         SkipSeconds(kJump_s);
@@ -364,12 +442,12 @@ void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
 }
 
 double TViewerMainF::SkipSeconds(double jump_s) {
-    return TheScreenGrid ? Transport->SkipSeconds(jump_s) : 0.0;
+    return TheScreenGrid ? Transport->Jump(jump_s) : 0.0;
 }
 
 void TViewerMainF::DisplayMovePlayPos(TPlayerDisplay*, int seconds) {
     if (TheScreenGrid)
-        TheScreenGrid->SetPlayPos(seconds);
+        Transport->MoveTo(seconds);
 }
 
 SetMemory* TViewerMainF::GetSetMemory() const {

@@ -2,11 +2,13 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -400,9 +402,30 @@ void TPlayerDisplay::PaintButtons(QPainter& painter) {
     }
 }
 
+void TPlayerDisplay::SetButtonHint(int index, const QString& hint) {
+    hints_.at(static_cast<std::size_t>(index)) = hint;
+}
+
+QString TPlayerDisplay::ButtonHintAt(QPoint point) const {
+    for (int i = 0; i < button_count_; ++i)
+        if (HitTest(DisplayButtons[static_cast<std::size_t>(i)], point))
+            return hints_[static_cast<std::size_t>(i)];
+    return {};
+}
+
 bool TPlayerDisplay::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange)
         FollowParent();
+    // The buttons are painted, not widgets of their own: each one's tooltip is found by its
+    // circle.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const QString hint = ButtonHintAt(help->pos()); !hint.isEmpty())
+            QToolTip::showText(help->globalPos(), hint, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return QWidget::event(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 // How the display follows its parent's client area.
@@ -72,6 +73,11 @@ public:
     // naming the file when one cannot be read; the images before it stay loaded.
     void LoadImages(const QString& folder);
     void SetButton(int index, int x, int y, int radius, int margin, int alt_code, int code);
+    // The tooltip of entry index (0..4): what the button does and its key. None by default;
+    // painting does not depend on it.
+    void SetButtonHint(int index, const QString& hint);
+    // The tooltip of the painted button under point (client pixels), or empty.
+    QString ButtonHintAt(QPoint point) const;
     void SetButtonTop(int value);
     void SetTextTop(int value);
     void BeginUpdate();
@@ -136,6 +142,7 @@ private:
     StripImage display_image_;
     StripImage play_glyph_;
     QPoint strip_origin_;
+    std::array<QString, kDisplayButtonEntries> hints_;
     int volume_pos_ = 0;
     TAlign align_ = TAlign::None;
     QWidget* watched_parent_ = nullptr;

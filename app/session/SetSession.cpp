@@ -24,7 +24,7 @@ constexpr int kOfferShown_ms = 6000;
 SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& message,
                        TPlayerDisplay& display, QWidget& window, const QString& data_folder)
     : Grid(grid), Message(message), Display(display), OnShow(grid, set) {
-    Cells = std::make_unique<CellControls>(grid, message);
+    Cells = std::make_unique<CellControls>(grid, OnShow, message);
     Remembered = std::make_unique<SetMemory>(
         grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder);
     Snapshots = std::make_unique<SnapshotSaver>(

@@ -50,6 +50,7 @@ public:
 
     const ShownChannels& Channels() const { return OnShow; }
     SetMemory* Memory() const { return Remembered.get(); }
+    CellControls& CellKeys() const { return *Cells; }
 
 private:
     void GoToLastViewed();

@@ -43,6 +43,12 @@ void OnScreenMessage::Show(const QString& text, int shown_ms) {
     FadeTimer->start(kStep_ms);
 }
 
+void OnScreenMessage::Clear() {
+    FadeTimer->stop();
+    Message.clear();
+    hide();
+}
+
 double OnScreenMessage::Opacity() const {
     if (!isVisible())
         return 0.0;
@@ -55,8 +61,7 @@ double OnScreenMessage::Opacity() const {
 void OnScreenMessage::Step() {
     Elapsed_ms += kStep_ms;
     if (Elapsed_ms >= Current_ms) {
-        FadeTimer->stop();
-        hide();
+        Clear();
         return;
     }
     update();

@@ -24,6 +24,9 @@ public:
     // Shows text from now on, over the panel's other children, replacing any text shown; for
     // shown_ms in all when given (a text that offers a key), else as long as every text.
     void Show(const QString& text, int shown_ms = 0);
+    // Takes the text away at once.
+    void Clear();
+    // The text on show; empty once it has gone.
     QString Text() const { return Message; }
     // 1 while the text is fully shown, falling to 0 as it fades.
     double Opacity() const;

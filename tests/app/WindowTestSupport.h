@@ -6,6 +6,7 @@
 #include "TViewerMainF.h"
 
 #include <QDropEvent>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace windowtest {
+
+// Centres of the strip's buttons in the display's client pixels, as the window configures them.
+inline const QPoint kJumpBack(125, 44);
+inline const QPoint kPlayPause(185, 43);
+inline const QPoint kStop(246, 44);
+inline const QPoint kJumpForward(290, 44);
+inline const QPoint kFifthEntry(334, 44);
 
 struct BoxSeen {
     QString title;
