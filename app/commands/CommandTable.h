@@ -21,6 +21,7 @@ enum class KeyAction {
     SpeedUp,
     NormalSpeed,
     Open,
+    OpenFolder,
     Help,
     EnlargeCell,
     ReturnToGrid,
@@ -261,6 +262,14 @@ inline constexpr CommandRow kCommandTable[] = {
      Logged::ByFeature,
      false,
      {"Forget what is remembered of this set"}},
+    // Opening a set of recordings where they lie.
+    {KeyAction::OpenFolder,
+     "open-folder",
+     "Ctrl+Shift+O",
+     Target::Window,
+     Logged::ByFeature,
+     false,
+     {"Open a folder of video files\u2026", nullptr, CellState::None, false, true}},
 };
 
 namespace commands {

@@ -514,7 +514,8 @@ TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
                                   "Next mark\tPgDown",
                                   "Marks\u2026\tCtrl+M",
                                   "Go to where this set was last viewed\tR",
-                                  "Forget what is remembered of this set"}));
+                                  "Forget what is remembered of this set",
+                                  "Open a folder of video files\u2026\tCtrl+Shift+O"}));
     EXPECT_FALSE(grid_menu.actions()[1]->isEnabled()) << "nothing to reset";
     grid_menu.actions()[0]->trigger();
     grid_menu.actions()[2]->trigger();
