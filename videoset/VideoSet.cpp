@@ -67,6 +67,20 @@ std::string ExtractEntry(const ZipArchive& archive, ExtractFolder& folder, std::
     return part.Commit(target);
 }
 
+// Opens the archive at file_name as far as its directory can be trusted; returns why it cannot
+// be, or an empty string.
+std::string OpenArchive(const std::string& file_name, ZipArchive& archive,
+                        ZipLayout::Report& layout) {
+    layout = ZipLayout::Check(file_name);
+    std::string error = archive.Open(file_name, layout.false_utf8_flags);
+    if (error.empty())
+        error = layout.error;
+    if (error.empty() && layout.entry_count != archive.EntryCount())
+        error = "central directory holds " + std::to_string(layout.entry_count) + " entries, not " +
+                std::to_string(archive.EntryCount());
+    return error;
+}
+
 } // namespace
 
 bool IsSupportedVideoName(const std::string& name) {
@@ -166,14 +180,9 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
     ExtractFolder& folder = *Folder;
     const std::string shown_file = LogSafeText(file_name);
     ZipArchive archive;
-    const ZipLayout::Report layout = ZipLayout::Check(file_name);
-    std::string open_error = archive.Open(file_name, layout.false_utf8_flags);
-    if (open_error.empty())
-        open_error = layout.error;
-    if (open_error.empty() && layout.entry_count != archive.EntryCount())
-        open_error = "central directory holds " + std::to_string(layout.entry_count) +
-                     " entries, not " + std::to_string(archive.EntryCount());
-    if (!open_error.empty()) {
+    ZipLayout::Report layout;
+    if (const std::string open_error = OpenArchive(file_name, archive, layout);
+        !open_error.empty()) {
         LogText("Could not open archive " + shown_file + ": " + open_error);
         return LoadResult::LoadOpenFailed;
     }
@@ -376,6 +385,30 @@ void VideoSet::Clear() {
     DeleteExtractedFrom(0);
     Names.Reset();
     Channels.clear();
+}
+
+void VideoSet::TakeChannels(VideoSet& other) {
+    Channels = std::move(other.Channels);
+    MaxDuration = other.MaxDuration;
+    MaxWidth = other.MaxWidth;
+    MaxHeight = other.MaxHeight;
+    other.Channels.clear();
+    other.MaxDuration = 0.0;
+    other.MaxWidth = 0;
+    other.MaxHeight = 0;
+}
+
+ArchiveCheck VideoSet::CheckArchive(const std::string& file_name) {
+    ArchiveCheck check;
+    ZipArchive archive;
+    ZipLayout::Report layout;
+    check.error = OpenArchive(file_name, archive, layout);
+    if (!check.error.empty())
+        return check;
+    std::uint64_t total_bytes = 0;
+    for (const EntryPlan::Step& step : EntryPlan::Make(archive, layout.refused, total_bytes))
+        check.holds_video = check.holds_video || (step.video && step.skip_reason.empty());
+    return check;
 }
 
 void VideoSet::DeleteExtractedFrom(std::size_t first) {

@@ -6,6 +6,7 @@
 #include "MarksCsv.h"
 #include "MarksDialog.h"
 #include "MediaTimeText.h"
+#include "NativeName.h"
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
@@ -126,17 +127,24 @@ void MarkControls::Export() {
         QFileDialog::getSaveFileName(&Window, tr("Export marks"), suggested, tr("CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    // The set's own file is evidence: it is never written, whatever name is typed.
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(set_file).absoluteFilePath() ||
-        (QFileInfo::exists(path) &&
-         QFileInfo(path).canonicalFilePath() == QFileInfo(set_file).canonicalFilePath())) {
+    const auto same = [&path](const QString& file) {
+        return QFileInfo(path).absoluteFilePath() == QFileInfo(file).absoluteFilePath() ||
+               (QFileInfo::exists(path) &&
+                QFileInfo(path).canonicalFilePath() == QFileInfo(file).canonicalFilePath());
+    };
+    // The set's own files are evidence: never written, whatever name is typed. A set read where
+    // its recordings lie has them for its own files.
+    bool own_file = same(set_file);
+    std::vector<MarksCsv::Channel> channels;
+    for (const ShownChannel& channel : Channels.All()) {
+        own_file = own_file || same(NativeName::Decode(channel.file));
+        channels.push_back(
+            {channel.name, std::llround(channel.start_s * 1000.0), channel.duration_s});
+    }
+    if (own_file) {
         Message.Show("Not writing over the set's own file");
         return;
     }
-    std::vector<MarksCsv::Channel> channels;
-    for (const ShownChannel& channel : Channels.All())
-        channels.push_back(
-            {channel.name, std::llround(channel.start_s * 1000.0), channel.duration_s});
     const QString error = MarksCsv::Save(
         path, marks, channels, [](double seconds) { return MediaTimeText::Clock(seconds); });
     const QString text =

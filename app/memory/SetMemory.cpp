@@ -22,12 +22,12 @@ SetMemory::SetMemory(ScreenGrid& grid, const ShownChannels& channels,
                      std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder)
     : Grid(grid), Channels(channels), VideoOf(std::move(video_of)), Store(data_folder) {}
 
-std::optional<double> SetMemory::Recall(const QString& set_file) {
+std::optional<double> SetMemory::Recall(const QString& set_file, const QStringList& files) {
     Identity.clear();
     State = SetState();
     Written = SetState();
     SinceKept_ms = 0;
-    const SetIdentity::Result identity = SetIdentity::Of(set_file);
+    const SetIdentity::Result identity = SetIdentity::OfFiles(files);
     if (identity.identity.isEmpty()) {
         Log("Not remembering " + set_file + ": " + identity.error);
         return std::nullopt;

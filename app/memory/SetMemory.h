@@ -10,6 +10,7 @@
 #include "SetStateStore.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -28,10 +29,11 @@ public:
     SetMemory(ScreenGrid& grid, const ShownChannels& channels,
               std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder);
 
-    // A set was opened from set_file and its cells given out: recognises it and, when something
-    // is remembered of it, puts the grid and its cells as they were. Returns the last position
-    // when it is worth going back to.
-    std::optional<double> Recall(const QString& set_file);
+    // A set was opened from set_file and its cells given out: recognises it by the content of
+    // files (its archive or recording, or the recordings it was made of, in its order) and, when
+    // something is remembered of it, puts the grid and its cells as they were. Returns the last
+    // position when it is worth going back to.
+    std::optional<double> Recall(const QString& set_file, const QStringList& files);
     // Writes what the shown set stands at now; a write that fails is logged. When `leaving`,
     // nothing more is remembered, and no marks kept, until the next Recall.
     void Keep(bool leaving = false);

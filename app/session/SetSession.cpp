@@ -62,11 +62,11 @@ void SetSession::Leaving() {
     Marks->ShowTicks();
 }
 
-void SetSession::Shown(const QString& set_file, bool laid_out) {
+void SetSession::Shown(const QString& set_file, const QStringList& identity_files, bool laid_out) {
     SetFile = set_file;
     if (!laid_out)
         return;
-    LastViewed_s = Remembered->Recall(SetFile);
+    LastViewed_s = Remembered->Recall(SetFile, identity_files);
     Marks->ShowTicks();
 }
 

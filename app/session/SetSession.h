@@ -7,6 +7,7 @@
 #include "ShownChannels.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -37,9 +38,10 @@ public:
     // Another set is about to open: what the one on show stands at is remembered, and nothing
     // more of it is.
     void Leaving();
-    // A set opened from set_file is on show; laid_out: its cells were given out, so that it is
-    // recognised, put back as it was remembered and the last position offered.
-    void Shown(const QString& set_file, bool laid_out);
+    // A set opened from set_file is on show, made of identity_files (SetMemory::Recall);
+    // laid_out: its cells were given out, so that it is recognised, put back as it was remembered
+    // and the last position offered.
+    void Shown(const QString& set_file, const QStringList& identity_files, bool laid_out);
     // Once the set on show plays: offers to go back to where it was last viewed, when it was.
     void Offer();
     // Called every elapsed_ms.

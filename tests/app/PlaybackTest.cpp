@@ -496,6 +496,7 @@ TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
                                   "Back 30 s\tLeft",
                                   "Forward 30 s\tRight",
                                   "Open a set\u2026\tCtrl+O",
+                                  "Open a folder of video files\u2026\tCtrl+Shift+O",
                                   "Help\tF1",
                                   "Enlarge\t3",
                                   "Reset zoom\tZ",
