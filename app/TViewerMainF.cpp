@@ -1,14 +1,10 @@
 #include "TViewerMainF.h"
 
-#include "AbLoop.h"
-#include "CellControls.h"
 #include "ChannelFormats.h"
 #include "CommandLine.h"
 #include "CommandRouter.h"
 #include "DisplayImageFolder.h"
-#include "EmptyPanelHint.h"
 #include "HelpSystem.h"
-#include "KeyListDialog.h"
 #include "LocalFileName.h"
 #include "LogSafeText.h"
 #include "Logger.h"
@@ -17,13 +13,12 @@
 #include "OpenRequest.h"
 #include "ProbeVideoEdit.h"
 #include "QtGridTimerSource.h"
-#include "RecentSets.h"
 #include "ResourceImages.h"
 #include "ScreenGrid.h"
 #include "SetLoader.h"
+#include "SetOpening.h"
 #include "SetSession.h"
 #include "StartUp.h"
-#include "StatusBadge.h"
 #include "StripLayout.h"
 #include "TPNGComponent.h"
 #include "TPlayerDisplay.h"
@@ -31,11 +26,9 @@
 #include "TessarlineApplication.h"
 #include "TransportControls.h"
 #include "VideoSet.h"
-#include "ViewerSettings.h"
 #include "WholeSeconds.h"
-#include "WindowPlacement.h"
+#include "WindowExtras.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -62,11 +55,6 @@ constexpr int kHelpContext = 101;
 constexpr int kStartupDelay_ms = 10;
 constexpr int kDisplayInterval_ms = 200;
 constexpr double kJump_s = 30.0;
-// The display's button codes.
-constexpr int kJumpBackCode = 0;
-constexpr int kPlayPauseCode = 1;
-constexpr int kStopCode = 2;
-constexpr int kJumpForwardCode = 3;
 const QColor kButtonColor(64, 64, 64);
 
 // The first dropped item when it is a local file or folder, or an empty URL.
@@ -151,7 +139,6 @@ void TViewerMainF::CreateComponents() {
     OpenBtn->SetImgNormal(FolderOpen);
     OpenBtn->SetImgClick(FolderOpen);
     OpenBtn->SetImgOver(FolderOpenH);
-    OpenBtn->setToolTip(tr("Open a video set (Ctrl+O)"));
     connect(OpenBtn, &TQrPNGButton::OnClick2, this, &TViewerMainF::OpenBtnClick2);
 
     SettingsBtn = new TQrPNGButton(BottomPanel);
@@ -178,88 +165,37 @@ void TViewerMainF::CreateComponents() {
 
     QtGridTimerSource timers;
     Message = new OnScreenMessage(*MainPanel, timers);
-    Hint = new EmptyPanelHint(*MainPanel, [this] {
-        return !TheScreenGrid || (!TheScreenGrid->HasCells() && !(Loader && Loader->Busy()));
-    });
 }
 
 // The keys and the menu do what the matching controls of the strip do, and a few things more.
 void TViewerMainF::BindCommands() {
     Router->Bind(KeyAction::PlayPause,
-                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kPlayPauseCode); });
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kPlayPauseCode); });
     Router->Bind(KeyAction::JumpBack,
-                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kJumpBackCode); });
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kJumpBackCode); });
     Router->Bind(KeyAction::JumpForward,
-                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kJumpForwardCode); });
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kJumpForwardCode); });
     Router->Bind(KeyAction::GoToStart,
                  [this](const auto&) { DisplayMovePlayPos(PlayerDisplay, 0); });
     Router->Bind(KeyAction::Open, [this](const auto&) { OpenBtnClick2(); });
     Router->Bind(KeyAction::OpenFolder, [this](const auto&) { ShowOpenFolderDialog(); });
     Router->Bind(KeyAction::Help, [](const auto&) { HelpSystem::ShowTopic(kHelpContext); });
     Router->Bind(KeyAction::Stop,
-                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kStopCode); });
-    Router->Bind(KeyAction::KeyList, [this](const auto&) { ShowKeyList(); });
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kStopCode); });
     Transport->Bind(*Router);
     Session->Bind(*Router);
-    Loop->Bind(*Router);
-    Recent->Bind(*Router);
-    Placement->Bind(*Router);
+    Extras->Bind(*Router);
 }
 
 void TViewerMainF::AssembleStatus() {
     // A message stays only until the next command, which says what it did.
     Router->SetBeforeEach([this] { Message->Clear(); });
-    QtGridTimerSource timers;
-    Loop = std::make_unique<AbLoop>(*TheScreenGrid, *Message, timers);
-    Badge = new StatusBadge(*MainPanel, *TheScreenGrid, Session->Channels(),
-                            [this](unsigned cell) { return Session->CellKeys().ZoomOf(cell); });
-    Badge->AddItem([this] { return Loop->Text(); });
-    Settings = std::make_unique<ViewerSettings>(QFile::decodeName(DataFolder.c_str()));
-    Settings->Load();
-    Recent =
-        std::make_unique<RecentSets>(*Settings, *Message, *this, [this](const std::string& file) {
-            return Open(OpenRequest::Named(file));
-        });
-    Placement = std::make_unique<WindowPlacement>(*this, *MainPanel, *Settings, *Message,
-                                                  QSize(kClientWidth, kClientHeight));
-    Placement->Restore();
-    CellControls& cells = Session->CellKeys();
-    cells.SetBeyondGrid([this] { Placement->LeaveFullScreen(); });
-    cells.SetMenuState([this](CellMenu::State& state) {
-        state.loop_started = Loop->Start() && !Loop->End();
-        state.looping = Loop->End().has_value();
-        state.full_screen = Placement->FullScreen();
-    });
-    // The strip's buttons say what they do and their keys.
-    const std::pair<int, KeyAction> button_commands[] = {
-        {kJumpBackCode, KeyAction::JumpBack},
-        {kPlayPauseCode, KeyAction::PlayPause},
-        {kStopCode, KeyAction::Stop},
-        {kJumpForwardCode, KeyAction::JumpForward}};
-    for (std::size_t i = 0; i < std::size(art::kStripButtons); ++i)
-        for (const auto& [code, action] : button_commands)
-            if (art::kStripButtons[i].code == code)
-                PlayerDisplay->SetButtonHint(static_cast<int>(i), commands::Hint(action));
-    OpenBtn->setToolTip(commands::Hint(KeyAction::Open));
-}
-
-void TViewerMainF::SetOpened(const OpenRequest& request) {
-    Loop->Clear();
-    // A set of files chosen one by one has no one name to open it again by.
-    if (request.GetKind() != OpenRequest::Kind::Files)
-        Recent->Opened(request.SetFile());
-    Placement->Opened(NativeName::Decode(request.SetFile()),
-                      static_cast<unsigned>(TheVideoSet->Channels.size()),
-                      QSize(TheVideoSet->MaxWidth, TheVideoSet->MaxHeight));
-}
-
-void TViewerMainF::ShowKeyList() {
-    auto* keys = findChild<KeyListDialog*>();
-    if (!keys)
-        keys = new KeyListDialog(this);
-    keys->show();
-    keys->raise();
-    keys->activateWindow();
+    Extras = std::make_unique<WindowExtras>(
+        WindowExtras::Parts{*this, *MainPanel, *TheScreenGrid, *Session, *Message, *PlayerDisplay,
+                            *OpenBtn, QSize(kClientWidth, kClientHeight)},
+        QFile::decodeName(DataFolder.c_str()),
+        [this] { return !TheScreenGrid->HasCells() && !Loader->Busy(); },
+        [this](const std::string& file) { return Open(OpenRequest::Named(file)); });
 }
 
 void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
@@ -296,14 +232,12 @@ void TViewerMainF::AssembleScreenGrid() {
 }
 
 void TViewerMainF::FormDestroy() {
-    if (Placement)
-        Placement->Remember();
+    if (Extras)
+        Extras->Closing();
     if (Session)
         Session->Closing();
     // The grid first: its players hold the set's files open, and it clears the set.
-    Placement.reset();
-    Recent.reset();
-    Loop.reset();
+    Extras.reset();
     Router.reset();
     Transport.reset();
     Session.reset();
@@ -353,44 +287,16 @@ bool TViewerMainF::Open(const OpenRequest& request) {
         ShowError(refusal);
         return false;
     }
-    SetLoader::Outcome outcome;
-    QString failure;
-    if (request.Extracts()) {
-        Session->Leaving();
-        TheScreenGrid->Clear();
-        TheScreenGrid->Render();
-        outcome = Loader->Run(*TheVideoSet, request.Paths(), request.Caption(),
-                              SetLoader::Counting::Extracted);
-        // A load that raised may have left part of a set; a cancelled one may have finished
-        // anyway.
-        if (outcome.raised || outcome.cancelled)
-            TheScreenGrid->Clear();
-        if (outcome.result != LoadResult::LoadOk || TheVideoSet->Channels.empty())
-            failure = request.Failure(outcome.result, *TheVideoSet);
-    } else {
-        // Read beside the set on show, which plays on until this one has channels to show.
-        VideoSet incoming;
-        incoming.SetVideoEdit(TheVideoSet->GetVideoEdit());
-        outcome =
-            Loader->Run(incoming, request.Paths(), request.Caption(), SetLoader::Counting::Read);
-        if (!outcome.cancelled && outcome.result == LoadResult::LoadOk &&
-            !incoming.Channels.empty()) {
-            Session->Leaving();
-            TheScreenGrid->Clear();
-            TheVideoSet->TakeChannels(incoming);
-        } else {
-            failure = request.Failure(outcome.result, incoming);
-            TheScreenGrid->Render(); // the window may have changed size meanwhile
-        }
-    }
+    const SetOpening::Result loaded =
+        SetOpening::Load(request, *TheScreenGrid, *TheVideoSet, *Session, *Loader);
     if (CloseAfterLoad) {
         QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }
-    if (outcome.cancelled)
+    if (loaded.cancelled)
         return false;
-    if (!failure.isEmpty()) {
-        ShowError(failure);
+    if (!loaded.failure.isEmpty()) {
+        ShowError(loaded.failure);
         return false;
     }
     return AfterOpen(request);
@@ -411,7 +317,7 @@ bool TViewerMainF::AfterOpen(const OpenRequest& request) {
         ShowError("Reached video playback maximum");
         return false;
     }
-    SetOpened(request);
+    Extras->Opened(request, *TheVideoSet);
     TheScreenGrid->Play();
     Session->Offer();
     return true;
@@ -424,8 +330,7 @@ void TViewerMainF::DispTimerTimer() {
     PlayerDisplay->SetType(TheScreenGrid->GetDisplayType());
     PlayerDisplay->SetPlayPos(WholeSeconds(TheScreenGrid->GetPlayPos()));
     PlayerDisplay->EndUpdate();
-    Badge->Refresh();
-    Hint->Refresh();
+    Extras->Refresh();
     if (Session)
         Session->Tick(kDisplayInterval_ms);
 }
@@ -435,16 +340,16 @@ void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
     if (!TheScreenGrid)
         return;
     switch (code) {
-    case kJumpBackCode:
+    case art::kJumpBackCode:
         SkipSeconds(-kJump_s);
         break;
-    case kPlayPauseCode:
+    case art::kPlayPauseCode:
         Transport->PlayPause();
         break;
-    case kStopCode:
+    case art::kStopCode:
         Transport->Stop();
         break;
-    case kJumpForwardCode:
+    case art::kJumpForwardCode:
         SkipSeconds(kJump_s);
         break;
     default:

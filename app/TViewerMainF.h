@@ -10,26 +10,21 @@
 #include <string>
 #include <vector>
 
-class AbLoop;
 class CommandRouter;
-class EmptyPanelHint;
 class OnScreenMessage;
 class OpenRequest;
-class RecentSets;
 class QTimer;
 class ScreenGrid;
 class SetLoader;
 class SetMemory;
 class SetSession;
-class StatusBadge;
 class TPNGComponent;
 class TPlayerDisplay;
 class TQrPNGButton;
 class TransportControls;
 class VideoEdit;
 class VideoSet;
-class ViewerSettings;
-class WindowPlacement;
+class WindowExtras;
 
 class TViewerMainF : public QWidget {
     Q_OBJECT
@@ -47,11 +42,7 @@ public:
     OnScreenMessage* GetOnScreenMessage() const { return Message; }
     SetMemory* GetSetMemory() const;
     const CommandRouter* GetCommandRouter() const { return Router.get(); }
-    const StatusBadge* GetStatusBadge() const { return Badge; }
-    const EmptyPanelHint* GetEmptyPanelHint() const { return Hint; }
-    AbLoop* GetLoop() const { return Loop.get(); }
-    RecentSets* GetRecentSets() const { return Recent.get(); }
-    WindowPlacement* GetPlacement() const { return Placement.get(); }
+    const WindowExtras& GetExtras() const { return *Extras; }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
@@ -96,9 +87,6 @@ private:
     // What says and offers what the viewer is doing: the badge, the empty panel's hint, the
     // strip's tooltips, the loop, the recent sets and the window's size.
     void AssembleStatus();
-    // A set opened from file_name has loaded.
-    void SetOpened(const OpenRequest& request);
-    void ShowKeyList();
     void DisplayButtonClick(TPlayerDisplay* sender, int code);
     void DisplayMovePlayPos(TPlayerDisplay* sender, int seconds);
 
@@ -118,12 +106,7 @@ private:
     std::unique_ptr<SetSession> Session;          // the set on show and what works on it
     std::unique_ptr<TransportControls> Transport; // jumps, go to, steps and speed
     std::unique_ptr<CommandRouter> Router;        // the keys and the cell menu
-    StatusBadge* Badge = nullptr;                 // over the video panel
-    EmptyPanelHint* Hint = nullptr;               // on the empty video panel
-    std::unique_ptr<AbLoop> Loop;
-    std::unique_ptr<ViewerSettings> Settings; // the recent sets and the window's size
-    std::unique_ptr<RecentSets> Recent;
-    std::unique_ptr<WindowPlacement> Placement;
+    std::unique_ptr<WindowExtras> Extras;         // the badge, the loop, recent sets, placement
 
     std::string DataFolder;              // without a trailing separator
     std::string StartupFile;             // last non-empty argument; never cleared

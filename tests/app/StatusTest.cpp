@@ -18,6 +18,7 @@
 #include "VideoSet.h"
 #include "VideoWidget.h"
 #include "ViewerSettings.h"
+#include "WindowExtras.h"
 #include "WindowPlacement.h"
 #include "WindowTestSupport.h"
 #include "WmvFixture.h"
@@ -56,7 +57,7 @@ protected:
     }
     // Waits for the badge to say items, as the display timer refreshes it.
     bool badgeSays(const QStringList& items) {
-        return processUntil([&] { return form->GetStatusBadge()->Items() == items; }, 3000);
+        return processUntil([&] { return form->GetExtras().Badge()->Items() == items; }, 3000);
     }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(form.get(), key, modifiers);
@@ -73,11 +74,11 @@ TEST_F(StatusTest, TheBadgeKeepsWhatIsNotAsUsualInView) {
     const unsigned other = TheScreenGrid->GetMainIndex() == 0 ? 1 : 0;
     const QString other_name = other == 0 ? "front/cam" : "back/cam";
     EXPECT_TRUE(badgeSays({}));
-    EXPECT_FALSE(form->GetStatusBadge()->isVisible());
+    EXPECT_FALSE(form->GetExtras().Badge()->isVisible());
 
     press(Qt::Key_BracketRight);
     EXPECT_TRUE(badgeSays({"Speed 2\u00d7"}));
-    EXPECT_TRUE(form->GetStatusBadge()->isVisible());
+    EXPECT_TRUE(form->GetExtras().Badge()->isVisible());
     press(Qt::Key_Backspace);
     EXPECT_TRUE(badgeSays({}));
 
@@ -97,8 +98,8 @@ TEST_F(StatusTest, TheBadgeKeepsWhatIsNotAsUsualInView) {
     press(Qt::Key_Escape);
 
     press(Qt::Key_L);
-    EXPECT_TRUE(badgeSays({form->GetLoop()->Text()}));
-    EXPECT_TRUE(form->GetLoop()->Text().startsWith("Loop from "));
+    EXPECT_TRUE(badgeSays({form->GetExtras().Loop()->Text()}));
+    EXPECT_TRUE(form->GetExtras().Loop()->Text().startsWith("Loop from "));
     press(Qt::Key_L);
     press(Qt::Key_L);
     EXPECT_EQ(said(), "Loop cleared");
@@ -204,7 +205,7 @@ TEST_F(StatusTest, TheKeyListIsTheCommandTable) {
 
 // Without a set the panel says how to open one; a set on show covers it.
 TEST_F(StatusTest, AnEmptyStartSaysHowToOpenASet) {
-    EXPECT_TRUE(form->GetEmptyPanelHint()->Shown());
+    EXPECT_TRUE(form->GetExtras().Hint()->Shown());
     EXPECT_TRUE(EmptyPanelHint::Lines().join(" ").contains("Ctrl+O"));
     const auto lit = [&] {
         const QImage panel = form->GetMainPanel()->grab().toImage();
@@ -217,7 +218,7 @@ TEST_F(StatusTest, AnEmptyStartSaysHowToOpenASet) {
     EXPECT_GT(lit(), 200);
     writeFile(in("b.wmv"), sets().bytes_b);
     openAndPlay(in("b.wmv"));
-    EXPECT_TRUE(processUntil([&] { return !form->GetEmptyPanelHint()->Shown(); }));
+    EXPECT_TRUE(processUntil([&] { return !form->GetExtras().Hint()->Shown(); }));
 }
 
 // F11 and F make the window full screen and back; Esc returns an enlarged cell first, and only
@@ -255,14 +256,14 @@ TEST_F(StatusTest, TheRecentSetsAreKeptAndOneGoneIsRefused) {
     EXPECT_EQ(read.Recent()[1].path, QString::fromStdString(in("first.wmv")));
 
     std::filesystem::remove(in("first.wmv"));
-    form->GetRecentSets()->Choose(1);
+    form->GetExtras().Recent()->Choose(1);
     EXPECT_EQ(said(), "first.wmv is no longer there");
     EXPECT_EQ(form->windowTitle(), "second.wmv - Tessarline");
     EXPECT_TRUE(TheScreenGrid->HasCells());
     EXPECT_TRUE(form->errors.empty());
     // One that is there opens again.
     writeFile(in("first.wmv"), sets().bytes_b);
-    form->GetRecentSets()->Choose(1);
+    form->GetExtras().Recent()->Choose(1);
     EXPECT_TRUE(processUntil([&] { return TheScreenGrid->GetState() == GridState::Playing; }));
     EXPECT_EQ(form->windowTitle(), "first.wmv - Tessarline");
     read.Load();
