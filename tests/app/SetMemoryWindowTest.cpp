@@ -5,6 +5,7 @@
 #include "MarkList.h"
 #include "OnScreenMessage.h"
 #include "SceneSound.h"
+#include "ScratchDisk.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "TPlayerDisplay.h"
@@ -150,6 +151,30 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
 
     EXPECT_EQ(Sha256(zip), zip_hash);
     EXPECT_EQ(Sha256(in("copy/renamed.zip")), zip_hash);
+}
+
+// On a full disk the state cannot be written: the user is told on screen, not only in the log,
+// without any box or action of theirs.
+TEST_F(SetMemoryWindow, AStateThatCannotBeWrittenIsSaidOnScreen) {
+    const ScratchDisk disk("size=4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+    form.reset();
+    qputenv("XDG_DATA_HOME", disk.path().toUtf8());
+    form = std::make_unique<TestWindow>(std::vector<std::string>{});
+    Show();
+    writeFile(in("long.wmv"), sets().bytes_long);
+    OpenAndPlay(in("long.wmv"));
+    ASSERT_TRUE(disk.Fill());
+    {
+        InputAnswer answer("door opens");
+        QTest::keyClick(form.get(), Qt::Key_M);
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_TRUE(processUntil([&] {
+        return Said().startsWith("Could not remember the set's state");
+    })) << Said().toStdString();
+    form.reset(); // while the disk is still there
 }
 
 // The offsets box sets every channel's offset; the strip's length follows.
