@@ -1,12 +1,11 @@
 #include "MarkControls.h"
 
 #include "CommandRouter.h"
-#include "LogSafeText.h"
-#include "Logger.h"
 #include "MarksCsv.h"
 #include "MarksDialog.h"
 #include "MediaTimeText.h"
 #include "OnScreenMessage.h"
+#include "SafeText.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "ShownChannels.h"
@@ -18,14 +17,6 @@
 #include <QInputDialog>
 #include <QStandardPaths>
 #include <cmath>
-
-namespace {
-
-void Log(const QString& text) {
-    LogText(LogSafeText(text.toStdString()));
-}
-
-} // namespace
 
 MarkControls::MarkControls(ScreenGrid& grid, const ShownChannels& channels, SetMemory& memory,
                            OnScreenMessage& message, TPlayerDisplay& display,
@@ -56,7 +47,7 @@ void MarkControls::Add() {
         return;
     if (!Memory.Marks().Add(time_s, note))
         return;
-    Log("Mark at " + when + (note.isEmpty() ? QString() : ": " + note));
+    SafeText::Log("Mark at " + when + (note.isEmpty() ? QString() : ": " + note));
     Message.Show(note.isEmpty() ? "Mark at " + when : "Mark at " + when + " \u00b7 " + note);
     Changed();
 }
@@ -98,7 +89,7 @@ void MarkControls::ShowTicks() {
 
 void MarkControls::GoTo(double time_s, const QString& what) {
     const QString when = MediaTimeText::Clock(time_s);
-    Log("Go to mark " + when);
+    SafeText::Log("Go to mark " + when);
     Grid.SetPlayPos(time_s);
     Message.Show(what + " \u2192 " + when);
 }
@@ -143,6 +134,6 @@ void MarkControls::Export() {
         error.isEmpty()
             ? QString("Saved %1 marks to %2").arg(marks.Size()).arg(QDir::toNativeSeparators(path))
             : error;
-    Log(text);
+    SafeText::Log(text);
     Message.Show(text);
 }

@@ -1,22 +1,13 @@
 #include "SetMemory.h"
 
 #include "GridReview.h"
-#include "LogSafeText.h"
-#include "Logger.h"
+#include "SafeText.h"
 #include "ScreenGrid.h"
 #include "SetIdentity.h"
 #include "ShownChannels.h"
 #include "VideoWidget.h"
 
 #include <cmath>
-
-namespace {
-
-void Log(const QString& text) {
-    LogText(LogSafeText(text.toStdString()));
-}
-
-} // namespace
 
 SetMemory::SetMemory(ScreenGrid& grid, const ShownChannels& channels,
                      std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder,
@@ -36,7 +27,7 @@ std::optional<double> SetMemory::Recall(const QString& set_file) {
     Flush();
     const SetIdentity::Result identity = SetIdentity::Of(set_file);
     if (identity.identity.isEmpty()) {
-        Log("Not remembering " + set_file + ": " + identity.error);
+        SafeText::Log("Not remembering " + set_file + ": " + identity.error);
         return std::nullopt;
     }
     Identity = identity.identity;
@@ -46,7 +37,7 @@ std::optional<double> SetMemory::Recall(const QString& set_file) {
         Handed = State;
         return std::nullopt;
     }
-    Log("Recalled the state of " + set_file + " (" + Identity + ")");
+    SafeText::Log("Recalled the state of " + set_file + " (" + Identity + ")");
     Apply(*remembered);
     State = Capture();
     State.marks = remembered->marks;
@@ -91,7 +82,7 @@ void SetMemory::Tick(int elapsed_ms) {
 void SetMemory::TellFailures() {
     for (const SetStateWriter::Failure& failure : Writer.TakeFailures()) {
         const QString text = "Could not remember the set's state: " + failure.error;
-        Log(text);
+        SafeText::Log(text);
         Tell(text);
         // The file may hold less than was handed: the next Keep writes it again.
         if (failure.identity == Identity)
@@ -107,7 +98,7 @@ QString SetMemory::Forget() {
     const QString error = Store.Forget(Identity);
     if (!error.isEmpty())
         return error;
-    Log("Forgot the state of set " + Identity);
+    SafeText::Log("Forgot the state of set " + Identity);
     Identity.clear();
     return {};
 }

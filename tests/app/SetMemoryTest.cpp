@@ -4,6 +4,7 @@
 #include "SetMemory.h"
 
 #include "GridFixture.h"
+#include "NativeName.h"
 #include "SetIdentity.h"
 #include "SetStateStore.h"
 #include "ShownChannels.h"
@@ -111,6 +112,20 @@ TEST_F(SetMemoryTest, AHeldOffsetKeyWithManyMarksNeverWritesOnTheUiThread) {
     EXPECT_EQ(kept->marks.Size(), 100'000u);
     EXPECT_EQ(kept->OffsetMs("ch1"), 5000);
     EXPECT_TRUE(said_.empty());
+}
+
+// A set's name whose bytes are no UTF-8 is logged with those bytes as \xNN, as the log writes
+// every such name, not as a character that stands for any byte.
+TEST_F(SetMemoryTest, ASetNameThatIsNoUtf8IsLoggedByItsBytes) {
+    std::unique_ptr<SetMemory> memory = Remembering(writes_.Writer());
+    const QString gone = NativeName::Decode(folder_.filePath("caf").toStdString() + "\xe9.wmv");
+    EXPECT_FALSE(memory->Recall(gone));
+    const std::vector<std::string> lines = Log();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(
+                  "Not remembering " + folder_.filePath("caf").toStdString() + "\\xe9.wmv: ", 0),
+              0u)
+        << lines.back();
 }
 
 TEST_F(SetMemoryTest, AWriteThatFailsIsSaidOnScreenAndLoggedAndTriedAgain) {
