@@ -184,7 +184,7 @@ TEST_F(SetMemoryWindow, TheOffsetsBoxSetsEveryChannel) {
         entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
     OpenAndPlay(writeZip(in("two.zip"), entries));
     {
-        InputAnswer answer(std::vector<int>{-1200, 3040});
+        InputAnswer answer(std::vector<double>{-1200, 3040});
         QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
         EXPECT_TRUE(answer.Answered());
     }
