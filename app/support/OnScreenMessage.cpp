@@ -2,6 +2,7 @@
 
 #include "GridTimer.h"
 #include "GridTimerSource.h"
+#include "SafeText.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -31,10 +32,12 @@ OnScreenMessage::OnScreenMessage(QWidget& panel, GridTimerSource& timers, int sh
 OnScreenMessage::~OnScreenMessage() = default;
 
 void OnScreenMessage::Show(const QString& text, int shown_ms) {
-    Message = text;
+    // Notes and names come from outside: a control or a direction mark in them is shown as an
+    // escape, never turning the text round or hiding part of it.
+    Message = SafeText::Shown(text);
     Current_ms = std::max(shown_ms > 0 ? shown_ms : Shown_ms, Fade_ms);
     Elapsed_ms = 0;
-    const QSize text_size = fontMetrics().size(Qt::TextSingleLine, text);
+    const QSize text_size = fontMetrics().size(Qt::TextSingleLine, Message);
     setGeometry(kMargin, kMargin, text_size.width() + 2 * kPadding,
                 text_size.height() + 2 * kPadding);
     show();

@@ -22,7 +22,8 @@ public:
     ~OnScreenMessage() override;
 
     // Shows text from now on, over the panel's other children, replacing any text shown; for
-    // shown_ms in all when given (a text that offers a key), else as long as every text.
+    // shown_ms in all when given (a text that offers a key), else as long as every text. Controls
+    // and direction marks in it are shown as escapes (SafeText).
     void Show(const QString& text, int shown_ms = 0);
     QString Text() const { return Message; }
     // 1 while the text is fully shown, falling to 0 as it fades.
