@@ -121,7 +121,9 @@ void MarkControls::Export() {
     if (QFileInfo(path).absoluteFilePath() == QFileInfo(set_file).absoluteFilePath() ||
         (QFileInfo::exists(path) &&
          QFileInfo(path).canonicalFilePath() == QFileInfo(set_file).canonicalFilePath())) {
-        Message.Show("Not writing over the set's own file");
+        const QString text = "Not writing over the set's own file";
+        SafeText::Log(text + " " + QDir::toNativeSeparators(path));
+        Message.Show(text);
         return;
     }
     std::vector<MarksCsv::Channel> channels;

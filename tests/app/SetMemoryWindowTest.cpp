@@ -19,8 +19,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -175,6 +177,49 @@ TEST_F(SetMemoryWindow, AStateThatCannotBeWrittenIsSaidOnScreen) {
         return Said().startsWith("Could not remember the set's state");
     })) << Said().toStdString();
     form.reset(); // while the disk is still there
+}
+
+// The marks exported under the set's own name: the set's file is left as it is, and the refusal
+// is said on screen and in the log.
+TEST_F(SetMemoryWindow, MarksAreNeverExportedOverTheSetsOwnFile) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    const QByteArray set_hash = Sha256(in("long.wmv"));
+    OpenAndPlay(in("long.wmv"));
+    form->GetSetMemory()->Marks().Add(12.0, "door opens");
+    // Each box is answered from the event loop it runs, as a person would: the marks box asks for
+    // the export, the chooser is given the set's own file, and its question before replacing a
+    // file is answered yes.
+    bool asked = false;
+    bool chosen = false;
+    bool exported = false;
+    const Poller answers([&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* replace = qobject_cast<QMessageBox*>(modal)) {
+            replace->button(QMessageBox::Yes)->click();
+            exported = true;
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && !chosen) {
+            chooser->selectFile(QString::fromStdString(in("long.wmv")));
+            QMetaObject::invokeMethod(static_cast<QDialog*>(chooser), &QDialog::accept,
+                                      Qt::QueuedConnection);
+            chosen = true;
+        } else if (modal && modal->objectName() == "MarksDialog") {
+            if (exported)
+                static_cast<QDialog*>(modal)->reject();
+            else if (!std::exchange(asked, true))
+                QMetaObject::invokeMethod(modal->findChild<QPushButton*>("ExportMarks"),
+                                          &QPushButton::click, Qt::QueuedConnection);
+            return exported;
+        }
+        return false;
+    });
+    QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(answers.Done());
+    EXPECT_EQ(Said(), "Not writing over the set's own file");
+    EXPECT_GE(logIndex(log(), "Not writing over the set's own file " +
+                                  QString::fromStdString(in("long.wmv"))),
+              0)
+        << log().join('\n').toStdString();
+    EXPECT_EQ(Sha256(in("long.wmv")), set_hash);
 }
 
 // The offsets box sets every channel's offset; the strip's length follows.
