@@ -89,6 +89,15 @@ void MarkControls::ShowTicks() {
 
 void MarkControls::GoTo(double time_s, const QString& what) {
     const QString when = MediaTimeText::Clock(time_s);
+    // Offsets set back, or a state from elsewhere, can leave a mark past the set's end: the grid
+    // would go to its start instead, so it stays where it is and says why.
+    if (!(time_s <= Grid.GetDuration())) {
+        const QString text = QString("Mark at %1 lies past the end of the set (%2)")
+                                 .arg(when, MediaTimeText::Clock(Grid.GetDuration()));
+        SafeText::Log(text);
+        Message.Show(text);
+        return;
+    }
     SafeText::Log("Go to mark " + when);
     Grid.SetPlayPos(time_s);
     Message.Show(what + " \u2192 " + when);

@@ -3,6 +3,7 @@
 // untouched; a set forgotten comes back as new.
 #include "InputAnswer.h"
 #include "MarkList.h"
+#include "MediaTimeText.h"
 #include "OnScreenMessage.h"
 #include "SceneSound.h"
 #include "ScratchDisk.h"
@@ -220,6 +221,22 @@ TEST_F(SetMemoryWindow, MarksAreNeverExportedOverTheSetsOwnFile) {
               0)
         << log().join('\n').toStdString();
     EXPECT_EQ(Sha256(in("long.wmv")), set_hash);
+}
+
+// A mark past the set's end, left there by offsets set back: going to it says so and the grid
+// stays where it is, rather than going to the start.
+TEST_F(SetMemoryWindow, AMarkPastTheEndIsSaidAndNotGoneTo) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    OpenAndPlay(in("long.wmv"));
+    form->GetSetMemory()->Marks().Add(70.0, "after the end");
+    PauseAt(10.0);
+    QTest::keyClick(form.get(), Qt::Key_PageDown);
+    const QString said = "Mark at 0:01:10.000 lies past the end of the set (" +
+                         MediaTimeText::Clock(TheScreenGrid->GetDuration()) + ")";
+    EXPECT_EQ(Said(), said);
+    EXPECT_GE(logIndex(log(), said), 0);
+    ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
+    EXPECT_NEAR(TheScreenGrid->GetPlayPos(), 10.0, 0.21);
 }
 
 // The offsets box sets every channel's offset; the strip's length follows.
