@@ -73,6 +73,16 @@ TEST_F(OnScreenMessageTest, ATextThatOffersAKeyStaysItsOwnTime) {
     EXPECT_FALSE(message.isVisible());
 }
 
+// A text wider than the panel (a long path) stays within it, losing its middle on screen only.
+TEST_F(OnScreenMessageTest, ALongTextStaysWithinThePanel) {
+    const QString text = "Could not remember the set's state: Could not write /tmp/" +
+                         QString(200, 'x') + ".json: No space left on device";
+    message.Show(text);
+    EXPECT_EQ(message.Text(), text);
+    EXPECT_LE(message.geometry().right(), panel.width());
+    EXPECT_GT(message.width(), panel.width() / 2);
+}
+
 struct OutsideText {
     const char* label;
     QString text;
