@@ -16,11 +16,29 @@ std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) 
     const std::optional<double> target =
         stepping::stepTarget(offsets.channelTime(main, Grid.GetPlayPos()), frames, rate_hz, first_s,
                              Grid.GetMainDuration());
-    if (!target)
+    const long frame = target ? stepping::frameAt(*target, rate_hz, first_s) : 0;
+    if (!target || frame > LastFrame())
         return std::nullopt;
     const double position_s = offsets.gridTime(main, *target);
     Grid.StepTo(position_s);
-    return Step{position_s, stepping::frameAt(*target, rate_hz, first_s)};
+    return Step{position_s, frame};
+}
+
+std::optional<GridReview::Step> GridReview::Here() const {
+    if (!Grid.HasCells())
+        return std::nullopt;
+    const double position_s = Grid.GetPlayPos();
+    return Step{position_s, stepping::frameAt(
+                                Grid.GetGridOffsets().channelTime(Grid.GetMainIndex(), position_s),
+                                Grid.GetMainFrameRate(), Grid.GetMainFirstPicture())};
+}
+
+std::optional<long> GridReview::LastFrame() const {
+    if (!Grid.HasCells())
+        return std::nullopt;
+    const double rate_hz = Grid.GetMainFrameRate() > 0.0 ? Grid.GetMainFrameRate() : 25.0;
+    return stepping::frameAt(Grid.GetMainDuration() - 0.5 / rate_hz, rate_hz,
+                             Grid.GetMainFirstPicture());
 }
 
 double GridReview::SpeedAfter(double speed, int steps) {

@@ -22,6 +22,11 @@ public:
     // every picture in turn, as fast as the cells show them: a repeat that comes earlier does
     // nothing.
     std::optional<Step> StepFrames(int frames, bool repeat);
+    // Where the grid stands, on the main play cell's frames; none without cells.
+    std::optional<Step> Here() const;
+    // The main play cell's last frame: the one on show half a frame before its end, as its
+    // length may count a sound that goes on a little after the last picture; none without cells.
+    std::optional<long> LastFrame() const;
 
     // The speeds the grid plays at, slowest first.
     static constexpr std::array<double, 7> kSpeeds = {0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};

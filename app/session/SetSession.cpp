@@ -26,7 +26,8 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     : Grid(grid), Message(message), Display(display), OnShow(grid, set) {
     Cells = std::make_unique<CellControls>(grid, OnShow, message);
     Remembered = std::make_unique<SetMemory>(
-        grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder);
+        grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder,
+        [this](const QString& text) { Message.Show(text); });
     Snapshots = std::make_unique<SnapshotSaver>(
         grid, set, [this] { return SetFile; }, [this](const QString& text) { Message.Show(text); });
     Offsets = std::make_unique<ChannelOffsets>(grid, OnShow, message, window);
@@ -76,6 +77,7 @@ void SetSession::Tick(int elapsed_ms) {
 
 void SetSession::Closing() {
     Remembered->Keep(true);
+    Remembered->Flush();
 }
 
 void SetSession::Offer() {

@@ -87,7 +87,7 @@ void TransportControls::GoToTime() {
     // Frame numbers count from the main cell's first picture, where it lies on the grid's clock.
     GoToDialog dialog(Grid.GetDuration(), Grid.GetMainFrameRate(),
                       Grid.GetGridOffsets().start(Grid.GetMainIndex()) + Grid.GetMainFirstPicture(),
-                      &Window);
+                      Review.LastFrame(), &Window);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds())
         return;
     const QString text = "Go to " + TimeEntry::Format(*dialog.Seconds());
@@ -110,10 +110,26 @@ void TransportControls::LogHeldSteps() {
     HeldSteps = 0;
 }
 
+void TransportControls::ShowEnd(int frames) {
+    const std::optional<GridReview::Step> here = Review.Here();
+    if (!here)
+        return;
+    Message.Show(QString("%1 %2 \u00b7 frame %3 \u00b7 the %4 picture")
+                     .arg(frames < 0 ? QString("\u25c0") : QString("\u25b6"),
+                          TimeEntry::Format(here->position_s))
+                     .arg(here->frame)
+                     .arg(frames < 0 ? "first" : "last"));
+}
+
 void TransportControls::StepFrames(int frames, bool repeat) {
     const std::optional<GridReview::Step> step = Review.StepFrames(frames, repeat);
-    if (!step)
+    if (!step) {
+        // A repeat that came before the last step was shown waits; otherwise the grid stands on
+        // the first or the last picture, and says so rather than nothing.
+        if (!(repeat && !Grid.AllShown()))
+            ShowEnd(frames);
         return;
+    }
     const QString where = TimeEntry::Format(step->position_s);
     // A held key writes one line for its repeats once it is let go: the log is small.
     if (repeat) {

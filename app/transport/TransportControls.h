@@ -38,6 +38,8 @@ private:
     void GoToTime();
     // Steps every cell by a frame and says where on screen.
     void StepFrames(int frames, bool repeat);
+    // Says that a step found no frame before the first or after the last picture.
+    void ShowEnd(int frames);
     // The repeats of a held step key, in one line.
     void LogHeldSteps();
     // Says the speed the grid was set to; nothing when it did not change.

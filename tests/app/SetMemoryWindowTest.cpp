@@ -3,8 +3,10 @@
 // untouched; a set forgotten comes back as new.
 #include "InputAnswer.h"
 #include "MarkList.h"
+#include "MediaTimeText.h"
 #include "OnScreenMessage.h"
 #include "SceneSound.h"
+#include "ScratchDisk.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "TPlayerDisplay.h"
@@ -18,8 +20,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -152,6 +156,89 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     EXPECT_EQ(Sha256(in("copy/renamed.zip")), zip_hash);
 }
 
+// On a full disk the state cannot be written: the user is told on screen, not only in the log,
+// without any box or action of theirs.
+TEST_F(SetMemoryWindow, AStateThatCannotBeWrittenIsSaidOnScreen) {
+    const ScratchDisk disk("size=4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+    form.reset();
+    qputenv("XDG_DATA_HOME", disk.path().toUtf8());
+    form = std::make_unique<TestWindow>(std::vector<std::string>{});
+    Show();
+    writeFile(in("long.wmv"), sets().bytes_long);
+    OpenAndPlay(in("long.wmv"));
+    ASSERT_TRUE(disk.Fill());
+    {
+        InputAnswer answer("door opens");
+        QTest::keyClick(form.get(), Qt::Key_M);
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_TRUE(processUntil([&] {
+        return Said().startsWith("Could not remember the set's state");
+    })) << Said().toStdString();
+    form.reset(); // while the disk is still there
+}
+
+// The marks exported under the set's own name: the set's file is left as it is, and the refusal
+// is said on screen and in the log.
+TEST_F(SetMemoryWindow, MarksAreNeverExportedOverTheSetsOwnFile) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    const QByteArray set_hash = Sha256(in("long.wmv"));
+    OpenAndPlay(in("long.wmv"));
+    form->GetSetMemory()->Marks().Add(12.0, "door opens");
+    // Each box is answered from the event loop it runs, as a person would: the marks box asks for
+    // the export, the chooser is given the set's own file, and its question before replacing a
+    // file is answered yes.
+    bool asked = false;
+    bool chosen = false;
+    bool exported = false;
+    const Poller answers([&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* replace = qobject_cast<QMessageBox*>(modal)) {
+            replace->button(QMessageBox::Yes)->click();
+            exported = true;
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && !chosen) {
+            chooser->selectFile(QString::fromStdString(in("long.wmv")));
+            QMetaObject::invokeMethod(static_cast<QDialog*>(chooser), &QDialog::accept,
+                                      Qt::QueuedConnection);
+            chosen = true;
+        } else if (modal && modal->objectName() == "MarksDialog") {
+            if (exported)
+                static_cast<QDialog*>(modal)->reject();
+            else if (!std::exchange(asked, true))
+                QMetaObject::invokeMethod(modal->findChild<QPushButton*>("ExportMarks"),
+                                          &QPushButton::click, Qt::QueuedConnection);
+            return exported;
+        }
+        return false;
+    });
+    QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(answers.Done());
+    EXPECT_EQ(Said(), "Not writing over the set's own file");
+    EXPECT_GE(logIndex(log(), "Not writing over the set's own file " +
+                                  QString::fromStdString(in("long.wmv"))),
+              0)
+        << log().join('\n').toStdString();
+    EXPECT_EQ(Sha256(in("long.wmv")), set_hash);
+}
+
+// A mark past the set's end, left there by offsets set back: going to it says so and the grid
+// stays where it is, rather than going to the start.
+TEST_F(SetMemoryWindow, AMarkPastTheEndIsSaidAndNotGoneTo) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    OpenAndPlay(in("long.wmv"));
+    form->GetSetMemory()->Marks().Add(70.0, "after the end");
+    PauseAt(10.0);
+    QTest::keyClick(form.get(), Qt::Key_PageDown);
+    const QString said = "Mark at 0:01:10.000 lies past the end of the set (" +
+                         MediaTimeText::Clock(TheScreenGrid->GetDuration()) + ")";
+    EXPECT_EQ(Said(), said);
+    EXPECT_GE(logIndex(log(), said), 0);
+    ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
+    EXPECT_NEAR(TheScreenGrid->GetPlayPos(), 10.0, 0.21);
+}
+
 // The offsets box sets every channel's offset; the strip's length follows.
 TEST_F(SetMemoryWindow, TheOffsetsBoxSetsEveryChannel) {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -159,7 +246,7 @@ TEST_F(SetMemoryWindow, TheOffsetsBoxSetsEveryChannel) {
         entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
     OpenAndPlay(writeZip(in("two.zip"), entries));
     {
-        InputAnswer answer(std::vector<int>{-1200, 3040});
+        InputAnswer answer(std::vector<double>{-1200, 3040});
         QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
         EXPECT_TRUE(answer.Answered());
     }
