@@ -1,5 +1,6 @@
 #include "ScreenGrid.h"
 
+#include "GridLayout.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"
 #include "QtGridTimerSource.h"
@@ -16,7 +17,6 @@ namespace {
 // A cell that is ahead by less than this is not held.
 constexpr double kCloseEnough_s = 0.1;
 constexpr int kShortestHoldMs = 100;
-constexpr unsigned kMaxColumns = 10;
 
 // When to look at a hold of hold_s clock seconds: the timer only says when to look, the hold
 // ends on its exact instant. A cell joining at its channel's start shows black until then: it
@@ -24,38 +24,6 @@ constexpr unsigned kMaxColumns = 10;
 int HoldMs(double hold_s, bool joining) {
     const int hold_ms = static_cast<int>(hold_s * 1000.0);
     return joining ? std::max(0, hold_ms) : std::max(kShortestHoldMs, hold_ms);
-}
-
-struct Layout {
-    unsigned columns = 0;
-    unsigned rows = 0;
-};
-
-// The layout that shows a picture of the reference size largest, undistorted; ties go to fewer
-// columns. Empty columns mean no candidate fits.
-Layout ChooseLayout(int width, int height, unsigned channels, int reference_width,
-                    int reference_height) {
-    // A set that measured no size still gets a layout: a zero side counts as 1 pixel, so the
-    // choice then favours the other side alone.
-    const double rw = reference_width > 0 ? reference_width : 1;
-    const double rh = reference_height > 0 ? reference_height : 1;
-    double best = 0.0;
-    Layout chosen;
-    for (unsigned c = 1; c <= kMaxColumns; ++c) {
-        const unsigned r = (c + channels - 1) / c;
-        const int w = width / static_cast<int>(c);
-        const int h = height / static_cast<int>(r);
-        if (w <= 0 || h <= 0)
-            continue;
-        const double sx = w / rw;
-        const double sy = h / rh;
-        const double s = sy >= sx ? sx : sy;
-        if (s > best) {
-            best = s;
-            chosen = {c, r};
-        }
-    }
-    return chosen;
 }
 
 } // namespace
@@ -109,8 +77,7 @@ void ScreenGrid::CreateCells() {
 RenderResult ScreenGrid::Render() {
     if (!ParentPanel || !ShownSet)
         return RenderResult::Done;
-    const int width = ParentPanel->width();
-    const int height = ParentPanel->height();
+    const QSize panel = ParentPanel->size();
     const auto channels = static_cast<unsigned>(ShownSet->Channels.size());
     if (channels == 0)
         return RenderResult::Done;
@@ -141,17 +108,17 @@ RenderResult ScreenGrid::Render() {
         Offsets = GridOffsets(durations_s);
     }
 
-    const Layout layout =
-        ChooseLayout(width, height, channels, ShownSet->MaxWidth, ShownSet->MaxHeight);
-    if (layout.columns == 0)
+    const GridLayout layout =
+        GridLayout::Choose(panel, channels, QSize(ShownSet->MaxWidth, ShownSet->MaxHeight));
+    if (layout.empty())
         return RenderResult::Done;
-    if (layout.columns != Columns || layout.rows != Rows)
-        LogMessage("Chosen grid: %d x %d", static_cast<int>(layout.columns),
-                   static_cast<int>(layout.rows));
-    Columns = layout.columns;
-    Rows = layout.rows;
-    CellWidth = width / static_cast<int>(Columns);
-    CellHeight = height / static_cast<int>(Rows);
+    if (layout.columns() != Columns || layout.rows() != Rows)
+        LogMessage("Chosen grid: %d x %d", static_cast<int>(layout.columns()),
+                   static_cast<int>(layout.rows()));
+    Columns = layout.columns();
+    Rows = layout.rows();
+    CellWidth = layout.cell().width();
+    CellHeight = layout.cell().height();
     PlaceCells();
     return RenderResult::Done;
 }
