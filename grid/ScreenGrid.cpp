@@ -5,7 +5,6 @@
 #include "MediaGridPlayer.h"
 #include "QtGridTimerSource.h"
 #include "VideoSet.h"
-#include "VideoWidget.h"
 #include "WakeBatch.h"
 
 #include <QWidget>
@@ -132,12 +131,11 @@ void ScreenGrid::PlaceCells() {
             static_cast<unsigned>(k), Columns, QSize(CellWidth, CellHeight), ParentPanel->size());
         cell.Panel->setGeometry(place.geometry);
         cell.Panel->setVisible(place.shown);
-        if (auto* video = cell.Panel->findChild<VideoWidget*>()) {
+        if (CellView* view = cell.Player->view()) {
             if (ShownSet && k < ShownSet->Channels.size())
-                video->setLabel(
-                    QString::fromStdString(ChannelName(ShownSet->Channels[k].FileName)));
-            video->setLabelOffset(Offsets.offset(k));
-            video->setLabelsShown(LabelsShown);
+                view->setLabel(QString::fromStdString(ChannelName(ShownSet->Channels[k].FileName)));
+            view->setLabelOffset(Offsets.offset(k));
+            view->setLabelsShown(LabelsShown);
         }
     }
 }
@@ -221,8 +219,8 @@ void ScreenGrid::UpdateMute() {
     const unsigned heard = GetHeardCell();
     for (std::size_t i = 0; i < Cells.size(); ++i) {
         Cells[i].Player->setMute(i != heard);
-        if (auto* video = Cells[i].Panel->findChild<VideoWidget*>())
-            video->setAudible(i == heard);
+        if (CellView* view = Cells[i].Player->view())
+            view->setAudible(i == heard);
     }
 }
 
@@ -486,8 +484,7 @@ void ScreenGrid::FreezePictures() {
         return;
     PicturesFrozen = true;
     ThawDeadline = Timers->now() + std::chrono::milliseconds(kThawWaitMs);
-    for (ScreenCell& cell : Cells)
-        cell.Player->freezePicture(true);
+    FreezeViews(true);
 }
 
 void ScreenGrid::ThawPicturesWhenShown() {
@@ -501,8 +498,7 @@ void ScreenGrid::ThawPictures() {
     if (!PicturesFrozen)
         return;
     PicturesFrozen = false;
-    for (ScreenCell& cell : Cells)
-        cell.Player->freezePicture(false);
+    FreezeViews(false);
 }
 
 void ScreenGrid::CancelHolds() {
@@ -681,7 +677,14 @@ void ScreenGrid::ShowNoPicture(ScreenCell& cell, bool none) {
     if (cell.NoPicture == none)
         return;
     cell.NoPicture = none;
-    cell.Player->showNoPicture(none);
+    if (CellView* view = cell.Player->view())
+        view->setNoPicture(none);
+}
+
+void ScreenGrid::FreezeViews(bool frozen) {
+    for (ScreenCell& cell : Cells)
+        if (CellView* view = cell.Player->view())
+            view->setFrozen(frozen);
 }
 
 void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {

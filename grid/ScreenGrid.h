@@ -177,6 +177,7 @@ private:
     void FreezePictures();
     void ThawPicturesWhenShown();
     void ThawPictures();
+    void FreezeViews(bool frozen);
     void CancelHolds();
     void CancelHold(ScreenCell& cell);
     // Ends every hold and pauses every cell on one instant.
