@@ -15,15 +15,6 @@ namespace {
 
 // A cell that is ahead by less than this is not held.
 constexpr double kCloseEnough_s = 0.1;
-constexpr int kShortestHoldMs = 100;
-
-// When to look at a hold of hold_s clock seconds: the timer only says when to look, the hold
-// ends on its exact instant. A cell joining at its channel's start shows black until then: it
-// is looked at on the instant.
-int HoldMs(double hold_s, bool joining) {
-    const int hold_ms = static_cast<int>(hold_s * 1000.0);
-    return joining ? std::max(0, hold_ms) : std::max(kShortestHoldMs, hold_ms);
-}
 
 } // namespace
 
@@ -32,7 +23,8 @@ ScreenGrid::ScreenGrid()
                  std::make_unique<QtGridTimerSource>()) {}
 
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
-    : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)) {
+    : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)),
+      Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }) {
     CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
     CheckTimer->start(kCheckIntervalMs);
 }
@@ -346,14 +338,11 @@ void ScreenGrid::HoldUntilStart(std::size_t i, GridPlayer::Instant at) {
     ScreenCell& cell = Cells[i];
     const double hold_s = cell.JoinLead_s / Speed;
     LogMessage("cell %d waits %0.2f s for its channel's start", static_cast<int>(i), hold_s);
-    cell.ResumeAt = MasterClock::after(at, hold_s);
-    cell.WaitTimer = Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
-    cell.WaitTimer->setTag(static_cast<int>(i));
-    cell.WaitTimer->start(HoldMs(hold_s, true));
+    Holds.Start(i, at, hold_s);
 }
 
 void ScreenGrid::CheckTimerTimer() {
-    RetiredTimers.clear();
+    Holds.FreeReleased();
     ThawPicturesWhenShown();
     StartPendingCells();
     if (State == GridState::Starting) {
@@ -433,24 +422,18 @@ void ScreenGrid::PlaySync() {
         LogMessage("cell %d needs to wait %0.2f s", static_cast<int>(i), hold_s);
         cell.Player->pause(now);
         ++WaitCount;
-        cell.ResumeAt = MasterClock::after(now, hold_s);
-        cell.WaitTimer =
-            Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
-        cell.WaitTimer->setTag(static_cast<int>(i));
-        cell.WaitTimer->start(HoldMs(hold_s, false));
+        Holds.Start(i, now, hold_s);
     }
     if (WaitCount == 0)
         State = GridState::Playing;
 }
 
 void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
-    const int i = sender.tag();
-    if (i < 0 || static_cast<std::size_t>(i) >= Cells.size() ||
-        Cells[static_cast<std::size_t>(i)].WaitTimer.get() != &sender)
+    const std::optional<std::size_t> held = Holds.Ended(sender);
+    if (!held)
         return;
-    ScreenCell& cell = Cells[static_cast<std::size_t>(i)];
-    // The timer is running this handler: it is freed after it has returned.
-    RetiredTimers.push_back(std::move(cell.WaitTimer));
+    ScreenCell& cell = Cells[*held];
+    const int i = static_cast<int>(*held);
     if (cell.Joining) {
         cell.Joining = false;
         ShowNoPicture(cell, false);
@@ -471,10 +454,8 @@ void ScreenGrid::CancelHold(ScreenCell& cell) {
         return;
     // A joining cell keeps what is left of its wait, in grid time.
     if (cell.Joining)
-        cell.JoinLead_s =
-            std::max(0.0, MasterClock::secondsBetween(Timers->now(), cell.ResumeAt)) * Speed;
-    cell.WaitTimer->stop();
-    cell.WaitTimer.reset();
+        cell.JoinLead_s = Holds.Left(cell) * Speed;
+    Holds.Cancel(cell);
 }
 
 void ScreenGrid::FreezePictures() {
@@ -657,7 +638,7 @@ double ScreenGrid::CellGridTime(std::size_t i) const {
         return g;
     if (!cell.WaitTimer)
         return g - cell.JoinLead_s;
-    return g - std::max(0.0, MasterClock::secondsBetween(Timers->now(), cell.ResumeAt)) * Speed;
+    return g - Holds.Left(cell) * Speed;
 }
 
 void ScreenGrid::MarkPlace(std::size_t i, double g) {
@@ -734,16 +715,9 @@ void ScreenGrid::SetSpeed(double rate) {
     LogMessage("grid.Speed %0.3f", rate);
     const WakeBatch wakes;
     const GridPlayer::Instant at = Timers->now();
-    for (ScreenCell& cell : Cells) {
-        // A hold under way ends when the main play cell has moved on by what is left of the
-        // lead, which it now covers at the new speed.
-        if (cell.WaitTimer && cell.ResumeAt > at) {
-            const double left_s = MasterClock::secondsBetween(at, cell.ResumeAt) * Speed / rate;
-            cell.ResumeAt = MasterClock::after(at, left_s);
-            cell.WaitTimer->start(HoldMs(left_s, cell.Joining));
-        }
+    Holds.Rescale(at, Speed, rate);
+    for (ScreenCell& cell : Cells)
         cell.Player->setSpeed(rate, at);
-    }
     Speed = rate;
 }
 

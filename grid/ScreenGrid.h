@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CellFocus.h"
+#include "CellHolds.h"
 #include "GridOffsets.h"
 #include "GridPlayer.h"
 #include "GridState.h"
@@ -191,6 +192,7 @@ private:
     QWidget* ParentPanel = nullptr;
     std::vector<ScreenCell> Cells;  // the cells in use; cell i shows channel i
     std::vector<ScreenCell> Spares; // the cells not in use, panels hidden
+    CellHolds Holds;                // of the cells in use
     int CellWidth = 0;
     int CellHeight = 0;
     unsigned Columns = 0; // 0 x 0: no layout yet
@@ -211,6 +213,4 @@ private:
     bool Stepped = false; // the cells stepped through frames since the last seek or start
     GridPlayer::Instant ThawDeadline{}; // when frozen pictures thaw at the latest
     std::unique_ptr<GridTimer> CheckTimer;
-    // Wait timers released from inside their own handler, freed once it has returned.
-    std::vector<std::unique_ptr<GridTimer>> RetiredTimers;
 };
