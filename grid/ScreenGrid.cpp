@@ -390,8 +390,7 @@ void ScreenGrid::PlaySync() {
         }
     const Positions positions = ReadPositions();
     LogMessage("PlaySync %0.2f .. %0.2f", positions.min, positions.max);
-    MainIndex = positions.index;
-    LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
+    ChooseMainCell(positions.index);
     UpdateMute();
     WaitCount = 0;
     const GridPlayer::Instant now = Timers->now();
@@ -515,15 +514,7 @@ void ScreenGrid::Pause() {
     }
     const double pos = GetPlayPos();
     LogMessage("pausing at pos %0.2f", pos);
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        if (Offsets.end(i) >= pos) {
-            Cells[i].Player->setCurrentPosition(Offsets.placeAt(i, pos));
-            MarkPlace(i, pos);
-        } else {
-            LogMessage("pos out of range for cell %d", static_cast<int>(i));
-            MarkEnded(Cells[i]);
-        }
-    }
+    MoveAllTo(pos, Move::Pause);
     State = GridState::Paused;
 }
 
@@ -549,30 +540,7 @@ void ScreenGrid::SetPlayPos(double pos) {
     const WakeBatch wakes;
     PauseAll();
     FreezePictures();
-    bool first = true;
-    std::optional<std::size_t> next_start; // the first channel to start, when none shows pos
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        ScreenCell& cell = Cells[i];
-        if (Offsets.end(i) >= pos) {
-            if (first && Offsets.covers(i, pos)) {
-                first = false;
-                MainIndex = static_cast<unsigned>(i);
-                LogMessage("Main play ix: %d", static_cast<int>(i));
-            }
-            if (!next_start || Offsets.start(i) < Offsets.start(*next_start))
-                next_start = i;
-            cell.Player->setCurrentPosition(Offsets.placeAt(i, pos));
-            MarkPlace(i, pos);
-        } else {
-            LogMessage("setplaypos out of range for cell %d", static_cast<int>(i));
-            cell.Player->stop();
-            MarkEnded(cell);
-        }
-    }
-    if (first && next_start) {
-        MainIndex = static_cast<unsigned>(*next_start);
-        LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
-    }
+    MoveAllTo(pos, Move::Seek);
     Stepped = false;
     State = GridState::Paused;
     UpdateMute();
@@ -586,23 +554,7 @@ void ScreenGrid::StepTo(double pos) {
     const WakeBatch wakes;
     PauseAll();
     FreezePictures();
-    if (MainIndex >= Cells.size() || !Offsets.covers(MainIndex, pos)) {
-        for (std::size_t i = 0; i < Cells.size(); ++i)
-            if (Offsets.covers(i, pos)) {
-                MainIndex = static_cast<unsigned>(i);
-                LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
-                break;
-            }
-    }
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        if (Offsets.end(i) >= pos) {
-            Cells[i].Player->stepTo(Offsets.placeAt(i, pos));
-            MarkPlace(i, pos);
-        } else {
-            Cells[i].Player->stop();
-            MarkEnded(Cells[i]);
-        }
-    }
+    MoveAllTo(pos, Move::Step);
     Stepped = true;
     State = GridState::Paused;
     UpdateMute();
@@ -742,9 +694,56 @@ void ScreenGrid::PlayerPlayStateChange() {
     if (next == Cells.end())
         next = std::find_if(Cells.begin(), Cells.end(),
                             [](const ScreenCell& c) { return c.WaitTimer != nullptr; });
-    if (next != Cells.end()) {
-        MainIndex = static_cast<unsigned>(next - Cells.begin());
-        LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
-    }
+    if (next != Cells.end())
+        ChooseMainCell(static_cast<unsigned>(next - Cells.begin()));
     UpdateMute();
+}
+
+void ScreenGrid::MoveAllTo(double pos, Move how) {
+    const std::optional<unsigned> main =
+        how == Move::Pause ? std::nullopt : MainCellAt(pos, how == Move::Step);
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        ScreenCell& cell = Cells[i];
+        if (Offsets.end(i) >= pos) {
+            // Told of in cell order among the cells whose channels have ended.
+            if (main == i && Offsets.covers(i, pos))
+                ChooseMainCell(*main);
+            if (how == Move::Step)
+                cell.Player->stepTo(Offsets.placeAt(i, pos));
+            else
+                cell.Player->setCurrentPosition(Offsets.placeAt(i, pos));
+            MarkPlace(i, pos);
+            continue;
+        }
+        if (how == Move::Pause) {
+            LogMessage("pos out of range for cell %d", static_cast<int>(i));
+        } else {
+            if (how == Move::Seek)
+                LogMessage("setplaypos out of range for cell %d", static_cast<int>(i));
+            cell.Player->stop();
+        }
+        MarkEnded(cell);
+    }
+    if (main && !Offsets.covers(*main, pos))
+        ChooseMainCell(*main);
+}
+
+std::optional<unsigned> ScreenGrid::MainCellAt(double pos, bool stepping) const {
+    if (stepping && MainIndex < Cells.size() && Offsets.covers(MainIndex, pos))
+        return std::nullopt;
+    std::optional<std::size_t> next_start;
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        if (Offsets.covers(i, pos))
+            return static_cast<unsigned>(i);
+        if (Offsets.end(i) >= pos && (!next_start || Offsets.start(i) < Offsets.start(*next_start)))
+            next_start = i;
+    }
+    if (stepping || !next_start)
+        return std::nullopt;
+    return static_cast<unsigned>(*next_start);
+}
+
+void ScreenGrid::ChooseMainCell(unsigned index) {
+    MainIndex = index;
+    LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
 }

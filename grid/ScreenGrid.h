@@ -141,6 +141,21 @@ private:
         bool found = false;
     };
 
+    // How MoveAllTo puts the cells on a time: as a pause there (a cell whose channel has ended
+    // stands at its end), a seek or a step through frames (such a cell is stopped).
+    enum class Move { Pause, Seek, Step };
+
+    // Puts every cell where grid time pos is, each marked joining, black or ended there; a seek
+    // or a step also chooses the main play cell for pos (MainCellAt).
+    void MoveAllTo(double pos, Move how);
+    // The main play cell for grid time pos: the first cell whose channel shows pos, or with none
+    // the one whose channel starts first after it; a step keeps the main play cell while its
+    // channel shows pos and looks for none ahead. None: the main play cell stays.
+    std::optional<unsigned> MainCellAt(double pos, bool stepping) const;
+    // The only place the main play cell changes (but for Clear's return to 0), each change
+    // logged: to MainCellAt's choice on a seek or step, to the cell furthest behind on PlaySync,
+    // and on the end hand-over to the first cell still playing.
+    void ChooseMainCell(unsigned index);
     // The only place the audible cell is decided: its player unmuted, its label marked.
     void UpdateMute();
     // Puts every cell where the layout and the enlarged cell say, with its label.
