@@ -24,7 +24,7 @@ ScreenGrid::ScreenGrid()
 
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
     : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)),
-      Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }) {
+      Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }), Gate(Cells) {
     CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
     CheckTimer->start(kCheckIntervalMs);
 }
@@ -237,12 +237,6 @@ ScreenGrid::Positions ScreenGrid::ReadPositions() {
     return result;
 }
 
-bool ScreenGrid::Finished(const ScreenCell& cell) {
-    const PlayState state = cell.Player->playState();
-    return state == PlayState::Stopped || state == PlayState::MediaEnded ||
-           state == PlayState::Undefined;
-}
-
 void ScreenGrid::Play() {
     if (Cells.empty() || (State != GridState::Stopped && State != GridState::Paused))
         return;
@@ -281,57 +275,21 @@ void ScreenGrid::Play() {
         return;
     }
     State = GridState::Starting;
-    StartPictureDeadline = Timers->now() + std::chrono::milliseconds(kStartPictureWaitMs);
-    StartingLate = false;
+    Gate.Open(Timers->now() + std::chrono::milliseconds(kStartPictureWaitMs));
     StartPendingCells();
-}
-
-bool ScreenGrid::StartPictureShown(const ScreenCell& cell) {
-    return cell.Player->positionShown() || Finished(cell);
-}
-
-bool ScreenGrid::ReadyToStart(const ScreenCell& cell) {
-    // Not Finished: a cell still opening when the grid started is Stopped once it has opened, at
-    // its first picture, and has to be ready to run from there like the others. A player that
-    // failed or ended says itself that no more pictures will come.
-    return cell.Player->readyToRun();
 }
 
 void ScreenGrid::StartPendingCells() {
     if (State != GridState::Starting)
         return;
-    // A cell started while another still shows an older picture would move on while the other
-    // stands still, and one started with its seek's picture alone could stand still on it while
-    // its next ones are decoded: they start together, once all are ready.
-    const auto all_pending = [this](bool (*test)(const ScreenCell&)) {
-        return std::all_of(Cells.begin(), Cells.end(),
-                           [test](const ScreenCell& c) { return !c.StartPending || test(c); });
-    };
+    // One instant for all: the players run on one clock from the same moment.
     const GridPlayer::Instant now = Timers->now();
-    if (!all_pending(ReadyToStart) && now < StartPictureDeadline)
-        return;
-    const WakeBatch wakes;
-    const bool all_shown = all_pending(StartPictureShown);
-    // One instant for all: the players run on one clock from the same moment. A cell still
-    // without its picture when the wait is over starts when it has it, behind the others, and
-    // PlaySync holds the others for its lag.
-    const bool first_late_start = !all_shown && !StartingLate;
-    StartingLate = !all_shown;
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        ScreenCell& cell = Cells[i];
-        if (!cell.StartPending)
-            continue;
-        if (!StartPictureShown(cell)) {
-            if (first_late_start)
-                LogMessage("cell %d shows no picture yet and starts late", static_cast<int>(i));
-            continue;
-        }
-        cell.StartPending = false;
-        if (cell.Joining)
+    Gate.Release(now, [this, now](std::size_t i) {
+        if (Cells[i].Joining)
             HoldUntilStart(i, now);
         else
-            cell.Player->play(now);
-    }
+            Cells[i].Player->play(now);
+    });
 }
 
 void ScreenGrid::HoldUntilStart(std::size_t i, GridPlayer::Instant at) {
@@ -355,7 +313,7 @@ void ScreenGrid::CheckTimerTimer() {
             // One not started yet does, also when it is Stopped, having just opened.
             if (cell.StartPending ||
                 (cell.Player->currentPosition() <= Offsets.channelTime(i, PlayFrom) &&
-                 !Finished(cell))) {
+                 !StartGate::Finished(cell))) {
                 all_past = false;
                 break;
             }
@@ -407,7 +365,7 @@ void ScreenGrid::PlaySync() {
             }
             continue;
         }
-        if (Finished(cell)) {
+        if (StartGate::Finished(cell)) {
             LogMessage("cell %d has ended or failed and is not held", static_cast<int>(i));
             continue;
         }
@@ -561,7 +519,7 @@ void ScreenGrid::StepTo(double pos) {
 }
 
 bool ScreenGrid::AllShown() const {
-    return std::all_of(Cells.begin(), Cells.end(), StartPictureShown);
+    return std::all_of(Cells.begin(), Cells.end(), StartGate::StartPictureShown);
 }
 
 double ScreenGrid::GetMainFrameRate() const {

@@ -10,6 +10,7 @@
 #include "GridState.h"
 #include "GridTimerSource.h"
 #include "ScreenCell.h"
+#include "StartGate.h"
 
 #include <memory>
 #include <optional>
@@ -182,12 +183,6 @@ private:
     void HoldUntilStart(std::size_t i, GridPlayer::Instant at);
     // Cell i's place on the grid's clock: its player's position, less the wait of a joining one.
     double CellGridTime(std::size_t i) const;
-    // A started cell whose player has ended or failed: it can no longer move.
-    static bool Finished(const ScreenCell& cell);
-    // A cell that shows its picture at the start position, or never will.
-    static bool StartPictureShown(const ScreenCell& cell);
-    // Besides, it has the pictures after it to run on at once, or never will.
-    static bool ReadyToStart(const ScreenCell& cell);
     // The cells keep their pictures from a seek until every one shows its picture of the new
     // position (or has ended or failed), so that all change at once; at most kThawWaitMs.
     void FreezePictures();
@@ -208,6 +203,7 @@ private:
     std::vector<ScreenCell> Cells;  // the cells in use; cell i shows channel i
     std::vector<ScreenCell> Spares; // the cells not in use, panels hidden
     CellHolds Holds;                // of the cells in use
+    StartGate Gate;                 // of the cells Play started
     int CellWidth = 0;
     int CellHeight = 0;
     unsigned Columns = 0; // 0 x 0: no layout yet
@@ -221,9 +217,6 @@ private:
     double PlayFrom = 0.0; // the grid's time
     GridOffsets Offsets;   // of the cells' channels
     double Speed = 1.0;    // media seconds per clock second, every cell's
-    // After this instant the cells Play started no longer wait for each other's start pictures.
-    GridPlayer::Instant StartPictureDeadline{};
-    bool StartingLate = false; // the wait is over and some started cells still wait for theirs
     bool PicturesFrozen = false;
     bool Stepped = false; // the cells stepped through frames since the last seek or start
     GridPlayer::Instant ThawDeadline{}; // when frozen pictures thaw at the latest
