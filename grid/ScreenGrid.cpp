@@ -88,8 +88,6 @@ RenderResult ScreenGrid::Render() {
             ScreenCell& cell = Cells.emplace_back(std::move(Spares.back()));
             Spares.pop_back();
             cell.ChannelDuration = channel.Duration;
-            cell.FrameRate_hz = channel.FrameRate_hz;
-            cell.FirstPicture_s = channel.FirstPicture_s;
             cell.LastPos = 0.0; // the previous set's position means nothing for this channel
             cell.WaitTimer.reset();
             cell.Panel->setVisible(true);
@@ -124,8 +122,8 @@ void ScreenGrid::PlaceCells() {
         cell.Panel->setGeometry(place.geometry);
         cell.Panel->setVisible(place.shown);
         if (CellView* view = cell.Player->view()) {
-            if (ShownSet && k < ShownSet->Channels.size())
-                view->setLabel(QString::fromStdString(ChannelName(ShownSet->Channels[k].FileName)));
+            if (const VideoChannel* channel = GetChannel(static_cast<unsigned>(k)))
+                view->setLabel(QString::fromStdString(ChannelName(channel->FileName)));
             view->setLabelOffset(Offsets.offset(k));
             view->setLabelsShown(LabelsShown);
         }
@@ -522,12 +520,20 @@ bool ScreenGrid::AllShown() const {
     return std::all_of(Cells.begin(), Cells.end(), StartGate::StartPictureShown);
 }
 
+const VideoChannel* ScreenGrid::GetChannel(unsigned cell) const {
+    if (!ShownSet || cell >= Cells.size() || cell >= ShownSet->Channels.size())
+        return nullptr;
+    return &ShownSet->Channels[cell];
+}
+
 double ScreenGrid::GetMainFrameRate() const {
-    return MainIndex < Cells.size() ? Cells[MainIndex].FrameRate_hz : 0.0;
+    const VideoChannel* channel = GetChannel(MainIndex);
+    return channel ? channel->FrameRate_hz : 0.0;
 }
 
 double ScreenGrid::GetMainFirstPicture() const {
-    return MainIndex < Cells.size() ? Cells[MainIndex].FirstPicture_s : 0.0;
+    const VideoChannel* channel = GetChannel(MainIndex);
+    return channel ? channel->FirstPicture_s : 0.0;
 }
 
 double ScreenGrid::GetMainDuration() const {

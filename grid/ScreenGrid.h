@@ -18,6 +18,7 @@
 
 class QWidget;
 class VideoSet;
+struct VideoChannel;
 
 // What a render made of the shown set.
 enum class RenderResult {
@@ -112,6 +113,9 @@ public:
     int GetCellHeight() const { return CellHeight; }
     const std::vector<ScreenCell>& GetCells() const { return Cells; }
     const std::vector<ScreenCell>& GetSpares() const { return Spares; }
+    // The channel that cell `cell` shows (cell i shows channel i of the set), the one place that
+    // pairs a cell with its channel; none for a cell not in use.
+    const VideoChannel* GetChannel(unsigned cell) const;
 
     // Enlarges one cell to fill the parent panel, the others hidden (they play on, but nothing
     // is converted or painted for them), or with none returns to the grid; a cell out of range

@@ -232,4 +232,17 @@ TEST_F(Layout, EachCellsViewIsGivenItsLabelAndWhetherItIsHeard) {
     }
 }
 
+// Each cell in use is paired with the set's channel of its index, and no other cell is.
+TEST_F(Layout, EachCellInUseIsPairedWithItsChannel) {
+    EXPECT_EQ(grid_->GetChannel(0), nullptr) << "no set shown";
+    Load({10, 7, 12});
+    for (unsigned k = 0; k < 3; ++k) {
+        ASSERT_NE(grid_->GetChannel(k), nullptr) << "cell " << k;
+        EXPECT_EQ(grid_->GetChannel(k), &set_.Channels[k]) << "cell " << k;
+    }
+    EXPECT_EQ(grid_->GetChannel(3), nullptr);
+    grid_->Clear();
+    EXPECT_EQ(grid_->GetChannel(0), nullptr);
+}
+
 } // namespace
