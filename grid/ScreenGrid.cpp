@@ -24,7 +24,8 @@ ScreenGrid::ScreenGrid()
 
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
     : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)),
-      Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }), Gate(Cells) {
+      Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }), Gate(Cells),
+      Looks(Cells) {
     CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
     CheckTimer->start(kCheckIntervalMs);
 }
@@ -121,12 +122,7 @@ void ScreenGrid::PlaceCells() {
             static_cast<unsigned>(k), Columns, QSize(CellWidth, CellHeight), ParentPanel->size());
         cell.Panel->setGeometry(place.geometry);
         cell.Panel->setVisible(place.shown);
-        if (CellView* view = cell.Player->view()) {
-            if (const VideoChannel* channel = GetChannel(static_cast<unsigned>(k)))
-                view->setLabel(QString::fromStdString(ChannelName(channel->FileName)));
-            view->setLabelOffset(Offsets.offset(k));
-            view->setLabelsShown(LabelsShown);
-        }
+        Looks.Label(k, GetChannel(static_cast<unsigned>(k)), Offsets.offset(k), LabelsShown);
     }
 }
 
@@ -174,12 +170,12 @@ void ScreenGrid::SetLabelsShown(bool shown) {
 }
 
 void ScreenGrid::Clear() {
-    ThawPictures();
+    Looks.Thaw();
     const GridPlayer::Instant now = Timers->now();
     for (ScreenCell& cell : Cells) {
         CancelHold(cell);
         cell.Joining = false;
-        ShowNoPicture(cell, false);
+        Looks.ShowNoPicture(cell, false);
         cell.Player->close();
         // Players keep their speed for the next file: the next set starts at normal speed.
         if (Speed != 1.0)
@@ -207,11 +203,9 @@ void ScreenGrid::Clear() {
 
 void ScreenGrid::UpdateMute() {
     const unsigned heard = GetHeardCell();
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
+    for (std::size_t i = 0; i < Cells.size(); ++i)
         Cells[i].Player->setMute(i != heard);
-        if (CellView* view = Cells[i].Player->view())
-            view->setAudible(i == heard);
-    }
+    Looks.MarkHeard(heard);
 }
 
 ScreenGrid::Positions ScreenGrid::ReadPositions() {
@@ -391,7 +385,7 @@ void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
     const int i = static_cast<int>(*held);
     if (cell.Joining) {
         cell.Joining = false;
-        ShowNoPicture(cell, false);
+        Looks.ShowNoPicture(cell, false);
         cell.Player->play(cell.ResumeAt);
         LogMessage("cell %d joins at its channel's start", i);
         return;
@@ -414,27 +408,12 @@ void ScreenGrid::CancelHold(ScreenCell& cell) {
 }
 
 void ScreenGrid::FreezePictures() {
-    // While frozen already (a seek after a seek), the first seek's deadline stands: a grid sought
-    // again and again still changes its pictures every kThawWaitMs.
-    if (PicturesFrozen)
-        return;
-    PicturesFrozen = true;
-    ThawDeadline = Timers->now() + std::chrono::milliseconds(kThawWaitMs);
-    FreezeViews(true);
+    Looks.Freeze(Timers->now() + std::chrono::milliseconds(kThawWaitMs));
 }
 
 void ScreenGrid::ThawPicturesWhenShown() {
-    if (!PicturesFrozen)
-        return;
-    if (AllShown() || Timers->now() >= ThawDeadline)
-        ThawPictures();
-}
-
-void ScreenGrid::ThawPictures() {
-    if (!PicturesFrozen)
-        return;
-    PicturesFrozen = false;
-    FreezeViews(false);
+    if (Looks.Frozen() && (AllShown() || Timers->now() >= Looks.ThawDeadline()))
+        Looks.Thaw();
 }
 
 void ScreenGrid::CancelHolds() {
@@ -452,7 +431,7 @@ void ScreenGrid::PauseAll() {
 
 void ScreenGrid::StopAll() {
     const WakeBatch wakes;
-    ThawPictures();
+    Looks.Thaw();
     for (ScreenCell& cell : Cells) {
         cell.Player->stop();
         CancelHold(cell);
@@ -561,27 +540,13 @@ void ScreenGrid::MarkPlace(std::size_t i, double g) {
     ScreenCell& cell = Cells[i];
     cell.Joining = g < Offsets.start(i);
     cell.JoinLead_s = cell.Joining ? Offsets.start(i) - g : 0.0;
-    ShowNoPicture(cell, cell.Joining);
+    Looks.ShowNoPicture(cell, cell.Joining);
 }
 
 void ScreenGrid::MarkEnded(ScreenCell& cell) {
     cell.Joining = false;
     if (!Offsets.allZero())
-        ShowNoPicture(cell, true);
-}
-
-void ScreenGrid::ShowNoPicture(ScreenCell& cell, bool none) {
-    if (cell.NoPicture == none)
-        return;
-    cell.NoPicture = none;
-    if (CellView* view = cell.Player->view())
-        view->setNoPicture(none);
-}
-
-void ScreenGrid::FreezeViews(bool frozen) {
-    for (ScreenCell& cell : Cells)
-        if (CellView* view = cell.Player->view())
-            view->setFrozen(frozen);
+        Looks.ShowNoPicture(cell, true);
 }
 
 void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {

@@ -5,6 +5,7 @@
 
 #include "CellFocus.h"
 #include "CellHolds.h"
+#include "CellLooks.h"
 #include "GridOffsets.h"
 #include "GridPlayer.h"
 #include "GridState.h"
@@ -182,7 +183,6 @@ private:
     // A channel that has ended shows black when the channels are offset; with none, its cell
     // goes on showing what its player shows.
     void MarkEnded(ScreenCell& cell);
-    void ShowNoPicture(ScreenCell& cell, bool none);
     // From the clock instant `at`, the joining cell i waits for the grid to reach its start.
     void HoldUntilStart(std::size_t i, GridPlayer::Instant at);
     // Cell i's place on the grid's clock: its player's position, less the wait of a joining one.
@@ -191,8 +191,6 @@ private:
     // position (or has ended or failed), so that all change at once; at most kThawWaitMs.
     void FreezePictures();
     void ThawPicturesWhenShown();
-    void ThawPictures();
-    void FreezeViews(bool frozen);
     void CancelHolds();
     void CancelHold(ScreenCell& cell);
     // Ends every hold and pauses every cell on one instant.
@@ -208,6 +206,7 @@ private:
     std::vector<ScreenCell> Spares; // the cells not in use, panels hidden
     CellHolds Holds;                // of the cells in use
     StartGate Gate;                 // of the cells Play started
+    CellLooks Looks;                // of the cells in use
     int CellWidth = 0;
     int CellHeight = 0;
     unsigned Columns = 0; // 0 x 0: no layout yet
@@ -221,8 +220,6 @@ private:
     double PlayFrom = 0.0; // the grid's time
     GridOffsets Offsets;   // of the cells' channels
     double Speed = 1.0;    // media seconds per clock second, every cell's
-    bool PicturesFrozen = false;
-    bool Stepped = false; // the cells stepped through frames since the last seek or start
-    GridPlayer::Instant ThawDeadline{}; // when frozen pictures thaw at the latest
+    bool Stepped = false;  // the cells stepped through frames since the last seek or start
     std::unique_ptr<GridTimer> CheckTimer;
 };
