@@ -25,7 +25,7 @@ ScreenGrid::ScreenGrid()
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
     : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)),
       Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }), Gate(Cells),
-      Looks(Cells) {
+      Looks(Cells), Pool(Cells, Spares) {
     CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
     CheckTimer->start(kCheckIntervalMs);
 }
@@ -34,11 +34,7 @@ ScreenGrid::~ScreenGrid() {
     CheckTimer->stop();
     CheckTimer.reset();
     Clear();
-    for (ScreenCell& cell : Spares) {
-        cell.Player.reset();
-        delete cell.Panel.data();
-    }
-    Spares.clear();
+    Pool.Free();
 }
 
 void ScreenGrid::SetVideoSet(VideoSet* set) {
@@ -52,18 +48,12 @@ void ScreenGrid::SetParentPanel(QWidget* panel) {
 void ScreenGrid::CreateCells() {
     if (!ParentPanel || !Cells.empty() || !Spares.empty())
         return;
-    for (int i = 0; i < kCellCount; ++i) {
-        ScreenCell cell;
-        cell.Panel = new QWidget(ParentPanel);
-        cell.Panel->setVisible(false);
-        cell.Player = PlayerFactory(*cell.Panel);
-        cell.Player->setPlayStateChangeHandler([this] { PlayerPlayStateChange(); });
-        cell.Player->setPositionShownHandler([this] {
+    Pool.Make(
+        kCellCount, *ParentPanel, PlayerFactory, [this] { PlayerPlayStateChange(); },
+        [this] {
             ThawPicturesWhenShown();
             StartPendingCells();
         });
-        Spares.push_back(std::move(cell));
-    }
 }
 
 RenderResult ScreenGrid::Render() {
@@ -80,20 +70,11 @@ RenderResult ScreenGrid::Render() {
         Speed = 1.0;
         std::vector<double> durations_s;
         for (const VideoChannel& channel : ShownSet->Channels) {
-            if (Spares.empty()) {
+            if (!Pool.GiveOut(channel)) {
                 Offsets = GridOffsets(durations_s);
                 return RenderResult::ReachedMaximum;
             }
-            // Into Cells before its file is opened, so a player that throws while opening is
-            // still one of the 32 and is freed with the rest.
-            ScreenCell& cell = Cells.emplace_back(std::move(Spares.back()));
-            Spares.pop_back();
-            cell.ChannelDuration = channel.Duration;
-            cell.LastPos = 0.0; // the previous set's position means nothing for this channel
-            cell.WaitTimer.reset();
-            cell.Panel->setVisible(true);
             durations_s.push_back(channel.Duration);
-            cell.Player->setURL(channel.FileName);
         }
         Offsets = GridOffsets(durations_s);
     }
@@ -176,15 +157,9 @@ void ScreenGrid::Clear() {
         CancelHold(cell);
         cell.Joining = false;
         Looks.ShowNoPicture(cell, false);
-        cell.Player->close();
-        // Players keep their speed for the next file: the next set starts at normal speed.
-        if (Speed != 1.0)
-            cell.Player->setSpeed(1.0, now);
-        if (cell.Panel)
-            cell.Panel->setVisible(false);
-        Spares.push_back(std::move(cell));
     }
-    Cells.clear();
+    // The next set starts at normal speed.
+    Pool.ReturnAll(Speed, now);
     // The players have let go of the set's files before the set deletes them.
     if (ShownSet)
         ShownSet->Clear();

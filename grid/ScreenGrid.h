@@ -6,6 +6,7 @@
 #include "CellFocus.h"
 #include "CellHolds.h"
 #include "CellLooks.h"
+#include "CellPool.h"
 #include "GridOffsets.h"
 #include "GridPlayer.h"
 #include "GridState.h"
@@ -207,6 +208,7 @@ private:
     CellHolds Holds;                // of the cells in use
     StartGate Gate;                 // of the cells Play started
     CellLooks Looks;                // of the cells in use
+    CellPool Pool;                  // of all cells
     int CellWidth = 0;
     int CellHeight = 0;
     unsigned Columns = 0; // 0 x 0: no layout yet
