@@ -270,25 +270,9 @@ void ScreenGrid::CheckTimerTimer() {
     Holds.FreeReleased();
     ThawPicturesWhenShown();
     StartPendingCells();
-    if (State == GridState::Starting) {
-        bool all_past = true;
-        for (std::size_t i = 0; i < Cells.size(); ++i) {
-            const ScreenCell& cell = Cells[i];
-            if (!Started(i) || (cell.Joining && !cell.StartPending))
-                continue;
-            // A cell that has ended or failed will never move: it does not hold up the start.
-            // One not started yet does, also when it is Stopped, having just opened.
-            if (cell.StartPending ||
-                (cell.Player->currentPosition() <= Offsets.channelTime(i, PlayFrom) &&
-                 !StartGate::Finished(cell))) {
-                all_past = false;
-                break;
-            }
-        }
-        if (all_past) {
-            State = GridState::Playing;
-            PlaySync();
-        }
+    if (State == GridState::Starting && Gate.AllPast(Offsets, PlayFrom)) {
+        State = GridState::Playing;
+        PlaySync();
     }
     if (State == GridState::Playing) {
         // A cell waiting to join may stand stopped on its first picture: it has not ended.
@@ -549,22 +533,6 @@ void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {
     SetPlayPos(pos);
 }
 
-int ScreenGrid::GetDisplayType() const {
-    if (Cells.empty())
-        return -1;
-    switch (State) {
-    case GridState::Playing:
-        return 0;
-    case GridState::Stopped:
-    case GridState::Paused:
-        return 1;
-    case GridState::Starting:
-    case GridState::Waiting:
-        return 2;
-    }
-    return 1;
-}
-
 void ScreenGrid::SetSpeed(double rate) {
     if (rate <= 0.0)
         return;
@@ -635,16 +603,12 @@ void ScreenGrid::MoveAllTo(double pos, Move how) {
 std::optional<unsigned> ScreenGrid::MainCellAt(double pos, bool stepping) const {
     if (stepping && MainIndex < Cells.size() && Offsets.covers(MainIndex, pos))
         return std::nullopt;
-    std::optional<std::size_t> next_start;
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        if (Offsets.covers(i, pos))
-            return static_cast<unsigned>(i);
-        if (Offsets.end(i) >= pos && (!next_start || Offsets.start(i) < Offsets.start(*next_start)))
-            next_start = i;
-    }
-    if (stepping || !next_start)
+    std::optional<std::size_t> main = Offsets.firstCovering(pos);
+    if (!main && !stepping)
+        main = Offsets.firstToStart(pos);
+    if (!main)
         return std::nullopt;
-    return static_cast<unsigned>(*next_start);
+    return static_cast<unsigned>(*main);
 }
 
 void ScreenGrid::ChooseMainCell(unsigned index) {

@@ -89,7 +89,7 @@ public:
     // there is none or the grid is stopped.
     double GetPlayPos() const;
     // For the player display: -1 no cells, 0 playing, 1 stopped or paused, 2 starting or waiting.
-    int GetDisplayType() const;
+    int GetDisplayType() const { return Cells.empty() ? -1 : DisplayType(State); }
     // Every cell plays `rate` times as fast from one instant on, from the positions they have
     // then; playing, paused or stopped. A new set starts at normal speed (1).
     void SetSpeed(double rate);
@@ -177,7 +177,7 @@ private:
     void StartPendingCells();
 
     // Cells that Play starts: their channels go on past PlayFrom.
-    bool Started(std::size_t i) const { return Offsets.end(i) > PlayFrom; }
+    bool Started(std::size_t i) const { return Offsets.endsAfter(i, PlayFrom); }
     // Puts cell i's marks for grid time g, where its player is put: joining the others later
     // when its channel starts after g, and black while it has no picture there.
     void MarkPlace(std::size_t i, double g);

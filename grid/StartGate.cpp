@@ -27,6 +27,20 @@ bool StartGate::ReadyToStart(const ScreenCell& cell) {
     return cell.Player->readyToRun();
 }
 
+bool StartGate::AllPast(const GridOffsets& offsets, double from) const {
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        const ScreenCell& cell = Cells[i];
+        if (!offsets.endsAfter(i, from) || (cell.Joining && !cell.StartPending))
+            continue;
+        // A cell that has ended or failed will never move: it does not hold up the start.
+        // One not started yet does, also when it is Stopped, having just opened.
+        if (cell.StartPending ||
+            (cell.Player->currentPosition() <= offsets.channelTime(i, from) && !Finished(cell)))
+            return false;
+    }
+    return true;
+}
+
 bool StartGate::AllPending(bool (*test)(const ScreenCell&)) const {
     return std::all_of(Cells.begin(), Cells.end(),
                        [test](const ScreenCell& c) { return !c.StartPending || test(c); });

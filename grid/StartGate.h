@@ -5,6 +5,7 @@
 // only (not thread-safe).
 #pragma once
 
+#include "GridOffsets.h"
 #include "ScreenCell.h"
 
 #include <cstddef>
@@ -24,6 +25,10 @@ public:
     // longer pending; none while they wait for each other. The players' threads are woken once
     // all have been started.
     void Release(Instant now, const std::function<void(std::size_t)>& start);
+
+    // Whether every cell a grid started at grid time `from` starts has moved past it, or has ended
+    // or failed and never will; the joining ones, which start later, are not waited for.
+    bool AllPast(const GridOffsets& offsets, double from) const;
 
     // A started cell whose player has ended or failed: it can no longer move.
     static bool Finished(const ScreenCell& cell);
