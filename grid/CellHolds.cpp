@@ -1,5 +1,7 @@
 #include "CellHolds.h"
 
+#include "Logger.h"
+
 #include <algorithm>
 
 CellHolds::CellHolds(std::vector<ScreenCell>& cells, GridTimerSource& timers,
@@ -19,6 +21,12 @@ void CellHolds::Start(std::size_t i, Instant at, double hold_s) {
     cell.WaitTimer->start(LookAfterMs(hold_s, cell.Joining));
 }
 
+void CellHolds::Join(std::size_t i, Instant at, double speed) {
+    const double hold_s = Cells[i].JoinLead_s / speed;
+    LogMessage("cell %d waits %0.2f s for its channel's start", static_cast<int>(i), hold_s);
+    Start(i, at, hold_s);
+}
+
 std::optional<std::size_t> CellHolds::Ended(GridTimer& sender) {
     const int i = sender.tag();
     if (i < 0 || static_cast<std::size_t>(i) >= Cells.size() ||
@@ -33,9 +41,15 @@ double CellHolds::Left(const ScreenCell& cell) const {
     return std::max(0.0, MasterClock::secondsBetween(Timers.now(), cell.ResumeAt));
 }
 
-void CellHolds::Cancel(ScreenCell& cell) {
+double CellHolds::JoinLeft(const ScreenCell& cell, double speed) const {
+    return cell.WaitTimer ? Left(cell) * speed : cell.JoinLead_s;
+}
+
+void CellHolds::Cancel(ScreenCell& cell, double speed) {
     if (!cell.WaitTimer)
         return;
+    if (cell.Joining)
+        cell.JoinLead_s = Left(cell) * speed;
     cell.WaitTimer->stop();
     cell.WaitTimer.reset();
 }

@@ -123,8 +123,7 @@ bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     // shown again while playing, it would stay black until it reaches the pictures made after.
     // Every cell is put where it stands instead, so that all show one picture at once and move on
     // from it together. Paused, the held pictures are made again at once.
-    const bool running = State != GridState::Stopped && State != GridState::Paused;
-    if (was && running)
+    if (was && Running())
         SetPlayPos(GetPlayPos());
     return true;
 }
@@ -205,7 +204,7 @@ ScreenGrid::Positions ScreenGrid::ReadPositions() {
 }
 
 void ScreenGrid::Play() {
-    if (Cells.empty() || (State != GridState::Stopped && State != GridState::Paused))
+    if (Cells.empty() || Running())
         return;
     const WakeBatch wakes;
     UpdateMute();
@@ -253,17 +252,10 @@ void ScreenGrid::StartPendingCells() {
     const GridPlayer::Instant now = Timers->now();
     Gate.Release(now, [this, now](std::size_t i) {
         if (Cells[i].Joining)
-            HoldUntilStart(i, now);
+            Holds.Join(i, now, Speed);
         else
             Cells[i].Player->play(now);
     });
-}
-
-void ScreenGrid::HoldUntilStart(std::size_t i, GridPlayer::Instant at) {
-    ScreenCell& cell = Cells[i];
-    const double hold_s = cell.JoinLead_s / Speed;
-    LogMessage("cell %d waits %0.2f s for its channel's start", static_cast<int>(i), hold_s);
-    Holds.Start(i, at, hold_s);
 }
 
 void ScreenGrid::CheckTimerTimer() {
@@ -312,7 +304,7 @@ void ScreenGrid::PlaySync() {
             // started late.
             if (cell.WaitTimer && positions.found) {
                 cell.JoinLead_s = std::max(0.0, Offsets.start(i) - positions.min);
-                HoldUntilStart(i, now);
+                Holds.Join(i, now, Speed);
             }
             continue;
         }
@@ -358,12 +350,7 @@ void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
 
 void ScreenGrid::CancelHold(ScreenCell& cell) {
     cell.StartPending = false;
-    if (!cell.WaitTimer)
-        return;
-    // A joining cell keeps what is left of its wait, in grid time.
-    if (cell.Joining)
-        cell.JoinLead_s = Holds.Left(cell) * Speed;
-    Holds.Cancel(cell);
+    Holds.Cancel(cell, Speed);
 }
 
 void ScreenGrid::FreezePictures() {
@@ -398,7 +385,7 @@ void ScreenGrid::StopAll() {
 }
 
 void ScreenGrid::Pause() {
-    if (State != GridState::Starting && State != GridState::Waiting && State != GridState::Playing)
+    if (!Running())
         return;
     const WakeBatch wakes;
     PauseAll();
@@ -414,7 +401,7 @@ void ScreenGrid::Pause() {
 
 void ScreenGrid::PlayPause() {
     LogText("grid.PlayPause");
-    if (State == GridState::Stopped || State == GridState::Paused)
+    if (!Running())
         Play();
     else
         Pause();
@@ -426,18 +413,13 @@ void ScreenGrid::Stop() {
 }
 
 void ScreenGrid::SetPlayPos(double pos) {
-    const bool running = State != GridState::Stopped && State != GridState::Paused;
+    const bool running = Running();
     LogMessage("set playpos %0.2f", pos);
     // The players' threads are woken once every cell has been told, not one by one as the loop
     // goes: with as many threads as cells woken, the loop over the last cells would wait behind
     // the first cells' decoding, and so would their seeks.
     const WakeBatch wakes;
-    PauseAll();
-    FreezePictures();
-    MoveAllTo(pos, Move::Seek);
-    Stepped = false;
-    State = GridState::Paused;
-    UpdateMute();
+    SeekAll(pos, Move::Seek);
     if (running)
         Play();
 }
@@ -446,10 +428,14 @@ void ScreenGrid::StepTo(double pos) {
     if (Cells.empty())
         return;
     const WakeBatch wakes;
+    SeekAll(pos, Move::Step);
+}
+
+void ScreenGrid::SeekAll(double pos, Move how) {
     PauseAll();
     FreezePictures();
-    MoveAllTo(pos, Move::Step);
-    Stepped = true;
+    MoveAllTo(pos, how);
+    Stepped = how == Move::Step;
     State = GridState::Paused;
     UpdateMute();
 }
@@ -488,11 +474,7 @@ double ScreenGrid::GetPlayPos() const {
 double ScreenGrid::CellGridTime(std::size_t i) const {
     const ScreenCell& cell = Cells[i];
     const double g = Offsets.gridTime(i, cell.Player->currentPosition());
-    if (!cell.Joining)
-        return g;
-    if (!cell.WaitTimer)
-        return g - cell.JoinLead_s;
-    return g - Holds.Left(cell) * Speed;
+    return cell.Joining ? g - Holds.JoinLeft(cell, Speed) : g;
 }
 
 void ScreenGrid::MarkPlace(std::size_t i, double g) {

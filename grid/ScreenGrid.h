@@ -159,6 +159,9 @@ private:
     // the one whose channel starts first after it; a step keeps the main play cell while its
     // channel shows pos and looks for none ahead. None: the main play cell stays.
     std::optional<unsigned> MainCellAt(double pos, bool stepping) const;
+    // A seek or a step of every cell to pos: they stand paused there, their pictures frozen until
+    // all show their new ones.
+    void SeekAll(double pos, Move how);
     // The only place the main play cell changes (but for Clear's return to 0), each change
     // logged: to MainCellAt's choice on a seek or step, to the cell furthest behind on PlaySync,
     // and on the end hand-over to the first cell still playing.
@@ -176,6 +179,8 @@ private:
     // (or has ended or failed), all at one instant; after kStartPictureWaitMs those that show it.
     void StartPendingCells();
 
+    // Starting, waiting or playing: neither stopped nor paused.
+    bool Running() const { return State != GridState::Stopped && State != GridState::Paused; }
     // Cells that Play starts: their channels go on past PlayFrom.
     bool Started(std::size_t i) const { return Offsets.endsAfter(i, PlayFrom); }
     // Puts cell i's marks for grid time g, where its player is put: joining the others later
@@ -184,8 +189,6 @@ private:
     // A channel that has ended shows black when the channels are offset; with none, its cell
     // goes on showing what its player shows.
     void MarkEnded(ScreenCell& cell);
-    // From the clock instant `at`, the joining cell i waits for the grid to reach its start.
-    void HoldUntilStart(std::size_t i, GridPlayer::Instant at);
     // Cell i's place on the grid's clock: its player's position, less the wait of a joining one.
     double CellGridTime(std::size_t i) const;
     // The cells keep their pictures from a seek until every one shows its picture of the new
