@@ -149,7 +149,7 @@ private:
     };
 
     // How MoveAllTo puts the cells on a time: as a pause there (a cell whose channel has ended
-    // stands at its end), a seek or a step through frames (such a cell is stopped).
+    // by then is left where it stands), a seek or a step through frames (such a cell is stopped).
     enum class Move { Pause, Seek, Step };
 
     // Puts every cell where grid time pos is, each marked joining, black or ended there; a seek
