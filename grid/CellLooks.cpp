@@ -9,7 +9,7 @@ void CellLooks::Label(std::size_t i, const VideoChannel* channel, double offset_
     if (!view)
         return;
     if (channel)
-        view->setLabel(QString::fromStdString(ChannelName(channel->FileName)));
+        view->setLabel(QString::fromStdString(channel->Name));
     view->setLabelOffset(offset_s);
     view->setLabelsShown(shown);
 }

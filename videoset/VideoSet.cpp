@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -162,6 +163,7 @@ LoadResult VideoSet::ReadWmv(const std::string& file_name) {
     LogText("Reading " + kind);
     if (!AddChannel(file_name, file_name))
         return LoadResult::LoadOpenFailed;
+    NameChannels();
     UpdateMaxima();
     return LoadResult::LoadOk;
 }
@@ -268,6 +270,7 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
         LogText("No readable video in " + shown_file);
         return LoadResult::LoadOpenFailed;
     }
+    NameChannels();
     UpdateMaxima();
     return LoadResult::LoadOk;
 }
@@ -317,6 +320,7 @@ LoadResult VideoSet::ReadLoose(const std::vector<LoosePlan::Step>& steps, const 
         LogText("No readable video in " + what);
         return LoadResult::LoadOpenFailed;
     }
+    NameChannels();
     UpdateMaxima();
     return LoadResult::LoadOk;
 }
@@ -364,6 +368,45 @@ bool VideoSet::AddChannel(const std::string& path, const std::string& source) {
     LogMessage("Video channel %d x %d duration: %0.2f s", channel.Width, channel.Height,
                channel.Duration);
     return true;
+}
+
+void VideoSet::NameChannels() {
+    // Each channel's name in turn, from the barest to the fullest, until no other has it.
+    const auto named = [this](std::size_t i, int fullness) {
+        const std::string& file = Channels[i].FileName;
+        std::size_t start = file.size();
+        for (int folders = fullness - 1; start > 0; --start)
+            if (IsDelimiter(file[start - 1]) && folders-- <= 0)
+                break;
+        return fullness == 0 ? ChannelName(file) : file.substr(start);
+    };
+    std::vector<int> fullness(Channels.size(), 0);
+    for (bool told_apart = false; !told_apart;) {
+        told_apart = true;
+        std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+        for (std::size_t i = 0; i < Channels.size(); ++i)
+            by_name[named(i, fullness[i])].push_back(i);
+        for (const auto& [name, alike] : by_name) {
+            if (alike.size() < 2)
+                continue;
+            for (const std::size_t i : alike) {
+                // A name that names the whole path already cannot grow.
+                if (fullness[i] == 0 ||
+                    named(i, fullness[i] + 1).size() > named(i, fullness[i]).size()) {
+                    ++fullness[i];
+                    told_apart = false;
+                }
+            }
+        }
+    }
+    std::unordered_map<std::string, int> seen;
+    for (std::size_t i = 0; i < Channels.size(); ++i) {
+        std::string name = named(i, fullness[i]);
+        // The same path twice: numbered, as extracted copies are.
+        if (const int n = ++seen[name]; n > 1)
+            name += " (" + std::to_string(n) + ")";
+        Channels[i].Name = name;
+    }
 }
 
 void VideoSet::UpdateMaxima() {

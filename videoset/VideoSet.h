@@ -80,6 +80,9 @@ public:
     // Deletes the extracted files and empties Channels; the viewer's folder stays for the next
     // archive.
     void Clear();
+    // Gives every channel its Name, told apart from the others'; done by every load, and for a
+    // set whose channels were filled in by hand.
+    void NameChannels();
     // Takes over the channels of other, a set read from recordings where they lie (nothing
     // extracted), and empties it; this set was cleared first. A set can so be read beside the one
     // on show, and replace it only once it has been read.

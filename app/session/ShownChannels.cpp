@@ -8,8 +8,8 @@
 namespace {
 
 QString FullName(const VideoChannel& channel) {
-    const QString name = QString::fromStdString(ChannelName(channel.FileName));
-    // A channel opened where it lies has its own file as its source: its folders say nothing.
+    const QString name = QString::fromStdString(channel.Name);
+    // A channel opened where it lies has its own file as its source: its name says enough.
     if (channel.Source.empty() || channel.Source == channel.FileName)
         return name;
     const QString source = QString::fromStdString(channel.Source);
@@ -28,7 +28,7 @@ std::optional<ShownChannel> ShownChannels::Of(unsigned cell) const {
         return std::nullopt;
     const VideoChannel& channel = Set.Channels[cell];
     return ShownChannel{cell,
-                        QString::fromStdString(ChannelName(channel.FileName)),
+                        QString::fromStdString(channel.Name),
                         FullName(channel),
                         channel.FileName,
                         channel.Source,

@@ -98,6 +98,7 @@ protected:
         set_.MaxDuration = 4.0;
         set_.MaxWidth = kWidth;
         set_.MaxHeight = kHeight;
+        set_.NameChannels();
         grid_.Render();
     }
 
