@@ -25,6 +25,16 @@ struct GridCpuOptions {
 // Names of the sets, for the usage text.
 QString gridCpuSetNames();
 
+// A set of the CPU part: its name, how it is printed, its cells and its goal (at most this many
+// times the cores of its pictures decoded alone at playing pace).
+struct GridCpuSet {
+    QString name;
+    QString label;
+    int channels = 0;
+    double goal = 0.0;
+};
+std::vector<GridCpuSet> gridCpuSets();
+
 // Measures and prints the figures; returns the program's exit code.
 int runGridCpuBench(const GridCpuOptions& options);
 
@@ -34,9 +44,13 @@ struct GridCpuSetup {
     double rate = 1.0;                        // the grid's speed, set before it plays
     std::function<void(ScreenGrid&)> arrange; // done to the grid once it plays, before the warm-up
     bool note_spreads = false; // note the spread between cells at each paint pass measured
+    // CPU seconds so far of threads that are not the grid's (a job beside it), left out of its
+    // cores; none: the whole process is the grid's.
+    std::function<double()> other_cpu_s;
 };
 struct GridCpuRun {
     double cores = 0.0;
+    double other_cores = 0.0;    // of the threads other_cpu_s counts
     double pictures_per_s = 0.0; // shown, all cells together
     double dropped_per_s = 0.0;
     double decoded_per_s = 0.0;

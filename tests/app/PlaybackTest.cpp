@@ -514,7 +514,13 @@ TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
                                   "Next mark\tPgDown",
                                   "Marks\u2026\tCtrl+M",
                                   "Go to where this set was last viewed\tR",
-                                  "Forget what is remembered of this set"}));
+                                  "Forget what is remembered of this set",
+                                  "Show or hide the activity timeline\tCtrl+T",
+                                  "Next activity in any cell\tN",
+                                  "Previous activity in any cell\tShift+N",
+                                  "Next activity in this cell\tAlt+N",
+                                  "Previous activity in this cell\tAlt+Shift+N",
+                                  "Search all of this cell for activity"}));
     EXPECT_FALSE(grid_menu.actions()[1]->isEnabled()) << "nothing to reset";
     grid_menu.actions()[0]->trigger();
     grid_menu.actions()[2]->trigger();
