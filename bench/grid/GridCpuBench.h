@@ -44,9 +44,6 @@ struct GridCpuSetup {
     double rate = 1.0;                        // the grid's speed, set before it plays
     std::function<void(ScreenGrid&)> arrange; // done to the grid once it plays, before the warm-up
     bool note_spreads = false; // note the spread between cells at each paint pass measured
-    // CPU seconds so far of threads that are not the grid's (a job beside it), left out of its
-    // cores; none: the whole process is the grid's.
-    std::function<double()> other_cpu_s;
 };
 struct GridCpuRun {
     double cores = 0.0;
@@ -57,8 +54,11 @@ struct GridCpuRun {
     bool started = false;
     std::vector<double> spreads_ms; // with note_spreads
 };
+// other_cpu_s: CPU seconds so far of threads that are not the grid's (a job beside it), left out
+// of its cores; none: the whole process is the grid's.
 GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
-                          const GridCpuSetup& setup = {});
+                          const GridCpuSetup& setup = {},
+                          const std::function<double()>& other_cpu_s = {});
 
 // Plain decoding of `channels` copies of `channel`, paced by their time stamps at `rate` times
 // their speed, measured likewise.

@@ -63,16 +63,16 @@ int runGridScanBench(const GridScanOptions& options) {
         unsigned threads = 0;
         for (int run = 0; run < options.runs; ++run) {
             const GridCpuRun by_itself =
-                measureGridCpu(channel, set.channels, options.seconds, {.note_spreads = true});
+                measureGridCpu(channel, set.channels, options.seconds,
+                               {.rate = 1.0, .arrange = {}, .note_spreads = true});
             std::unique_ptr<ScanBeside> scan;
             GridCpuSetup with_scan;
             with_scan.note_spreads = true;
             with_scan.arrange = [&](ScreenGrid&) {
                 scan = std::make_unique<ScanBeside>(files, cells);
             };
-            with_scan.other_cpu_s = &ScanBeside::OtherCpuSeconds;
-            const GridCpuRun scanned =
-                measureGridCpu(channel, set.channels, options.seconds, with_scan);
+            const GridCpuRun scanned = measureGridCpu(channel, set.channels, options.seconds,
+                                                      with_scan, &ScanBeside::OtherCpuSeconds);
             if (scan) {
                 threads = scan->Threads();
                 scan_rates.push_back(scan->ChannelSecondsPerSecond());
