@@ -20,7 +20,6 @@
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -98,9 +97,8 @@ void ActivityControls::Shown() {
             channel.frame_rate_hz > 0.0 ? channel.frame_rate_hz : kUnknownRate_hz;
         decoding.push_back({double(source.Width) * source.Height * rate_hz});
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     Scan->Start(std::move(files), Memory.RememberedIdentity(),
-                ActivityScan::ThreadsFor(cores, decoding));
+                ActivityScan::ThreadsFor(ActivityScan::UsableCores(), decoding));
     Reshift();
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -21,6 +23,14 @@ unsigned ActivityScan::ThreadsFor(unsigned cores, const std::vector<Decoding>& c
         pixels_per_s += std::max(0.0, cell.pixels_per_s);
     const double playback = 1.0 + std::ceil(pixels_per_s / kPixelsPerCore_s);
     return static_cast<unsigned>(std::max(1.0, static_cast<double>(cores) - playback));
+}
+
+unsigned ActivityScan::UsableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 ActivityScan::ActivityScan(QString data_folder, QObject* parent)

@@ -1,6 +1,7 @@
 #include "GridScanBench.h"
 
 #include "BenchFigures.h"
+#include "CpuMeter.h"
 #include "GridCpuBench.h"
 #include "ScanBeside.h"
 
@@ -90,10 +91,12 @@ int runGridScanBench(const GridScanOptions& options) {
             note(beside, scanned);
             paced.push_back(decoding.cores);
             std::printf("%-16s run %d: alone %.3f cores (%.1f dropped/s), with the scan %.3f cores "
-                        "(%.1f dropped/s; the scan %.2f cores, %.0f channel s/s), paced %.3f\n",
+                        "(%.1f dropped/s; the scan %.2f cores, %.0f channel s/s), paced %.3f, "
+                        "load %.1f\n",
                         qPrintable(set.label), run + 1, by_itself.cores, by_itself.dropped_per_s,
                         scanned.cores, scanned.dropped_per_s, scanned.other_cores,
-                        scan_rates.empty() ? 0.0 : scan_rates.back(), decoding.cores);
+                        scan_rates.empty() ? 0.0 : scan_rates.back(), decoding.cores,
+                        CpuMeter::loadAverage());
             std::fflush(stdout);
         }
         if (paced.empty())

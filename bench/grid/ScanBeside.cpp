@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <chrono>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -43,8 +42,7 @@ ScanBeside::ScanBeside(std::vector<std::string> files,
     std::vector<ActivityScan::Decoding> cells;
     for (const double pixels : cells_pixels_per_s)
         cells.push_back({pixels});
-    ThreadCount =
-        ActivityScan::ThreadsFor(std::max(1u, std::thread::hardware_concurrency()), cells);
+    ThreadCount = ActivityScan::ThreadsFor(ActivityScan::UsableCores(), cells);
     for (const std::string& file : Files)
         Round_s += MediaProbe().Probe(file).duration_s;
     QObject::connect(Scan.get(), &ActivityScan::Changed, Scan.get(), [this] {
