@@ -37,7 +37,7 @@ void Log(const QString& text) {
 ActivityControls::ActivityControls(Parts parts)
     : Grid(parts.grid), Set(parts.set), Channels(parts.channels), Memory(parts.memory),
       Message(parts.message), Display(parts.display), Window(parts.window),
-      Scan(std::make_unique<ActivityScan>(parts.data_folder)),
+      Scan(new ActivityScan(parts.data_folder, &parts.window)),
       Regions(std::make_unique<CellRegions>(parts.cell_of, parts.video_of)),
       Preview(std::make_unique<HoverPreview>(parts.grid, parts.channels, parts.window)),
       SearchSensitivity(ActivityMap::kDefaultSensitivity) {
@@ -62,7 +62,8 @@ ActivityControls::ActivityControls(Parts parts)
     connect(&Display, &TPlayerDisplay::OnHoverPlayPos, this, [this](TPlayerDisplay*, int seconds) {
         Hover(Display, seconds, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     });
-    connect(Scan.get(), &ActivityScan::Changed, this, &ActivityControls::ScanChanged);
+    Scan->setObjectName("ActivityScan");
+    connect(Scan, &ActivityScan::Changed, this, &ActivityControls::ScanChanged);
     connect(Regions.get(), &CellRegions::Changed, this, &ActivityControls::RegionChanged);
     connect(&parts.offsets, &ChannelOffsets::Changed, this, &ActivityControls::Reshift);
 }

@@ -86,7 +86,7 @@ private:
     TPlayerDisplay& Display;
     QWidget& Window;
     ActivityTimeline* Timeline = nullptr; // owned by the window
-    std::unique_ptr<ActivityScan> Scan;
+    ActivityScan* Scan = nullptr;         // owned by the window, stopped when the set goes
     std::unique_ptr<CellRegions> Regions;
     std::unique_ptr<HoverPreview> Preview;
     int SearchSensitivity;

@@ -100,12 +100,10 @@ void ActivityScan::Take(std::vector<Note> notes) {
     for (const Note& note : notes) {
         if (note.fraction)
             Fraction = std::max(Fraction, *note.fraction);
+        // The end is not logged: it would come between whatever lines the user's keys write.
         if (note.finished) {
             Finished = note.finished;
             Done = true;
-            Log(Finished->cancelled    ? QString("Finding activity cancelled")
-                : Finished->from_cache ? QString("Activity read from what was kept")
-                                       : QString("Activity found"));
         }
     }
     emit Changed();

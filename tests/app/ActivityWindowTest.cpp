@@ -2,6 +2,7 @@
 // moves in known stretches: the lanes show them, the keys go to them on every cell, a region that
 // leaves the block out finds nothing, offsets shift the lanes, a set seen before is drawn from
 // what was kept, and the previews show what the grid shows after a click there without moving it.
+#include "ActivityScan.h"
 #include "ActivityTimeline.h"
 #include "CommandRouter.h"
 #include "MovingBlockSet.h"
@@ -102,17 +103,18 @@ protected:
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(form.get(), key, modifiers);
     }
-    // Opens the set and waits for its activity, measured (or read from what was kept).
-    void Open(const QString& line = "Activity found") {
+    const ActivityScan* Scan() const { return form->findChild<ActivityScan*>("ActivityScan"); }
+    // Opens the set and waits for its activity, measured or read from what was kept.
+    void Open(bool from_cache = false) {
         const std::string zip = in("moving.zip");
         if (!std::filesystem::exists(zip))
             writeZip(zip, Channels());
-        const int before = static_cast<int>(log().size());
         ASSERT_TRUE(form->OpenFile(zip));
         ASSERT_TRUE(
             processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }, 15000));
-        ASSERT_TRUE(processUntil([&] { return logIndex(log(), line, before) >= 0; }, 60000))
-            << line.toStdString();
+        ASSERT_TRUE(processUntil([&] { return Scan()->Report().has_value(); }, 60000));
+        EXPECT_FALSE(Scan()->Report()->cancelled);
+        EXPECT_EQ(Scan()->Report()->from_cache, from_cache);
     }
     void PauseAt(double s) {
         TheScreenGrid->Pause();
@@ -307,7 +309,7 @@ TEST_F(ActivityWindow, ASetSeenBeforeIsDrawnFromWhatWasKeptUntilItIsForgotten) {
     ASSERT_FALSE(identity.isEmpty());
     const QString kept = dataFolder() + "/activity/" + identity + ".bin";
     EXPECT_TRUE(QFile::exists(kept));
-    Open("Activity read from what was kept");
+    Open(true);
     PauseAt(0.0);
     Key(Qt::Key_N);
     ExpectEveryCellNear(12.0);
