@@ -30,8 +30,6 @@ const QColor kForeground(255, 255, 255);
 const QColor kUnplayedDot(120, 108, 86);
 const QColor kMarkTick(255, 176, 32);
 
-constexpr int kBarLeft = 13; // left edge of the first dot column
-constexpr int kBarPitch = 3; // distance between dot columns
 constexpr int kBarMargins = 26;
 constexpr int kBarBandTop = 88;
 constexpr int kBarBandBottom = 99;
@@ -248,19 +246,45 @@ void TPlayerDisplay::mousePressEvent(QMouseEvent* event) {
         PressPositionBar(point);
 }
 
-void TPlayerDisplay::PressPositionBar(QPoint point) {
-    const int columns = (width() - kBarMargins) / kBarPitch;
+int TPlayerDisplay::BarColumns(int width) {
+    return (width - kBarMargins) / kBarPitch;
+}
+
+std::optional<int> TPlayerDisplay::BarSeconds(int width, int x, int duration_s) {
+    const int columns = BarColumns(width);
     // Without dot columns there is no bar to aim at.
     if (columns <= 0)
-        return;
-    double fraction = (point.x() - kBarLeft) / (static_cast<double>(kBarPitch) * columns);
+        return std::nullopt;
+    double fraction = (x - kBarLeft) / (static_cast<double>(kBarPitch) * columns);
     fraction = std::clamp(fraction, 0.0, 1.0);
-    if (point.y() >= kBarBandTop && point.y() <= kBarBandBottom)
-        emit OnMovePlayPos(this, static_cast<int>(duration_s_ * fraction));
+    return static_cast<int>(duration_s * fraction);
+}
+
+void TPlayerDisplay::PressPositionBar(QPoint point) {
+    if (point.y() < kBarBandTop || point.y() > kBarBandBottom)
+        return;
+    if (const std::optional<int> seconds = BarSeconds(width(), point.x(), duration_s_))
+        emit OnMovePlayPos(this, *seconds);
+}
+
+std::optional<int> TPlayerDisplay::BarTarget(QPoint point) const {
+    if (!positioner_ || !(type_ == 0 || type_ == 1) || point.y() < kBarBandTop ||
+        point.y() > kBarBandBottom)
+        return std::nullopt;
+    return BarSeconds(width(), point.x(), duration_s_);
+}
+
+void TPlayerDisplay::HoverPositionBar(std::optional<int> seconds) {
+    const int hovered = seconds ? *seconds : -1;
+    if (hovered == hovered_s_)
+        return;
+    hovered_s_ = hovered;
+    emit OnHoverPlayPos(this, hovered);
 }
 
 void TPlayerDisplay::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    HoverPositionBar(BarTarget(point));
     bool changed = false;
     for (int i = 0; i < button_count_; ++i) {
         DisplayButton& entry = DisplayButtons[static_cast<std::size_t>(i)];
@@ -416,6 +440,8 @@ QString TPlayerDisplay::ButtonHintAt(QPoint point) const {
 bool TPlayerDisplay::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange)
         FollowParent();
+    if (event->type() == QEvent::Leave)
+        HoverPositionBar(std::nullopt);
     // The buttons are painted, not widgets of their own: each one's tooltip is found by its
     // circle.
     if (event->type() == QEvent::ToolTip) {

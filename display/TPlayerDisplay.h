@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 // How the display follows its parent's client area.
@@ -32,6 +33,8 @@ class TPlayerDisplay : public QWidget {
 public:
     static constexpr int kVolumeMax = 100;
     static constexpr int kStripOriginX = 100;
+    static constexpr int kBarLeft = 13; // left edge of the position bar's first dot column
+    static constexpr int kBarPitch = 3; // distance between its dot columns
 
     explicit TPlayerDisplay(QWidget* owner = nullptr);
 
@@ -69,6 +72,12 @@ public:
     // Where the strips were last painted; hit-testing measures from here.
     QPoint StripOrigin() const { return strip_origin_; }
 
+    // The position bar of a display `width` pixels wide: its dot columns, and the whole second of
+    // a recording of `duration_s` that a press at x goes to (none without columns). Whatever
+    // shares the bar's scale uses these.
+    static int BarColumns(int width);
+    static std::optional<int> BarSeconds(int width, int x, int duration_s);
+
     // Loads the five images from Folder (which ends with a separator). Throws std::runtime_error
     // naming the file when one cannot be read; the images before it stay loaded.
     void LoadImages(const QString& folder);
@@ -89,6 +98,9 @@ signals:
     void OnButtonRelease(TPlayerDisplay* Sender, int Seconds);
     void OnButtonClick(TPlayerDisplay* Sender, int Seconds);
     void OnVolumePosChanged(TPlayerDisplay* Sender);
+    // The pointer moved over the position bar's band, where a press would go to Seconds; -1
+    // once it is no longer there (moved off the band, or out of the control).
+    void OnHoverPlayPos(TPlayerDisplay* Sender, int Seconds);
 
 protected:
     // Every repaint request ends here; coalesces into one later paint.
@@ -114,6 +126,9 @@ private:
     bool HitTest(const DisplayButton& entry, QPoint point) const;
     int EventCode(const DisplayButton& entry) const;
     void PressPositionBar(QPoint point);
+    // Where a press at point would go on the bar; none outside its band or while it takes none.
+    std::optional<int> BarTarget(QPoint point) const;
+    void HoverPositionBar(std::optional<int> seconds);
     void PaintGlyph(QPainter& painter) const;
     void PaintTexts(QPainter& painter) const;
     void PaintPositionBar(QPainter& painter) const;
@@ -146,4 +161,5 @@ private:
     int volume_pos_ = 0;
     TAlign align_ = TAlign::None;
     QWidget* watched_parent_ = nullptr;
+    int hovered_s_ = -1; // the last OnHoverPlayPos
 };

@@ -56,6 +56,8 @@ public:
     QString Forget();
     // Whether a shown set is being remembered.
     bool Remembering() const { return !Identity.isEmpty(); }
+    // The shown set's identity; empty while none is remembered.
+    const QString& RememberedIdentity() const { return Identity; }
 
     // The shown set's marks; after changing them, MarksChanged keeps them at once.
     MarkList& Marks() { return State.marks; }

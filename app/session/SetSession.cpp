@@ -1,5 +1,6 @@
 #include "SetSession.h"
 
+#include "ActivityControls.h"
 #include "AlignBySound.h"
 #include "CellControls.h"
 #include "ChannelOffsets.h"
@@ -35,9 +36,14 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     Aligning = std::make_unique<AlignBySound>(grid, OnShow, *Offsets, message, window);
     Marks = std::make_unique<MarkControls>(
         grid, OnShow, *Remembered, message, display, [this] { return SetFile; }, window);
+    Activity = std::make_unique<ActivityControls>(ActivityControls::Parts{
+        grid, set, OnShow, *Remembered, *Offsets, message, display, window,
+        [this](const QWidget* widget) { return Cells->CellOf(widget); },
+        [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder});
 }
 
 SetSession::~SetSession() {
+    Activity.reset();
     Marks.reset();
     Aligning.reset();
     Offsets.reset();
@@ -52,11 +58,13 @@ void SetSession::Bind(CommandRouter& router) {
     Offsets->Bind(router);
     Aligning->Bind(router);
     Marks->Bind(router);
+    Activity->Bind(router);
     router.Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
     router.Bind(KeyAction::ForgetSet, [this](const auto&) { Forget(); });
 }
 
 void SetSession::Leaving() {
+    Activity->Leaving();
     Aligning->Stop();
     Remembered->Keep(true);
     LastViewed_s.reset();
@@ -69,13 +77,16 @@ void SetSession::Shown(const QString& set_file, const QStringList& identity_file
         return;
     LastViewed_s = Remembered->Recall(SetFile, identity_files);
     Marks->ShowTicks();
+    Activity->Shown();
 }
 
 void SetSession::Tick(int elapsed_ms) {
     Remembered->Tick(elapsed_ms);
+    Activity->Tick();
 }
 
 void SetSession::Closing() {
+    Activity->Leaving();
     Remembered->Keep(true);
     Remembered->Flush();
 }
@@ -110,6 +121,7 @@ void SetSession::Forget() {
         Message.Show(error);
         return;
     }
+    Activity->Forget();
     LastViewed_s.reset();
     Message.Show("This set's remembered state is forgotten");
 }

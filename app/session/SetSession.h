@@ -1,7 +1,7 @@
 // The set on show and what works on it: the channels its cells show, what is remembered of it,
-// the cell controls, snapshots, channel offsets, align by sound and marks, made and destroyed in
-// one order here; the offer to go back to where the set was last viewed, and forgetting it.
-// UI thread only (not thread-safe).
+// the cell controls, snapshots, channel offsets, align by sound, marks and where the channels move,
+// made and destroyed in one order here; the offer to go back to where the set was last viewed, and
+// forgetting it. UI thread only (not thread-safe).
 #pragma once
 
 #include "ShownChannels.h"
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class ActivityControls;
 class AlignBySound;
 class CellControls;
 class ChannelOffsets;
@@ -67,10 +68,11 @@ private:
     QString SetFile;                    // the set on show, as opened
     std::optional<double> LastViewed_s; // offered when the set on show opened
     // Made in this order and destroyed in the reverse one: each may use those made before it.
-    std::unique_ptr<CellControls> Cells;      // enlarging, zoom, sound and labels of single cells
-    std::unique_ptr<SetMemory> Remembered;    // what is remembered of the set on show
-    std::unique_ptr<SnapshotSaver> Snapshots; // the S and Ctrl+S keys
-    std::unique_ptr<ChannelOffsets> Offsets;  // the offset keys and box
-    std::unique_ptr<AlignBySound> Aligning;   // offsets proposed by the channels' sound
-    std::unique_ptr<MarkControls> Marks;      // the mark keys and box
+    std::unique_ptr<CellControls> Cells;        // enlarging, zoom, sound and labels of single cells
+    std::unique_ptr<SetMemory> Remembered;      // what is remembered of the set on show
+    std::unique_ptr<SnapshotSaver> Snapshots;   // the S and Ctrl+S keys
+    std::unique_ptr<ChannelOffsets> Offsets;    // the offset keys and box
+    std::unique_ptr<AlignBySound> Aligning;     // offsets proposed by the channels' sound
+    std::unique_ptr<MarkControls> Marks;        // the mark keys and box
+    std::unique_ptr<ActivityControls> Activity; // the timeline, jumps to activity, previews
 };
