@@ -27,6 +27,7 @@ std::optional<double> SetMemory::Recall(const QString& set_file) {
     State = SetState();
     Written = SetState();
     SinceKept_ms = 0;
+    Recalled = false;
     const SetIdentity::Result identity = SetIdentity::Of(set_file);
     if (identity.identity.isEmpty()) {
         Log("Not remembering " + set_file + ": " + identity.error);
@@ -40,9 +41,11 @@ std::optional<double> SetMemory::Recall(const QString& set_file) {
         return std::nullopt;
     }
     Log("Recalled the state of " + set_file + " (" + Identity + ")");
+    Recalled = true;
     Apply(*remembered);
     State = Capture();
     State.marks = remembered->marks;
+    State.in_out = remembered->in_out;
     State.last_position_s = remembered->last_position_s;
     Written = *remembered;
     if (remembered->last_position_s >= kOfferFrom_s &&
@@ -53,9 +56,10 @@ std::optional<double> SetMemory::Recall(const QString& set_file) {
 
 void SetMemory::Keep(bool leaving) {
     if (Remembering()) {
-        const MarkList marks = State.marks;
+        const SetState kept = State;
         State = Capture();
-        State.marks = marks;
+        State.marks = kept.marks;
+        State.in_out = kept.in_out;
         if (State != Written) {
             const QString error = Store.Save(Identity, State);
             if (error.isEmpty())
@@ -70,6 +74,19 @@ void SetMemory::Keep(bool leaving) {
         State = SetState();
         Written = SetState();
     }
+}
+
+bool SetMemory::Seed(const SetState& seed) {
+    if (Recalled)
+        return false;
+    SetState state = Capture();
+    state.offsets_ms = seed.offsets_ms;
+    Apply(state);
+    State = Capture();
+    State.marks = seed.marks;
+    State.in_out = seed.in_out;
+    Keep();
+    return true;
 }
 
 void SetMemory::Tick(int elapsed_ms) {

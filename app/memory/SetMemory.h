@@ -1,9 +1,9 @@
 // What the viewer remembers of the set on show: the set recognised by its content when it opens,
 // the grid and its cells put back as they were (offsets, speed, enlarged cell, zooms, the cell
-// heard, names shown) and its marks, and all of it with the last position written to the data
-// folder, whole or not at all, when the user changes offsets or marks, every half minute when
-// something changed, before another set opens and when the window closes. The set's own file is
-// only ever read. UI thread only (not thread-safe).
+// heard, names shown), its marks and in and out points, and all of it with the last position
+// written to the data folder, whole or not at all, when the user changes offsets or marks, every
+// half minute when something changed, before another set opens and when the window closes. The
+// set's own file is only ever read. UI thread only (not thread-safe).
 #pragma once
 
 #include "SetState.h"
@@ -46,6 +46,12 @@ public:
     // The shown set's marks; after changing them, MarksChanged keeps them at once.
     MarkList& Marks() { return State.marks; }
     void MarksChanged() { Keep(); }
+    // The shown set's in and out points; after changing them, InOutChanged keeps them at once.
+    InOut& Range() { return State.in_out; }
+    void InOutChanged() { Keep(); }
+    // When nothing was remembered of the set on show, it takes seed's offsets, marks and in and
+    // out points (a set whose files say how it was shown), remembered at once; false otherwise.
+    bool Seed(const SetState& seed);
 
 private:
     // The grid and its cells as they stand, with the marks.
@@ -56,8 +62,9 @@ private:
     const ShownChannels& Channels;
     std::function<VideoWidget*(unsigned)> VideoOf;
     SetStateStore Store;
-    QString Identity;     // the shown set's; empty while none is remembered
-    SetState State;       // as last captured, and the marks
-    SetState Written;     // as last written
-    int SinceKept_ms = 0; // since the state was last looked at by Tick
+    QString Identity;      // the shown set's; empty while none is remembered
+    SetState State;        // as last captured, with the marks and the in and out points
+    SetState Written;      // as last written
+    int SinceKept_ms = 0;  // since the state was last looked at by Tick
+    bool Recalled = false; // something was remembered of the set on show
 };

@@ -4,10 +4,13 @@
 #include "CellControls.h"
 #include "ChannelOffsets.h"
 #include "CommandRouter.h"
+#include "ExportControls.h"
+#include "ExportedSet.h"
 #include "Logger.h"
 #include "MarkControls.h"
 #include "MediaTimeText.h"
 #include "OnScreenMessage.h"
+#include "RangeControls.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "SnapshotSaver.h"
@@ -34,9 +37,14 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     Aligning = std::make_unique<AlignBySound>(grid, OnShow, *Offsets, message, window);
     Marks = std::make_unique<MarkControls>(
         grid, OnShow, *Remembered, message, display, [this] { return SetFile; }, window);
+    Range = std::make_unique<RangeControls>(grid, *Remembered, message, display);
+    Exports = std::make_unique<ExportControls>(
+        OnShow, *Remembered, message, [this] { return SetFile; }, window);
 }
 
 SetSession::~SetSession() {
+    Exports.reset();
+    Range.reset();
     Marks.reset();
     Aligning.reset();
     Offsets.reset();
@@ -51,15 +59,19 @@ void SetSession::Bind(CommandRouter& router) {
     Offsets->Bind(router);
     Aligning->Bind(router);
     Marks->Bind(router);
+    Range->Bind(router);
+    Exports->Bind(router);
     router.Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
     router.Bind(KeyAction::ForgetSet, [this](const auto&) { Forget(); });
 }
 
 void SetSession::Leaving() {
     Aligning->Stop();
+    Exports->Stop();
     Remembered->Keep(true);
     LastViewed_s.reset();
     Marks->ShowTicks();
+    Range->Show();
 }
 
 void SetSession::Shown(const QString& set_file, bool laid_out) {
@@ -67,7 +79,9 @@ void SetSession::Shown(const QString& set_file, bool laid_out) {
     if (!laid_out)
         return;
     LastViewed_s = Remembered->Recall(SetFile);
+    ExportedSet::Recognise(SetFile, OnShow, *Remembered);
     Marks->ShowTicks();
+    Range->Show();
 }
 
 void SetSession::Tick(int elapsed_ms) {

@@ -1,5 +1,6 @@
 // The set on show and what works on it: the channels its cells show, what is remembered of it,
-// the cell controls, snapshots, channel offsets, align by sound and marks, made and destroyed in
+// the cell controls, snapshots, channel offsets, align by sound, marks, the range and its export,
+// made and destroyed in
 // one order here; the offer to go back to where the set was last viewed, and forgetting it.
 // UI thread only (not thread-safe).
 #pragma once
@@ -14,8 +15,10 @@ class AlignBySound;
 class CellControls;
 class ChannelOffsets;
 class CommandRouter;
+class ExportControls;
 class MarkControls;
 class OnScreenMessage;
+class RangeControls;
 class QWidget;
 class ScreenGrid;
 class SetMemory;
@@ -70,4 +73,6 @@ private:
     std::unique_ptr<ChannelOffsets> Offsets;  // the offset keys and box
     std::unique_ptr<AlignBySound> Aligning;   // offsets proposed by the channels' sound
     std::unique_ptr<MarkControls> Marks;      // the mark keys and box
+    std::unique_ptr<RangeControls> Range;     // the in and out points
+    std::unique_ptr<ExportControls> Exports;  // exporting the range
 };

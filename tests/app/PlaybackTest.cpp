@@ -514,7 +514,14 @@ TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
                                   "Next mark\tPgDown",
                                   "Marks\u2026\tCtrl+M",
                                   "Go to where this set was last viewed\tR",
-                                  "Forget what is remembered of this set"}));
+                                  "Forget what is remembered of this set",
+                                  "Set the in point here\tShift+I",
+                                  "Set the out point here\tShift+O",
+                                  "In and out at the marks around here\tShift+M",
+                                  "Go to the in point\tAlt+I",
+                                  "Go to the out point\tAlt+O",
+                                  "Clear the in and out points",
+                                  "Export the range\u2026\tCtrl+E"}));
     EXPECT_FALSE(grid_menu.actions()[1]->isEnabled()) << "nothing to reset";
     grid_menu.actions()[0]->trigger();
     grid_menu.actions()[2]->trigger();
