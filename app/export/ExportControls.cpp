@@ -23,6 +23,8 @@ namespace {
 // The share of the progress bar the folder takes when a .zip of it follows: the .zip copies the
 // same bytes once more, without hashing them.
 constexpr double kFolderShare = 0.6;
+// How long the outcome stays on screen: long enough to read where the export went.
+constexpr int kResultShown_ms = 6000;
 
 void Log(const QString& text) {
     LogText(LogSafeText(text.toStdString()));
@@ -184,15 +186,23 @@ void ExportControls::Done(const Finished& finished) {
     const ExportResult& result = finished.result;
     switch (result.outcome) {
     case ExportOutcome::Written: {
-        QString text =
+        // The log names the whole paths; the screen, narrower, the folder's name.
+        QString logged =
             QString("Exported %1 to %2").arg(ChannelCount(finished.channels), Shown(result.folder));
-        if (finished.zip_asked && !finished.zip.path.isEmpty())
-            text += " and " + Shown(finished.zip.path);
-        else if (finished.zip_asked && finished.zip.cancelled)
-            text += "; the .zip was cancelled";
-        else if (finished.zip_asked)
-            text += "; " + finished.zip.error;
-        Say(text);
+        QString said =
+            QString("Exported %1 to %2")
+                .arg(ChannelCount(finished.channels), QFileInfo(result.folder).fileName());
+        if (finished.zip_asked && !finished.zip.path.isEmpty()) {
+            logged += " and " + Shown(finished.zip.path);
+            said += " and its .zip";
+        } else if (finished.zip_asked) {
+            const QString why =
+                finished.zip.cancelled ? QString("the .zip was cancelled") : finished.zip.error;
+            logged += "; " + why;
+            said += "; " + why;
+        }
+        Log(logged);
+        Message.Show(said, kResultShown_ms);
         return;
     }
     case ExportOutcome::Cancelled:

@@ -115,14 +115,16 @@ std::optional<SetState> ExportedSet::StateOf(const QByteArray& json,
     }
     if (!named)
         return std::nullopt;
-    // The original's time at the export's grid time 0.
-    const double shift_s = in_s + origin_s;
+    // Times of the range go onto the export's clock as their distance from the in point, less
+    // the origin: the in point is then the very grid time at which the channel that starts last
+    // starts, so that it shows its first picture there rather than black.
+    const auto onto_export = [&](double time_s) { return (time_s - in_s) - origin_s; };
     for (const QJsonValue& mark : manifest["marks"].toArray()) {
         const double time_s = mark["time_s"].toDouble(NAN);
         if (std::isfinite(time_s))
-            state.marks.Add(time_s - shift_s, mark["note"].toString());
+            state.marks.Add(onto_export(time_s), mark["note"].toString());
     }
-    state.in_out = {in_s - shift_s, out_s - shift_s};
+    state.in_out = {onto_export(in_s), onto_export(out_s)};
     return state;
 }
 
@@ -134,10 +136,10 @@ bool ExportedSet::Recognise(const QString& set_file, const ShownChannels& channe
     const std::optional<SetState> state = StateOf(*manifest, channels.All());
     if (!state || !memory.Seed(*state))
         return false;
-    LogText(LogSafeText(QString("Opened %1 as the export it is: %2 offsets, %3 marks and its range")
-                            .arg(set_file)
-                            .arg(state->offsets_ms.size())
-                            .arg(state->marks.Size())
-                            .toStdString()));
+    LogText(LogSafeText(
+        QString("Opened %1 as the export it is: its channels' offsets, %2 marks and its range")
+            .arg(set_file)
+            .arg(state->marks.Size())
+            .toStdString()));
     return true;
 }

@@ -221,7 +221,9 @@ TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
     const QByteArray zip_hash = Sha256(QString::fromStdString(zip));
     OpenAndPlay(zip);
     Offsets({0, 300, -200});
-    SetEnd(1.3, Qt::Key_I);
+    // The in point on a key frame of the first channel: it has no lead-in, and is the one whose
+    // first picture the export shows at the in point.
+    SetEnd(1.4, Qt::Key_I);
     SetEnd(3.1, Qt::Key_O);
     const double in_s = *Range().in_s;
     const double out_s = *Range().out_s;
@@ -230,7 +232,7 @@ TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
 
     // What the original shows at moments of the range: each cell the picture starting at or
     // before its own time there.
-    const std::vector<double> moments{0.02, 0.25, 0.9, 1.37, out_s - in_s - 0.02};
+    const std::vector<double> moments{0.0, 0.02, 0.25, 0.9, 1.37, out_s - in_s - 0.02};
     std::vector<std::vector<int>> original;
     for (const double moment : moments) {
         std::vector<int> frames;
@@ -248,8 +250,8 @@ TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
 
     const QString folder = dir.filePath("out/evidence");
     const QString said = Export([&](ExportDialog& box) { Choose(box, folder, true); });
-    EXPECT_EQ(said, "Exported 3 channels to " + folder + " and " + folder + ".zip");
-    EXPECT_GE(logIndex(log(), said), 0);
+    EXPECT_EQ(said, "Exported 3 channels to evidence and its .zip");
+    EXPECT_GE(logIndex(log(), "Exported 3 channels to " + folder + " and " + folder + ".zip"), 0);
     EXPECT_EQ(Sha256(QString::fromStdString(zip)), zip_hash);
     EXPECT_EQ(EntriesOf(dir.filePath("out")), (QStringList{"evidence", "evidence.zip"}));
     const QJsonObject manifest = QJsonDocument::fromJson([&] {
