@@ -264,12 +264,14 @@ ExportResult ExportJob::run(const Progress& progress) {
     // mostly reading and writing, the processed copies encoding.
     const std::size_t tasks = r.channels.size() + (set_is_channel ? 0 : 1);
     std::atomic<std::size_t> next{0};
+    // The channel whose failure stopped the others: theirs ("cancelled") say nothing of why.
+    std::atomic<std::size_t> cause{work.size()};
     const auto worker = [&] {
         for (std::size_t i = next++; i < tasks && !stop_.load(); i = next++) {
             if (i < r.channels.size()) {
                 export_channel(i);
-                if (!work[i].error.empty())
-                    stop_.store(true);
+                if (!work[i].error.empty() && !stop_.exchange(true))
+                    cause.store(i);
             } else if (!r.set_file.isEmpty()) {
                 set_hash = FileHash::Sha256(r.set_file, &stop_, [&](qint64 bytes) {
                     sum.set(weights.size() - 1,
@@ -291,7 +293,7 @@ ExportResult ExportJob::run(const Progress& progress) {
         return refuse(ExportOutcome::Cancelled, "Export cancelled");
     for (std::size_t i = 0; i < work.size(); ++i) {
         const ChannelWork& w = work[i];
-        if (w.error.empty())
+        if (w.error.empty() || (cause.load() < work.size() && i != cause.load()))
             continue;
         const QString reason = QString::fromStdString(w.error);
         if (IsNoSpace(w.file_error)) {

@@ -8,6 +8,7 @@
 #include "Logger.h"
 #include "MediaTimeText.h"
 #include "OnScreenMessage.h"
+#include "ProgressBox.h"
 #include "SetMemory.h"
 #include "ShownChannels.h"
 
@@ -108,14 +109,8 @@ void ExportControls::Run(ExportRequest request, bool zip) {
     Log(QString("Export %1 of %2, %3 to %4, into %5")
             .arg(ChannelCount(channels), request.set_name, MediaTimeText::Clock(request.in_s),
                  MediaTimeText::Clock(request.out_s), Shown(request.folder)));
-    Progress = new QProgressDialog(tr("Exporting %1\u2026").arg(ChannelCount(channels)),
-                                   tr("Cancel"), 0, 100, &Window);
-    Progress->setObjectName("ExportProgress");
-    Progress->setWindowTitle(tr("Export"));
-    Progress->setWindowModality(Qt::WindowModal);
-    Progress->setMinimumDuration(0);
-    Progress->setAutoClose(false);
-    Progress->setAutoReset(false);
+    Progress = progressbox::Open(Window, "ExportProgress", tr("Export"),
+                                 tr("Exporting %1\u2026").arg(ChannelCount(channels)));
     connect(Progress, &QProgressDialog::canceled, this, [this] {
         if (Job)
             Job->cancel();
@@ -166,23 +161,14 @@ void ExportControls::Stop() {
         Worker.join();
     Job.reset();
     Mailbox.Drop();
-    CloseProgress();
-}
-
-void ExportControls::CloseProgress() {
-    if (!Progress)
-        return;
-    // Hidden now: its deletion waits for the event loop it was posted from, and a box that says
-    // the outcome runs a loop of its own first.
-    Progress->hide();
-    Progress->deleteLater();
+    progressbox::Close(Progress);
 }
 
 void ExportControls::Done(const Finished& finished) {
     if (Worker.joinable())
         Worker.join();
     Job.reset();
-    CloseProgress();
+    progressbox::Close(Progress);
     const ExportResult& result = finished.result;
     switch (result.outcome) {
     case ExportOutcome::Written: {

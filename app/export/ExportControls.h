@@ -58,7 +58,6 @@ private:
     void Run(ExportRequest request, bool zip);
     void Delivered(std::vector<Report> reports);
     void Done(const Finished& finished);
-    void CloseProgress();
     // Said on screen and logged.
     void Say(const QString& text);
 

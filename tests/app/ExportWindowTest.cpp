@@ -101,27 +101,12 @@ protected:
         }
         return writeZip(in("night shift.zip"), entries);
     }
-    void OpenAndPlay(const std::string& path) {
-        ASSERT_TRUE(form->OpenFile(path)) << path;
-        ASSERT_TRUE(
-            processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }, 15000));
-    }
-    // Puts every cell at grid time s, paused, and waits until they show it.
-    void PauseAt(double s) {
-        TheScreenGrid->Pause();
-        TheScreenGrid->SetPlayPos(s);
-        ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
-    }
     // The number of the picture each cell shows; -1 for none.
     std::vector<int> Frames() const {
         std::vector<int> frames;
         for (const ScreenCell& cell : TheScreenGrid->GetCells()) {
             const VideoPicturePtr picture = cell.Panel->findChild<VideoWidget*>()->picture();
-            frames.push_back(
-                picture ? fixture::frameIndexAt(picture->image.constBits(),
-                                                static_cast<int>(picture->image.bytesPerLine()), 4,
-                                                picture->image.width(), picture->image.height())
-                        : -1);
+            frames.push_back(picture ? frameIndexOf(picture->image) : -1);
         }
         return frames;
     }
@@ -138,7 +123,7 @@ protected:
         ASSERT_TRUE(answer.Answered());
     }
     void SetEnd(double at_s, Qt::Key key) {
-        PauseAt(at_s);
+        pauseAt(at_s);
         Key(key, Qt::ShiftModifier);
     }
     // A key pressed in the window, active again after a box: its shortcuts are the window's.
@@ -166,7 +151,7 @@ protected:
 
 TEST_F(ExportWindow, InAndOutPointsAreSetShownGoneToAndRemembered) {
     const std::string zip = WriteSet();
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
     TPlayerDisplay& bar = *form->GetPlayerDisplay();
     EXPECT_EQ(bar.RangeIn(), std::nullopt);
     EXPECT_EQ(Said(), QString());
@@ -199,7 +184,7 @@ TEST_F(ExportWindow, InAndOutPointsAreSetShownGoneToAndRemembered) {
     form->GetSetMemory()->Marks().Add(0.5, "gate");
     form->GetSetMemory()->Marks().Add(2.0, "door");
     form->GetSetMemory()->Marks().Add(4.5, "car");
-    PauseAt(3.0);
+    pauseAt(3.0);
     QTest::keyClick(form.get(), Qt::Key_M, Qt::ShiftModifier);
     EXPECT_EQ(Range(), (InOut{2.0, 4.5}));
     EXPECT_EQ(Said(), "In and out at the marks: 0:00:02.000 to 0:00:04.500");
@@ -209,7 +194,7 @@ TEST_F(ExportWindow, InAndOutPointsAreSetShownGoneToAndRemembered) {
     // The same set opened again has its range back, on the bar too.
     form = std::make_unique<TestWindow>(std::vector<std::string>{});
     form->show();
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
     EXPECT_EQ(Range(), (InOut{2.0, 4.5}));
     EXPECT_EQ(form->GetPlayerDisplay()->RangeOut(), 4.5);
     const int entry = logIndex(log(), "In and out at the marks: 0:00:02.000 to 0:00:04.500");
@@ -219,7 +204,7 @@ TEST_F(ExportWindow, InAndOutPointsAreSetShownGoneToAndRemembered) {
 TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
     const std::string zip = WriteSet();
     const QByteArray zip_hash = Sha256(QString::fromStdString(zip));
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
     Offsets({0, 300, -200});
     // The in point on a key frame of the first channel: it has no lead-in, and is the one whose
     // first picture the export shows at the in point.
@@ -242,7 +227,7 @@ TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
                             TheVideoSet->Channels[cell].FirstPicture_s) *
                                25.0 +
                            1e-6)));
-        PauseAt(in_s + moment);
+        pauseAt(in_s + moment);
         EXPECT_TRUE(Shows(frames)) << "the original at " << moment << " s into the range";
         original.push_back(frames);
     }
@@ -268,7 +253,7 @@ TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
 
     // The .zip opened as a set: its range, the mark inside it, and at each moment of the range
     // the pictures the original showed.
-    OpenAndPlay((folder + ".zip").toStdString());
+    openAndPlay(*form, (folder + ".zip").toStdString());
     ASSERT_EQ(TheScreenGrid->GetCells().size(), 3u);
     ASSERT_TRUE(Range().in_s && Range().out_s);
     const double export_in_s = *Range().in_s;
@@ -277,7 +262,7 @@ TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
     EXPECT_EQ(form->GetSetMemory()->Marks().Items()[0].note, "door");
     EXPECT_NEAR(form->GetSetMemory()->Marks().Items()[0].time_s - export_in_s, 2.0 - in_s, 1e-3);
     for (std::size_t i = 0; i < moments.size(); ++i) {
-        PauseAt(export_in_s + moments[i]);
+        pauseAt(export_in_s + moments[i]);
         EXPECT_TRUE(Shows(original[i])) << "the export at " << moments[i] << " s into the range";
     }
     // Go to in lands on the range's start.
@@ -286,7 +271,7 @@ TEST_F(ExportWindow, AnExportOpensAgainShowingTheSamePicturesAtTheSameMoments) {
 }
 
 TEST_F(ExportWindow, ACancelledExportLeavesNothing) {
-    OpenAndPlay(WriteSet());
+    openAndPlay(*form, WriteSet());
     SetEnd(0.5, Qt::Key_I);
     SetEnd(5.0, Qt::Key_O);
     // The last channel's copy in the temporary folder becomes a FIFO, which the export reading it
@@ -326,7 +311,7 @@ TEST_F(ExportWindow, AFullDiskIsSaidWithItsFiguresAndLeavesNothing) {
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
     const std::string zip = WriteSet();
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
     SetEnd(0.0, Qt::Key_I);
     SetEnd(5.0, Qt::Key_O);
     std::vector<BoxSeen> seen;
@@ -346,7 +331,7 @@ TEST_F(ExportWindow, AFullDiskIsSaidWithItsFiguresAndLeavesNothing) {
 }
 
 TEST_F(ExportWindow, WithoutARangeThereIsNothingToExport) {
-    OpenAndPlay(WriteSet());
+    openAndPlay(*form, WriteSet());
     QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(Said(), "Set an in point (Shift+I) and an out point (Shift+O) after it first");
     EXPECT_EQ(form->findChild<ExportDialog*>(), nullptr);
