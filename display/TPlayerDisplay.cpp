@@ -29,6 +29,7 @@ const QColor kPauseOutline(80, 80, 80);
 const QColor kForeground(255, 255, 255);
 const QColor kUnplayedDot(120, 108, 86);
 const QColor kMarkTick(255, 176, 32);
+const QColor kRange(96, 200, 255);
 
 constexpr int kBarMargins = 26;
 constexpr int kBarBandTop = 88;
@@ -155,6 +156,12 @@ void TPlayerDisplay::SetVolumePos(int value) {
 
 void TPlayerDisplay::SetMarks(std::vector<double> marks_s) {
     marks_s_ = std::move(marks_s);
+    RepaintRequest();
+}
+
+void TPlayerDisplay::SetRange(std::optional<double> in_s, std::optional<double> out_s) {
+    range_in_s_ = in_s;
+    range_out_s_ = out_s;
     RepaintRequest();
 }
 
@@ -403,6 +410,24 @@ void TPlayerDisplay::PaintPositionBar(QPainter& painter) const {
             columns - 1, static_cast<int>(static_cast<double>(columns) * mark_s / duration_s_));
         painter.fillRect(kBarPitch * column + 13, 85, 2, 4, kMarkTick);
     }
+    PaintRange(painter, columns);
+}
+
+void TPlayerDisplay::PaintRange(QPainter& painter, int columns) const {
+    // Below the dots, where nothing else is drawn: the column a time falls in, none out of range.
+    const auto column_of = [&](const std::optional<double>& time_s) -> std::optional<int> {
+        if (!time_s || !(*time_s >= 0.0 && *time_s <= duration_s_))
+            return std::nullopt;
+        return std::min(columns - 1,
+                        static_cast<int>(static_cast<double>(columns) * *time_s / duration_s_));
+    };
+    const std::optional<int> in = column_of(range_in_s_);
+    const std::optional<int> out = column_of(range_out_s_);
+    if (in && out && *in <= *out)
+        painter.fillRect(kBarPitch * *in + 13, 97, kBarPitch * (*out - *in) + 2, 1, kRange);
+    for (const std::optional<int>& end : {in, out})
+        if (end)
+            painter.fillRect(kBarPitch * *end + 13, 96, 2, 3, kRange);
 }
 
 void TPlayerDisplay::PaintButtons(QPainter& painter) {

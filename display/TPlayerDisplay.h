@@ -65,6 +65,12 @@ public:
     // the bar then as it always was.
     const std::vector<double>& Marks() const { return marks_s_; }
     void SetMarks(std::vector<double> marks_s);
+    // The in and out points of a range, each drawn as a short upright below the dots of its column
+    // and, when both are set, joined by a thin line; none by default, the bar then as it always
+    // was.
+    std::optional<double> RangeIn() const { return range_in_s_; }
+    std::optional<double> RangeOut() const { return range_out_s_; }
+    void SetRange(std::optional<double> in_s, std::optional<double> out_s);
 
     int ButtonCount() const { return button_count_; }
     int TextTop() const { return text_top_; }
@@ -132,6 +138,7 @@ private:
     void PaintGlyph(QPainter& painter) const;
     void PaintTexts(QPainter& painter) const;
     void PaintPositionBar(QPainter& painter) const;
+    void PaintRange(QPainter& painter, int columns) const;
     void PaintButtons(QPainter& painter);
     static void LoadImage(StripImage& image, const QString& path);
 
@@ -146,6 +153,8 @@ private:
     int duration_s_ = 0;
     int play_pos_s_ = 0;
     std::vector<double> marks_s_;
+    std::optional<double> range_in_s_;
+    std::optional<double> range_out_s_;
     // Under this switch the button events would carry AltCode; no operation sets it.
     bool alt_numbering_ = false;
     const int button_count_ = 4;

@@ -23,6 +23,7 @@ std::optional<double> SetMemory::Recall(const QString& set_file, const QStringLi
     State = SetState();
     Handed.reset();
     SinceKept_ms = 0;
+    Recalled = false;
     // What was kept of the set shown before, which may be this one, is read back whole.
     Flush();
     const SetIdentity::Result identity = SetIdentity::OfFiles(files);
@@ -38,9 +39,11 @@ std::optional<double> SetMemory::Recall(const QString& set_file, const QStringLi
         return std::nullopt;
     }
     SafeText::Log("Recalled the state of " + set_file + " (" + Identity + ")");
+    Recalled = true;
     Apply(*remembered);
     State = Capture();
     State.marks = remembered->marks;
+    State.in_out = remembered->in_out;
     State.last_position_s = remembered->last_position_s;
     Handed = *remembered;
     if (remembered->last_position_s >= kOfferFrom_s &&
@@ -51,9 +54,10 @@ std::optional<double> SetMemory::Recall(const QString& set_file, const QStringLi
 
 void SetMemory::Keep(bool leaving) {
     if (Remembering()) {
-        MarkList marks = std::move(State.marks);
+        const SetState kept = State;
         State = Capture();
-        State.marks = std::move(marks);
+        State.marks = kept.marks;
+        State.in_out = kept.in_out;
         if (State != Handed) {
             Writer.Hand(Identity, State);
             Handed = State;
@@ -70,6 +74,19 @@ void SetMemory::Keep(bool leaving) {
 void SetMemory::Flush() {
     Writer.Flush();
     TellFailures();
+}
+
+bool SetMemory::Seed(const SetState& seed) {
+    if (Recalled)
+        return false;
+    SetState state = Capture();
+    state.offsets_ms = seed.offsets_ms;
+    Apply(state);
+    State = Capture();
+    State.marks = seed.marks;
+    State.in_out = seed.in_out;
+    Keep();
+    return true;
 }
 
 void SetMemory::Tick(int elapsed_ms) {

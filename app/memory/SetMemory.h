@@ -1,6 +1,7 @@
 // What the viewer remembers of the set on show: the set recognised by its content when it opens,
 // the grid and its cells put back as they were (offsets, speed, enlarged cell, zooms, the cell
-// heard, names shown) and its marks, and all of it with the last position written to the data
+// heard, names shown) its marks and in and out points, and all of
+// it with the last position written to the data
 // folder, whole or not at all, when the user changes offsets or marks, every half minute when
 // something changed, before another set opens and when the window closes. The writes are made on
 // a thread of their own (SetStateWriter), so that a held offset key with 100,000 marks never
@@ -62,6 +63,12 @@ public:
     // The shown set's marks; after changing them, MarksChanged keeps them at once.
     MarkList& Marks() { return State.marks; }
     void MarksChanged() { Keep(); }
+    // The shown set's in and out points; after changing them, InOutChanged keeps them at once.
+    InOut& Range() { return State.in_out; }
+    void InOutChanged() { Keep(); }
+    // When nothing was remembered of the set on show, it takes seed's offsets, marks and in and
+    // out points (a set whose files say how it was shown), remembered at once; false otherwise.
+    bool Seed(const SetState& seed);
 
 private:
     // The grid and its cells as they stand, with the marks.
@@ -81,5 +88,6 @@ private:
     // As last handed to be written; none when what the file holds is not known, after a write
     // failed, so that the next Keep writes again.
     std::optional<SetState> Handed;
-    int SinceKept_ms = 0; // since the state was last looked at by Tick
+    int SinceKept_ms = 0;  // since the state was last looked at by Tick
+    bool Recalled = false; // something was remembered of the set on show
 };

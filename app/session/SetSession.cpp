@@ -5,10 +5,13 @@
 #include "CellControls.h"
 #include "ChannelOffsets.h"
 #include "CommandRouter.h"
+#include "ExportControls.h"
+#include "ExportedSet.h"
 #include "Logger.h"
 #include "MarkControls.h"
 #include "MediaTimeText.h"
 #include "OnScreenMessage.h"
+#include "RangeControls.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "SnapshotSaver.h"
@@ -36,6 +39,9 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     Aligning = std::make_unique<AlignBySound>(grid, OnShow, *Offsets, message, window);
     Marks = std::make_unique<MarkControls>(
         grid, OnShow, *Remembered, message, display, [this] { return SetFile; }, window);
+    Range = std::make_unique<RangeControls>(grid, *Remembered, message, display);
+    Exports = std::make_unique<ExportControls>(
+        OnShow, *Remembered, message, [this] { return SetFile; }, window);
     Activity = std::make_unique<ActivityControls>(ActivityControls::Parts{
         grid, set, OnShow, *Remembered, *Offsets, message, display, window,
         [this](const QWidget* widget) { return Cells->CellOf(widget); },
@@ -44,6 +50,8 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
 
 SetSession::~SetSession() {
     Activity.reset();
+    Exports.reset();
+    Range.reset();
     Marks.reset();
     Aligning.reset();
     Offsets.reset();
@@ -58,6 +66,8 @@ void SetSession::Bind(CommandRouter& router) {
     Offsets->Bind(router);
     Aligning->Bind(router);
     Marks->Bind(router);
+    Range->Bind(router);
+    Exports->Bind(router);
     Activity->Bind(router);
     router.Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
     router.Bind(KeyAction::ForgetSet, [this](const auto&) { Forget(); });
@@ -66,9 +76,11 @@ void SetSession::Bind(CommandRouter& router) {
 void SetSession::Leaving() {
     Activity->Leaving();
     Aligning->Stop();
+    Exports->Stop();
     Remembered->Keep(true);
     LastViewed_s.reset();
     Marks->ShowTicks();
+    Range->Show();
 }
 
 void SetSession::Shown(const QString& set_file, const QStringList& identity_files, bool laid_out) {
@@ -76,7 +88,9 @@ void SetSession::Shown(const QString& set_file, const QStringList& identity_file
     if (!laid_out)
         return;
     LastViewed_s = Remembered->Recall(SetFile, identity_files);
+    ExportedSet::Recognise(SetFile, OnShow, *Remembered);
     Marks->ShowTicks();
+    Range->Show();
     Activity->Shown();
 }
 

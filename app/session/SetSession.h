@@ -1,7 +1,8 @@
 // The set on show and what works on it: the channels its cells show, what is remembered of it,
-// the cell controls, snapshots, channel offsets, align by sound, marks and where the channels move,
-// made and destroyed in one order here; the offer to go back to where the set was last viewed, and
-// forgetting it. UI thread only (not thread-safe).
+// The set on show and what works on it: the channels its cells show, what is remembered of it,
+// the cell controls, snapshots, channel offsets, align by sound, marks, the range and its export,
+// and where the channels move, made and destroyed in one order here; the offer to go back to where
+// the set was last viewed, and forgetting it. UI thread only (not thread-safe).
 #pragma once
 
 #include "ShownChannels.h"
@@ -16,8 +17,10 @@ class AlignBySound;
 class CellControls;
 class ChannelOffsets;
 class CommandRouter;
+class ExportControls;
 class MarkControls;
 class OnScreenMessage;
+class RangeControls;
 class QWidget;
 class ScreenGrid;
 class SetMemory;
@@ -74,5 +77,7 @@ private:
     std::unique_ptr<ChannelOffsets> Offsets;    // the offset keys and box
     std::unique_ptr<AlignBySound> Aligning;     // offsets proposed by the channels' sound
     std::unique_ptr<MarkControls> Marks;        // the mark keys and box
+    std::unique_ptr<RangeControls> Range;       // the in and out points
+    std::unique_ptr<ExportControls> Exports;    // exporting the range
     std::unique_ptr<ActivityControls> Activity; // the timeline, jumps to activity, previews
 };

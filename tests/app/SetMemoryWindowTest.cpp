@@ -49,17 +49,6 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-    void OpenAndPlay(const std::string& path) {
-        ASSERT_TRUE(form->OpenFile(path));
-        ASSERT_TRUE(
-            processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }, 15000));
-    }
-    // Puts every cell at grid time s, paused, and waits until they show it.
-    void PauseAt(double s) {
-        TheScreenGrid->Pause();
-        TheScreenGrid->SetPlayPos(s);
-        ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
-    }
     VideoWidget* Video(std::size_t cell) const {
         return TheScreenGrid->GetCells().at(cell).Panel->findChild<VideoWidget*>();
     }
@@ -74,7 +63,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
         entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
     const std::string zip = writeZip(in("night shift.zip"), entries);
     const QByteArray zip_hash = Sha256(zip);
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
 
     // Cell 2 a frame later, then 100 ms later still, then cell 3 a frame earlier.
     QTest::keyClick(form.get(), Qt::Key_2);
@@ -98,7 +87,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     QTest::keyClick(form.get(), Qt::Key_BracketRight); // 2x
 
     // A mark with a note, at the instant of the key.
-    PauseAt(12.0);
+    pauseAt(12.0);
     {
         InputAnswer answer("door opens");
         QTest::keyClick(form.get(), Qt::Key_M);
@@ -108,7 +97,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     EXPECT_NEAR(form->GetSetMemory()->Marks().Items()[0].time_s, 12.0, 0.21);
     EXPECT_EQ(form->GetSetMemory()->Marks().Items()[0].note, "door opens");
     EXPECT_EQ(form->GetPlayerDisplay()->Marks().size(), 1u);
-    PauseAt(20.0);
+    pauseAt(20.0);
     form.reset(); // closing remembers where the set stood
 
     // The same bytes under another name elsewhere.
@@ -116,7 +105,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     std::filesystem::copy_file(zip, in("copy/renamed.zip"));
     form = std::make_unique<TestWindow>(std::vector<std::string>{});
     Show();
-    OpenAndPlay(in("copy/renamed.zip"));
+    openAndPlay(*form, in("copy/renamed.zip"));
     EXPECT_NEAR(TheScreenGrid->GetOffset(0), 0.0, 1e-9);
     EXPECT_NEAR(TheScreenGrid->GetOffset(1), 0.3, 1e-9);
     EXPECT_NEAR(TheScreenGrid->GetOffset(2), -0.2, 1e-9);
@@ -145,7 +134,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     form.reset();
     form = std::make_unique<TestWindow>(std::vector<std::string>{});
     Show();
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
     EXPECT_EQ(TheScreenGrid->GetOffsets(), std::vector<double>(3, 0.0));
     EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), std::nullopt);
     EXPECT_EQ(TheScreenGrid->GetSpeed(), 1.0);
@@ -167,7 +156,7 @@ TEST_F(SetMemoryWindow, AStateThatCannotBeWrittenIsSaidOnScreen) {
     form = std::make_unique<TestWindow>(std::vector<std::string>{});
     Show();
     writeFile(in("long.wmv"), sets().bytes_long);
-    OpenAndPlay(in("long.wmv"));
+    openAndPlay(*form, in("long.wmv"));
     ASSERT_TRUE(disk.Fill());
     {
         InputAnswer answer("door opens");
@@ -185,7 +174,7 @@ TEST_F(SetMemoryWindow, AStateThatCannotBeWrittenIsSaidOnScreen) {
 TEST_F(SetMemoryWindow, MarksAreNeverExportedOverTheSetsOwnFile) {
     writeFile(in("long.wmv"), sets().bytes_long);
     const QByteArray set_hash = Sha256(in("long.wmv"));
-    OpenAndPlay(in("long.wmv"));
+    openAndPlay(*form, in("long.wmv"));
     form->GetSetMemory()->Marks().Add(12.0, "door opens");
     // Each box is answered from the event loop it runs, as a person would: the marks box asks for
     // the export, the chooser is given the set's own file, and its question before replacing a
@@ -227,9 +216,9 @@ TEST_F(SetMemoryWindow, MarksAreNeverExportedOverTheSetsOwnFile) {
 // stays where it is, rather than going to the start.
 TEST_F(SetMemoryWindow, AMarkPastTheEndIsSaidAndNotGoneTo) {
     writeFile(in("long.wmv"), sets().bytes_long);
-    OpenAndPlay(in("long.wmv"));
+    openAndPlay(*form, in("long.wmv"));
     form->GetSetMemory()->Marks().Add(70.0, "after the end");
-    PauseAt(10.0);
+    pauseAt(10.0);
     QTest::keyClick(form.get(), Qt::Key_PageDown);
     const QString said = "Mark at 0:01:10.000 lies past the end of the set (" +
                          MediaTimeText::Clock(TheScreenGrid->GetDuration()) + ")";
@@ -244,7 +233,7 @@ TEST_F(SetMemoryWindow, TheOffsetsBoxSetsEveryChannel) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 1; i <= 2; ++i)
         entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
-    OpenAndPlay(writeZip(in("two.zip"), entries));
+    openAndPlay(*form, writeZip(in("two.zip"), entries));
     {
         InputAnswer answer(std::vector<double>{-1200, 3040});
         QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
@@ -282,7 +271,7 @@ TEST_F(SetMemoryWindow, AlignBySoundProposesOffsetsToApply) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         entries.push_back({"cam" + std::to_string(i + 1) + ".wmv", file.readAll().toStdString()});
     }
-    OpenAndPlay(writeZip(in("scene.zip"), entries));
+    openAndPlay(*form, writeZip(in("scene.zip"), entries));
     ASSERT_TRUE(TheScreenGrid->SetAudibleCell(1u));
     // Cell 3 stood 2 s off before: the proposal replaces it; cell 4 has no sound and keeps its.
     TheScreenGrid->SetOffsets({0.0, 0.0, 2.0, 0.7});

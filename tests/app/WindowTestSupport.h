@@ -6,6 +6,7 @@
 #include "TViewerMainF.h"
 
 #include <QDropEvent>
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -123,6 +124,13 @@ struct Sets {
     std::string bytes_long;
 };
 const Sets& sets();
+
+// Opens the set at path in window and waits until it plays.
+void openAndPlay(TViewerMainF& window, const std::string& path);
+// Puts every cell at grid time grid_s, paused, and waits until they show it.
+void pauseAt(double grid_s);
+// The number a fixture recording drew into a picture; -1 when it cannot be read.
+int frameIndexOf(const QImage& picture);
 
 // Writes a zip of stored entries named as given; returns its path.
 std::string writeZip(const std::string& path,
