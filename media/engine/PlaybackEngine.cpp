@@ -96,7 +96,8 @@ int PlaybackEngine::step(double position_s) {
     frames_.clearBefore(controls_.currentSerial() + 1);
     const int serial = controls_.startStep(job);
     frames_.clearBefore(serial);
-    if (const auto found = store_.findOrWait(position_s, version, serial))
+    if (const auto found =
+            store_.findOrWait(position_s, version, serial, job ? serial : current_job))
         showStored(*found, serial);
     wakeStages();
     return serial;
