@@ -28,6 +28,7 @@ PlaybackEngine::Events SteppedEngine::events() {
     result.ended = [](int) {};
     result.position_shown = [this](int serial) {
         decoded_when_shown = decoded();
+        stored_bytes_when_shown = engine.storedBytes();
         shown_serial = serial;
     };
     result.stocked = [this](int serial) {
