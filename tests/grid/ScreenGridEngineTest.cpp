@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -508,9 +509,18 @@ TEST_F(GridOnEngine, AnEnlargedCellPlaysAloneOnScreenAndTheGridReturnsInStep) {
 
     grid_.PlayPause();
     ASSERT_EQ(grid_.GetState(), GridState::Paused);
-    // Pictures on their way at the pause may still land before the paused one.
-    ASSERT_TRUE(
-        waitFor([&] { return grid_.AllShown() && Shown() == std::vector<double>(4, Shown()[0]); }));
+    // The pause shows the picture whose frame holds the paused instant. A cell's picture counts
+    // as shown once it is on screen, a moment after the cell has said so: until then every cell
+    // may still show the picture before it, all alike.
+    const double paused_s = grid_.GetPlayPos();
+    const double paused_frame_s = std::floor((paused_s + 0.0005) * 25.0) / 25.0;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<double> shown = Shown();
+        return grid_.AllShown() && std::all_of(shown.begin(), shown.end(), [&](double shown_s) {
+                   return std::abs(shown_s - paused_frame_s) < 1e-6;
+               });
+    })) << testing::PrintToString(Shown())
+        << " paused at " << paused_s;
     const double paused_on = Shown()[0];
     ASSERT_TRUE(grid_.SetEnlargedCell(2u));
     ASSERT_TRUE(waitFor([&] { return Widget(2).picture()->fitted_to == panel_.size(); }, 10000));
