@@ -53,6 +53,7 @@ struct SteppedEngine {
     std::atomic<std::size_t> stored_bytes_when_shown{0};
     std::mutex stocked_mutex;
     std::vector<int> stocked; // guarded by stocked_mutex
+    // Made before the engine, which shows its pictures in it from the first one on.
     RecordingSink sink{QSize(176, 144)};
     PlaybackEngine engine;
 
