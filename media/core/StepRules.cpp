@@ -33,8 +33,11 @@ std::optional<Job> nextJob(const Coverage& coverage, double position_s, double f
     const bool stepping = current && current->kind == Job::Kind::Fill;
     if (!coverage.covered) {
         // A job that is on its way through the position stores its picture when it gets there.
+        // Before its first picture that is sure only when it reads from at or before the
+        // position: reading starts at the key frame before its seek_s, which may be the frame at
+        // seek_s itself (every frame a key frame), after the position.
         if (stepping && inRange(*current, position_s) &&
-            (!current_reached_s || timing::atOrBefore(*current_reached_s, position_s)))
+            timing::atOrBefore(current_reached_s.value_or(current->seek_s), position_s))
             return std::nullopt;
         // Read from the key frame before the position, not the one before the stretch stored:
         // that may lie a whole stretch between key frames further back, all decoded before the

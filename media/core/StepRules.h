@@ -27,7 +27,8 @@ bool covers(double start_s, std::optional<double> end_s, double position_s);
 
 // The decoding a step to position_s needs next, none when the job under way (current, if it is
 // a stepping one, that has decoded as far as current_reached_s) serves: one that has got past
-// the position, or stored all it is to, brings no picture there any more. A picture missing
+// the position (or, before its first picture, reads from after it), or stored all it is to,
+// brings no picture there any more. A picture missing
 // there is decoded from the key frame before it (and no further back), storing from half the
 // store's worth before it on; a run with less than a quarter of the store's worth left before
 // the position is extended backwards by half the store's worth, one with less than that left

@@ -29,7 +29,7 @@ FrameQueue::Limits staggeredLimits() {
 
 PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timeline,
                                QAudioFormat audio_format, bool audio_enabled, Events events,
-                               std::shared_ptr<const MasterClock::Source> clock)
+                               VideoSink* sink, std::shared_ptr<const MasterClock::Source> clock)
     : path_(std::move(path)), timeline_(std::move(timeline)), clock_(std::move(clock)),
       audio_format_(audio_format), events_(std::move(events)),
       audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_, clock_)), failures_(path_),
@@ -62,6 +62,7 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
                                      if (events_.position_shown)
                                          events_.position_shown(serial);
                                  }}) {
+    picture_presenter_.setVideoSink(sink);
     presenter_->add(this);
     read_thread_ = std::thread(&PlaybackEngine::readThread, this);
 }
@@ -96,7 +97,8 @@ int PlaybackEngine::step(double position_s) {
     frames_.clearBefore(controls_.currentSerial() + 1);
     const int serial = controls_.startStep(job);
     frames_.clearBefore(serial);
-    if (const auto found = store_.findOrWait(position_s, version, serial))
+    if (const auto found =
+            store_.findOrWait(position_s, version, serial, job ? serial : current_job))
         showStored(*found, serial);
     wakeStages();
     return serial;

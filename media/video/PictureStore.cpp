@@ -34,8 +34,8 @@ PictureStore::Entries::const_iterator PictureStore::coveringLocked(double positi
     return stepping::covers(it->first, it->second.end_s, position_s) ? it : entries_.end();
 }
 
-std::optional<PictureStore::Found> PictureStore::findOrWait(double position_s,
-                                                            std::uint64_t version, int serial) {
+std::optional<PictureStore::Found>
+PictureStore::findOrWait(double position_s, std::uint64_t version, int serial, int job_serial) {
     std::lock_guard lock(mutex_);
     focus_s_ = position_s;
     waiting_.reset();
@@ -43,7 +43,7 @@ std::optional<PictureStore::Found> PictureStore::findOrWait(double position_s,
         if (const auto it = coveringLocked(position_s); it != entries_.end())
             return Found{it->second.picture, it->first, version_};
     }
-    waiting_ = Request{serial, position_s};
+    waiting_ = Request{serial, position_s, job_serial};
     return std::nullopt;
 }
 
@@ -88,9 +88,11 @@ std::optional<PictureStore::Served> PictureStore::endAt(double position_s, doubl
     return serveLocked();
 }
 
-std::optional<PictureStore::Served> PictureStore::passed(double from_s, double reached_s) {
+std::optional<PictureStore::Served> PictureStore::passed(int job_serial, double from_s,
+                                                         double reached_s) {
     std::lock_guard lock(mutex_);
-    if (!waiting_ || !timing::atOrBefore(from_s, waiting_->position_s) ||
+    if (!waiting_ || waiting_->job_serial != job_serial ||
+        !timing::atOrBefore(from_s, waiting_->position_s) ||
         timing::atOrBefore(reached_s, waiting_->position_s))
         return std::nullopt;
     if (const auto served = serveLocked())
@@ -106,11 +108,15 @@ std::optional<PictureStore::Served> PictureStore::passed(double from_s, double r
 
 void PictureStore::evictLocked() {
     const std::size_t budget = budgetBytes();
-    // Only the ends go, so the runs left have no gaps.
+    // Only the ends go, so the runs left have no gaps. Of two as far, the one before goes: the
+    // job storing ahead stores until half the store's worth lies ahead, and were its newest
+    // picture to go, it would never get there but decode on to the end, keeping nothing.
     while (bytes_ > budget && entries_.size() > 1) {
         const auto first = entries_.begin();
         const auto last = std::prev(entries_.end());
-        const auto farther = focus_s_ - first->first > last->first - focus_s_ ? first : last;
+        const auto farther =
+            last->first - focus_s_ > focus_s_ - first->first + timing::kSameInstantSeconds ? last
+                                                                                           : first;
         bytes_ -= farther->second.bytes;
         entries_.erase(farther);
     }

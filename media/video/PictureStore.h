@@ -34,6 +34,7 @@ public:
     struct Request {
         int serial = 0;
         double position_s = 0.0;
+        int job_serial = 0; // the stepping job it counts on
     };
     struct Served {
         Request request;
@@ -41,9 +42,10 @@ public:
     };
 
     // The picture made for sink version `version` that shows position_s, which becomes the
-    // stepping position; without one, the step with this serial waits for it (replacing any step
-    // that waited).
-    std::optional<Found> findOrWait(double position_s, std::uint64_t version, int serial);
+    // stepping position; without one, the step with this serial waits for it from the job with
+    // job_serial (replacing any step that waited).
+    std::optional<Found> findOrWait(double position_s, std::uint64_t version, int serial,
+                                    int job_serial);
     // Keeps a picture made for `version` (a new version drops the pictures of the old one) by the
     // job with this serial, unless the store was cleared for a newer one; the step waiting for it,
     // if any, is served.
@@ -53,10 +55,12 @@ public:
     // at the end of the media); the step waiting for it, if any, is served.
     std::optional<Served> endAt(double position_s, double end_s);
 
-    // The job storing pictures has decoded as far as reached_s, from from_s on: a step waiting
-    // for an instant in between that no kept picture covers (its frame was damaged or could not
-    // be converted) is served with the latest picture kept at or before it, from from_s on.
-    std::optional<Served> passed(double from_s, double reached_s);
+    // The job with job_serial storing pictures has decoded as far as reached_s, from from_s on: a
+    // step waiting on it for an instant in between that no kept picture covers (its frame was
+    // damaged or could not be converted) is served with the latest picture kept at or before it,
+    // from from_s on. A job the step does not count on serves it nothing so: one that has just
+    // been replaced may still be storing a frame past a position it never kept.
+    std::optional<Served> passed(int job_serial, double from_s, double reached_s);
 
     // What is kept around position_s for sink version `version` (pictures made for another
     // version cover nothing: a step shows none of them).

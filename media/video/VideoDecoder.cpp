@@ -337,7 +337,7 @@ void VideoDecoder::storeFrame(const AVFrame& frame, double position_s) {
     }
     // A step waiting for an instant decoded past without a picture of its own gets the one
     // before; were it left waiting, the job it counts on, done, would bring nothing more.
-    serve(store_.passed(job_.from_s, position_s));
+    serve(store_.passed(serial_, job_.from_s, position_s));
     job_stored_ = !controls_.jobReached(serial_, position_s);
 }
 
@@ -362,7 +362,7 @@ void VideoDecoder::onDrained() {
         constexpr double kEnd_s = std::numeric_limits<double>::infinity();
         if (last_decoded_s_)
             serve(store_.endAt(*last_decoded_s_, kEnd_s));
-        serve(store_.passed(job_.from_s, kEnd_s));
+        serve(store_.passed(serial_, job_.from_s, kEnd_s));
         job_stored_ = !controls_.jobReached(serial_, kEnd_s);
         avcodec_flush_buffers(stream_.codec.get());
         stamps_.flushed();

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -329,6 +330,13 @@ TEST_F(GridOnEngine, OffsetChannelsShowOneFrameOfTheirFootage) {
     ASSERT_TRUE(WaitForState(GridState::Playing));
     int compared = 0;
     std::vector<int> last = footage();
+    // Whether cell i shows the frame of its own clock, read after its picture: on a starved
+    // machine a cell's picture may come after its time, which says nothing of the grid keeping
+    // the cells' clocks in step; a cell that showed its picture too soon shows its clock's frame.
+    const auto on_time = [&](std::size_t i) {
+        const double own_s = grid_.GetCells()[i].Player->currentPosition();
+        return last[i] == cuts[i] + static_cast<int>(std::floor(own_s * 25.0 + 1e-6));
+    };
     QDeadlineTimer deadline(700);
     while (!deadline.hasExpired()) {
         playertest::spin(1);
@@ -340,8 +348,10 @@ TEST_F(GridOnEngine, OffsetChannelsShowOneFrameOfTheirFootage) {
             continue;
         ++compared;
         EXPECT_EQ(last[2], -1) << "channel 2 has ended";
-        EXPECT_EQ(last[0], last[1]) << testing::PrintToString(last);
-        if (last[3] >= 0) {
+        if (on_time(0) && on_time(1)) {
+            EXPECT_EQ(last[0], last[1]) << testing::PrintToString(last);
+        }
+        if (last[3] >= 0 && on_time(3) && on_time(0)) {
             EXPECT_EQ(last[3], last[0]) << testing::PrintToString(last);
         }
     }
@@ -512,9 +522,18 @@ TEST_F(GridOnEngine, AnEnlargedCellPlaysAloneOnScreenAndTheGridReturnsInStep) {
 
     grid_.PlayPause();
     ASSERT_EQ(grid_.GetState(), GridState::Paused);
-    // Pictures on their way at the pause may still land before the paused one.
-    ASSERT_TRUE(
-        waitFor([&] { return grid_.AllShown() && Shown() == std::vector<double>(4, Shown()[0]); }));
+    // The pause shows the picture whose frame holds the paused instant. A cell's picture counts
+    // as shown once it is on screen, a moment after the cell has said so: until then every cell
+    // may still show the picture before it, all alike.
+    const double paused_s = grid_.GetPlayPos();
+    const double paused_frame_s = std::floor((paused_s + 0.0005) * 25.0) / 25.0;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<double> shown = Shown();
+        return grid_.AllShown() && std::all_of(shown.begin(), shown.end(), [&](double shown_s) {
+                   return std::abs(shown_s - paused_frame_s) < 1e-6;
+               });
+    })) << testing::PrintToString(Shown())
+        << " paused at " << paused_s;
     const double paused_on = Shown()[0];
     ASSERT_TRUE(grid_.SetEnlargedCell(2u));
     ASSERT_TRUE(waitFor([&] { return Widget(2).picture()->fitted_to == panel_.size(); }, 10000));

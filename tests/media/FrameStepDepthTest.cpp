@@ -71,11 +71,18 @@ TEST_P(FirstStepBack, DecodesNoFurtherBackThanTheKeyFrameBeforeIt) {
     const int wanted = c.paused_at - 1;
     ASSERT_EQ(t.stepTo(frameStart(wanted)), wanted);
     const int key_frame = wanted / kKeyFrameEvery * kKeyFrameEvery;
-    // From the key frame to the wanted picture, and the one after it that ends it; a few more
-    // may be decoded for the stretch after it before the picture is on screen.
-    const std::int64_t stretch = wanted - key_frame + 2;
-    EXPECT_LE(t.decoded_when_shown.load() - decoded_before, stretch + 8)
-        << "decoded from the key frame at " << key_frame;
+    // The job goes on decoding the stretch after the picture while the picture is on its way to
+    // the screen, so the frames decoded by then are not the measure; the frames it decoded and
+    // did not keep are. It keeps every frame from half the store's worth before the picture on
+    // (a small store still holds all of them here), so those it did not keep lie between the
+    // key frame it read from and the picture: read from the key frame before that one, they
+    // would be a whole stretch between key frames more.
+    const std::int64_t decoded = t.decoded_when_shown.load() - decoded_before;
+    const auto stored = static_cast<std::int64_t>(t.stored_bytes_when_shown.load() /
+                                                  t.sink.picture().sizeInBytes());
+    EXPECT_LE(decoded - stored, wanted - key_frame)
+        << "decoded from the key frame at " << key_frame << ": " << decoded << " decoded, "
+        << stored << " kept";
     EXPECT_EQ(t.sink.pictures(), pictures_before + 1) << "no other picture shown before it";
 
     // The stretch decoded around it then serves the next steps.

@@ -37,7 +37,7 @@ TEST(PictureStoreSteps, PicturesOfAnotherSizeCoverNothing) {
 TEST(PictureStoreSteps, OnlyPicturesUpToWhereAJobHasGotCountAhead) {
     PictureStore store;
     putFrames(store, 50, 80);
-    ASSERT_FALSE(store.findOrWait(1.0, 1, 3)) << "frame 25, before the run";
+    ASSERT_FALSE(store.findOrWait(1.0, 1, 3, 1)) << "frame 25, before the run";
     EXPECT_EQ(store.aheadOfFocus(0.96), 0u) << "a job decoding towards the step";
     EXPECT_EQ(store.aheadOfFocus(2.0), 1u) << "frames 50 (at 2.0 s) only";
     EXPECT_EQ(store.aheadOfFocus(3.2), 31u);
@@ -48,15 +48,19 @@ TEST(PictureStoreSteps, AStepDecodedPastWithoutItsPictureGetsTheOneBefore) {
     putFrames(store, 10, 20);
     // Frames 21 and 22 could not be decoded; frame 23 is the next.
     store.endAt(0.8, 0.84);
-    ASSERT_FALSE(store.findOrWait(0.88, 1, 4));
-    EXPECT_FALSE(store.passed(0.4, 0.88)) << "not decoded past yet";
-    EXPECT_FALSE(store.passed(0.9, 0.92)) << "a job from after the step brings nothing before it";
-    const auto served = store.passed(0.4, 0.92);
+    constexpr int kJob = 2;
+    ASSERT_FALSE(store.findOrWait(0.88, 1, 4, kJob));
+    EXPECT_FALSE(store.passed(kJob, 0.4, 0.88)) << "not decoded past yet";
+    EXPECT_FALSE(store.passed(kJob, 0.9, 0.92))
+        << "a job from after the step brings nothing before it";
+    EXPECT_FALSE(store.passed(kJob - 1, 0.4, 0.92))
+        << "a job replaced by the step's own (still storing a frame it had decoded) serves nothing";
+    const auto served = store.passed(kJob, 0.4, 0.92);
     ASSERT_TRUE(served);
     EXPECT_EQ(served->request.serial, 4);
     EXPECT_NEAR(served->found.position_s, 0.8, 1e-9);
-    EXPECT_FALSE(store.passed(0.4, 0.96)) << "served once";
+    EXPECT_FALSE(store.passed(kJob, 0.4, 0.96)) << "served once";
 
-    ASSERT_FALSE(store.findOrWait(0.2, 1, 5)) << "before the run";
-    EXPECT_FALSE(store.passed(0.1, 0.5)) << "nothing kept from the job's start to the step";
+    ASSERT_FALSE(store.findOrWait(0.2, 1, 5, kJob)) << "before the run";
+    EXPECT_FALSE(store.passed(kJob, 0.1, 0.5)) << "nothing kept from the job's start to the step";
 }

@@ -29,7 +29,7 @@ TEST(PictureStore, FindsThePictureThatCoversAnInstantAndReportsItsRun) {
     PictureStore store;
     putRun(store, 10, 20);
     putRun(store, 30, 35);
-    const auto found = store.findOrWait(0.5, 1, 7);
+    const auto found = store.findOrWait(0.5, 1, 7, 1);
     ASSERT_TRUE(found);
     EXPECT_NEAR(found->position_s, 0.48, 1e-9);
     const stepping::Coverage run = store.coverage(0.5, 1);
@@ -39,14 +39,14 @@ TEST(PictureStore, FindsThePictureThatCoversAnInstantAndReportsItsRun) {
     EXPECT_EQ(run.before, 2u);
     EXPECT_EQ(run.after, 8u);
     EXPECT_FALSE(store.coverage(1.0, 1).covered) << "the gap between the runs";
-    EXPECT_FALSE(store.findOrWait(0.5, 2, 8)) << "made for another size";
+    EXPECT_FALSE(store.findOrWait(0.5, 2, 8, 1)) << "made for another size";
 }
 
 TEST(PictureStore, AWaitingStepIsServedOnceItsPictureIsKnownToCoverIt) {
     PictureStore store;
     putRun(store, 0, 3);
-    ASSERT_FALSE(store.findOrWait(0.21, 1, 5)) << "frame 5 is not there yet";
-    EXPECT_FALSE(store.findOrWait(0.21, 1, 6)) << "a newer step replaces the one waiting";
+    ASSERT_FALSE(store.findOrWait(0.21, 1, 5, 1)) << "frame 5 is not there yet";
+    EXPECT_FALSE(store.findOrWait(0.21, 1, 6, 1)) << "a newer step replaces the one waiting";
     const auto by_end = store.endAt(0.12, 0.16);
     EXPECT_FALSE(by_end);
     const auto served = store.put(picture(0.2), 0.2, 1, 1);
@@ -62,7 +62,7 @@ TEST(PictureStore, WhenFullThePicturesFarthestFromTheSteppingPositionGo) {
     PictureStore store;
     const std::size_t capacity = PictureStore::kBudgetBytesPerStore / (64 * 32 * 4);
     const int frames = static_cast<int>(capacity) + 100;
-    store.findOrWait(frames * 0.04, 1, 1); // stepping near the end
+    store.findOrWait(frames * 0.04, 1, 1, 1); // stepping near the end
     putRun(store, 0, frames - 1);
     EXPECT_LE(store.bytes(), PictureStore::kBudgetBytesPerStore);
     EXPECT_FALSE(store.coverage(0.0, 1).covered) << "the start, farthest away, went first";
@@ -74,4 +74,29 @@ TEST(PictureStore, WhenFullThePicturesFarthestFromTheSteppingPositionGo) {
     EXPECT_EQ(store.bytes(), 0u) << "a job from before the clear stores nothing";
     store.put(picture(0.0), 0.0, 1, 2);
     EXPECT_GT(store.bytes(), 0u);
+}
+
+// A job storing ahead, paced by the store as a held step key moves on: once full, the pictures
+// behind the stepping position go, and half the store's worth stays ahead, rather than the
+// newest going as soon as it is stored and the job decoding on to the end.
+TEST(PictureStore, WhenFullAJobStoringAheadKeepsHalfTheStoresWorthAhead) {
+    PictureStore store;
+    constexpr int kWidth = 1024;
+    const int capacity = static_cast<int>(PictureStore::kBudgetBytesPerStore / (kWidth * 32 * 4));
+    const int half = capacity / 2;
+    // Frames of a sixteenth of a second, exact in binary: the ends lie exactly as far.
+    const auto at = [](int frame) { return frame / 16.0; };
+    int stored = -1; // the job's latest frame
+    for (int step = 0; step < capacity; ++step) {
+        store.findOrWait(at(step), 1, step + 1, 1);
+        for (int frame = 0; frame < capacity && store.aheadOfFocus(at(stored)) < half; ++frame) {
+            ++stored;
+            if (stored > 0)
+                store.endAt(at(stored - 1), at(stored));
+            store.put(picture(at(stored), kWidth), at(stored), 1, 1);
+        }
+        ASSERT_EQ(store.aheadOfFocus(at(stored)), static_cast<std::size_t>(half))
+            << "step " << step << ", stored up to frame " << stored;
+    }
+    EXPECT_LE(store.bytes(), PictureStore::kBudgetBytesPerStore);
 }

@@ -290,7 +290,7 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     events.failed = [](const std::string&) {};
     events.ended = [](int) {};
     PlaybackEngine engine(path.toStdString(), timeline, SteppedEngine::stereo16(), false, events,
-                          clock);
+                          nullptr, clock);
     ASSERT_TRUE(waitFor([&] { return opened.load(); }));
 
     // Muted, playing from 2 s on: the clock is stepped as time would pass, so reading runs

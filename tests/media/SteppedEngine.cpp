@@ -5,9 +5,7 @@
 SteppedEngine::SteppedEngine(const QString& path, bool audio_enabled,
                              std::shared_ptr<ManualClock> shared_clock)
     : clock(shared_clock ? std::move(shared_clock) : std::make_shared<ManualClock>()),
-      engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), clock) {
-    engine.setVideoSink(&sink);
-}
+      engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), &sink, clock) {}
 
 SteppedEngine::~SteppedEngine() {
     engine.setVideoSink(nullptr);
@@ -28,6 +26,7 @@ PlaybackEngine::Events SteppedEngine::events() {
     result.ended = [](int) {};
     result.position_shown = [this](int serial) {
         decoded_when_shown = decoded();
+        stored_bytes_when_shown = engine.storedBytes();
         shown_serial = serial;
     };
     result.stocked = [this](int serial) {

@@ -49,8 +49,11 @@ struct SteppedEngine {
     std::atomic<int> shown_serial{-1};
     // Frames the engine had decoded when the latest seek's or step's picture was on show.
     std::atomic<std::int64_t> decoded_when_shown{-1};
+    // And the memory the pictures it had stored held, read just after that count.
+    std::atomic<std::size_t> stored_bytes_when_shown{0};
     std::mutex stocked_mutex;
     std::vector<int> stocked; // guarded by stocked_mutex
+    // Made before the engine, which shows its pictures in it from the first one on.
     RecordingSink sink{QSize(176, 144)};
     PlaybackEngine engine;
 
