@@ -8,19 +8,31 @@
 std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) {
     if (!Grid.HasCells() || (repeat && !Grid.AllShown()))
         return std::nullopt;
-    const double rate_hz = Grid.GetMainFrameRate();
-    // The frames followed are the main play cell's own, on its channel's time.
+    // The frames followed are the main play cell's own, on its channel's time: by their stamps,
+    // so a frame rate that varies is followed too.
     const GridOffsets& offsets = Grid.GetGridOffsets();
     const unsigned main = Grid.GetMainIndex();
-    const double first_s = Grid.GetMainFirstPicture();
-    const std::optional<double> target =
-        stepping::stepTarget(offsets.channelTime(main, Grid.GetPlayPos()), frames, rate_hz, first_s,
-                             Grid.GetMainDuration());
-    if (!target)
+    const double from_s = offsets.channelTime(main, Grid.GetPlayPos());
+    const std::optional<stepping::Frame> landing = stepping::stepFrom(
+        Grid.GetCells()[main].Player->stepByStamps(from_s, frames), from_s, frames,
+        Grid.GetMainFrameRate(), Grid.GetMainFirstPicture(), Grid.GetMainDuration());
+    if (!landing)
         return std::nullopt;
-    const double position_s = offsets.gridTime(main, *target);
+    const double position_s = offsets.gridTime(main, landing->start_s);
     Grid.StepTo(position_s);
-    return Step{position_s, stepping::frameAt(*target, rate_hz, first_s)};
+    return Step{position_s, landing->number};
+}
+
+std::optional<double> GridReview::FrameTime(long frame) const {
+    if (!Grid.HasCells())
+        return std::nullopt;
+    const unsigned main = Grid.GetMainIndex();
+    std::optional<double> start_s = Grid.GetCells()[main].Player->frameStart(frame);
+    if (!start_s && Grid.GetMainFrameRate() > 0.0)
+        start_s = Grid.GetMainFirstPicture() + static_cast<double>(frame) / Grid.GetMainFrameRate();
+    if (!start_s)
+        return std::nullopt;
+    return Grid.GetGridOffsets().gridTime(main, *start_s);
 }
 
 double GridReview::SpeedAfter(double speed, int steps) {

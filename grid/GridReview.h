@@ -22,6 +22,10 @@ public:
     // every picture in turn, as fast as the cells show them: a repeat that comes earlier does
     // nothing.
     std::optional<Step> StepFrames(int frames, bool repeat);
+    // Where the main play cell's picture `frame` (counted from 0 at its first picture) lies on
+    // the grid's time: by the picture's own stamp where its player knows it, otherwise at the
+    // cell's frame rate; none without cells or a rate.
+    std::optional<double> FrameTime(long frame) const;
 
     // The speeds the grid plays at, slowest first.
     static constexpr std::array<double, 7> kSpeeds = {0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};

@@ -19,6 +19,8 @@ public:
 
     // Where to go, once the box was accepted.
     std::optional<double> Seconds() const { return Target_s; }
+    // The frame number typed, when it was one: Seconds() counts it at the frame rate.
+    std::optional<long> Frame() const { return TargetFrame; }
 
     void accept() override;
 
@@ -29,4 +31,5 @@ private:
     const double FrameRate_hz;
     const double FrameOrigin_s;
     std::optional<double> Target_s;
+    std::optional<long> TargetFrame;
 };

@@ -74,6 +74,13 @@ TEST(TimeEntryFrame, CountsFromWhereTheFramesChannelStarts) {
     EXPECT_FALSE(TimeEntry::Parse("#99950", kDuration_s, kRate_hz, 3.04).seconds) << "past the end";
 }
 
+// The number typed is handed on, so that the frame can be found by its own stamp.
+TEST(TimeEntryFrame, SaysTheFrameNumberTypedAndNoneForATime) {
+    EXPECT_EQ(TimeEntry::Parse("#2375", kDuration_s, kRate_hz).frame, 2375);
+    EXPECT_EQ(TimeEntry::Parse("95", kDuration_s, kRate_hz).frame, std::nullopt);
+    EXPECT_EQ(TimeEntry::Parse("#100001", kDuration_s, kRate_hz).frame, std::nullopt);
+}
+
 TEST(TimeEntryFormat, WritesHoursMinutesSecondsAndMilliseconds) {
     EXPECT_EQ(TimeEntry::Format(62.04), "0:01:02.040");
     EXPECT_EQ(TimeEntry::Format(3723.04), "1:02:03.040");
