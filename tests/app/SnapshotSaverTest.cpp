@@ -7,6 +7,7 @@
 #include "Logger.h"
 #include "MediaGridPlayer.h"
 #include "MediaProbe.h"
+#include "RecordingFixture.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
 #include "VideoWidget.h"
@@ -230,6 +231,54 @@ TEST_F(SnapshotOnEngine, FramesAreCountedFromTheFirstPicture) {
     EXPECT_GT(set_.Channels[0].FirstPicture_s, 0.08);
     EXPECT_TRUE(result->pictures[0].endsWith(QString("_f%1.png").arg(drawn, 6, 10, QChar('0'))))
         << result->pictures[0].toStdString();
+}
+
+// A phone recording held turned, of a frame rate that varies: its snapshot is upright, the
+// manifest says the turn applied, and the frame number is the picture's own place among its
+// channel's pictures, not its time at the average rate.
+TEST_F(SnapshotOnEngine, ATurnedRecordingOfAVaryingRateIsSavedUprightWithItsTurnAndItsOwnNumber) {
+    fixture::RecordingSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.frames = 40;
+    spec.rotation_deg = 90;
+    spec.ticks_hz = 90000;
+    // Every fifth picture lasts two frames' time: picture 22 starts at 1.04 s.
+    spec.pts_of = [](int i) { return std::int64_t{3600} * (i + i / 5); };
+    const std::string path = folder_.filePath("phone.mp4").toStdString();
+    ASSERT_EQ(fixture::writeRecording(path, spec), "");
+    const MediaProbe::Result measured = MediaProbe().Probe(path);
+    ASSERT_TRUE(measured.ok) << measured.error;
+    VideoChannel channel{path,       measured.duration_s,    kHeight,
+                         kWidth,     measured.frame_rate_hz, measured.first_picture_s,
+                         "phone.mp4"};
+    channel.Rotation_deg = measured.rotation_deg;
+    set_.Channels.push_back(channel);
+    set_.MaxDuration = measured.duration_s;
+    set_.MaxWidth = kHeight;
+    set_.MaxHeight = kWidth;
+    grid_.Render();
+    // Once the player knows every picture's stamp.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return grid_.GetCells()[0].Player->frameStart(39).has_value(); }));
+    grid_.SetPlayPos(1.05);
+    ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+
+    const std::optional<SnapshotWriter::Result> result = Save(0u);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->error, "");
+    ASSERT_EQ(result->pictures.size(), 1);
+    const QImage image(result->pictures[0]);
+    EXPECT_EQ(image.size(), QSize(kHeight, kWidth)) << "upright";
+    EXPECT_EQ(FrameNumberOf(image), 22);
+    QFile manifest_file(result->manifest);
+    ASSERT_TRUE(manifest_file.open(QIODevice::ReadOnly));
+    const QJsonObject entry = QJsonDocument::fromJson(manifest_file.readAll())
+                                  .object()["pictures"]
+                                  .toArray()[0]
+                                  .toObject();
+    EXPECT_EQ(entry["rotation_deg"].toInt(), 90);
+    EXPECT_EQ(entry["frame"].toInt(), 22);
 }
 
 // A grid played to its end stands stopped on each cell's last picture, of no one instant: a
