@@ -110,6 +110,16 @@ protected:
             return std::nullopt;
         return saved.first().first().value<SnapshotWriter::Result>();
     }
+    // Saves one cell's picture; none unless that picture alone was saved, without an error.
+    std::optional<SnapshotWriter::Result> SaveOne(unsigned cell) {
+        std::optional<SnapshotWriter::Result> result = Save(cell);
+        if (!result || !result->error.isEmpty() || result->pictures.size() != 1) {
+            ADD_FAILURE() << "not one picture saved: "
+                          << (result ? result->error.toStdString() : "no outcome");
+            return std::nullopt;
+        }
+        return result;
+    }
 
     QTemporaryDir folder_;
     const QString pictures_ = folder_.filePath("Pictures");
@@ -203,10 +213,8 @@ TEST_F(SnapshotOnEngine, OneCellsPictureAfterAStepIsTheSteppedFrame) {
     grid_.StepTo(2.04);
     ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
 
-    const std::optional<SnapshotWriter::Result> result = Save(1u);
+    const std::optional<SnapshotWriter::Result> result = SaveOne(1u);
     ASSERT_TRUE(result);
-    ASSERT_EQ(result->error, "");
-    ASSERT_EQ(result->pictures.size(), 1);
     EXPECT_TRUE(result->pictures[0].contains("cam2")) << result->pictures[0].toStdString();
     const QImage image(result->pictures[0]);
     EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
@@ -222,10 +230,8 @@ TEST_F(SnapshotOnEngine, FramesAreCountedFromTheFirstPicture) {
     grid_.SetPlayPos(1.52);
     ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
 
-    const std::optional<SnapshotWriter::Result> result = Save(0u);
+    const std::optional<SnapshotWriter::Result> result = SaveOne(0u);
     ASSERT_TRUE(result);
-    ASSERT_EQ(result->error, "");
-    ASSERT_EQ(result->pictures.size(), 1);
     const int drawn = FrameNumberOf(QImage(result->pictures[0]));
     EXPECT_EQ(drawn, static_cast<int>((1.52 - set_.Channels[0].FirstPicture_s) * kRate_hz));
     EXPECT_GT(set_.Channels[0].FirstPicture_s, 0.08);
@@ -264,10 +270,8 @@ TEST_F(SnapshotOnEngine, ATurnedRecordingOfAVaryingRateIsSavedUprightWithItsTurn
     grid_.SetPlayPos(1.05);
     ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
 
-    const std::optional<SnapshotWriter::Result> result = Save(0u);
+    const std::optional<SnapshotWriter::Result> result = SaveOne(0u);
     ASSERT_TRUE(result);
-    ASSERT_EQ(result->error, "");
-    ASSERT_EQ(result->pictures.size(), 1);
     const QImage image(result->pictures[0]);
     EXPECT_EQ(image.size(), QSize(kHeight, kWidth)) << "upright";
     EXPECT_EQ(FrameNumberOf(image), 22);

@@ -3,6 +3,8 @@
 // the whole file is known, and a picture read twice or out of order keeps its place.
 #include "PictureIndex.h"
 
+#include "PlayerTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,11 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"past the last picture", true, 0.34, 1, true, std::nullopt},
         StepCase{"back from past the scan once done", true, 0.6, -1, true, 4}),
     [](const testing::TestParamInfo<StepCase>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
+        return playertest::caseName(info.param.name);
     });
 
 TEST(PictureIndex, NumbersThePicturesInPresentationOrderOnceEach) {

@@ -442,11 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedRecording, testing::Values(90, 180, 270));
 
 std::string caseName(const testing::TestParamInfo<RecordingCase>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
+    return playertest::caseName(info.param.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorders, RecordingPictures, testing::ValuesIn(cases()), caseName);

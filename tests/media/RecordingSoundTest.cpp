@@ -130,11 +130,7 @@ TEST_P(RecordingSound, TheClickIsHeardWhenItsPictureIsShown) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, RecordingSound, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<SoundCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
+                             return playertest::caseName(info.param.what);
                          });
 
 } // namespace
