@@ -1,5 +1,7 @@
 #include "TViewerMainF.h"
 
+#include "ChannelFormats.h"
+#include "CommandLine.h"
 #include "CommandRouter.h"
 #include "DisplayImageFolder.h"
 #include "HelpSystem.h"
@@ -8,11 +10,13 @@
 #include "Logger.h"
 #include "NativeName.h"
 #include "OnScreenMessage.h"
+#include "OpenRequest.h"
 #include "ProbeVideoEdit.h"
 #include "QtGridTimerSource.h"
 #include "ResourceImages.h"
 #include "ScreenGrid.h"
 #include "SetLoader.h"
+#include "SetOpening.h"
 #include "SetSession.h"
 #include "StartUp.h"
 #include "StripLayout.h"
@@ -23,8 +27,8 @@
 #include "TransportControls.h"
 #include "VideoSet.h"
 #include "WholeSeconds.h"
+#include "WindowExtras.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,7 +38,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <filesystem>
+#include <optional>
 
 TViewerMainF* ViewerMainF = nullptr;
 std::string AppTitle;
@@ -51,43 +55,14 @@ constexpr int kHelpContext = 101;
 constexpr int kStartupDelay_ms = 10;
 constexpr int kDisplayInterval_ms = 200;
 constexpr double kJump_s = 30.0;
-// The display's button codes.
-constexpr int kJumpBackCode = 0;
-constexpr int kPlayPauseCode = 1;
-constexpr int kStopCode = 2;
-constexpr int kJumpForwardCode = 3;
 const QColor kButtonColor(64, 64, 64);
 
-// The first dropped item when it is a local file, or an empty URL.
+// The first dropped item when it is a local file or folder, or an empty URL.
 QUrl firstDroppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
         return {};
     const QUrl first = mime->urls().first();
     return first.toLocalFile().isEmpty() ? QUrl() : first;
-}
-
-// A regular file (or a link to one) of that name exists; a folder does not count.
-bool FileExists(const std::string& file_name) {
-    std::error_code error;
-    return !file_name.empty() && std::filesystem::is_regular_file(file_name, error);
-}
-
-// The name without its folder, for people to read.
-QString ExtractFileName(const std::string& file_name) {
-    return QFile::decodeName(std::filesystem::path(file_name).filename().string().c_str());
-}
-
-// Figures for people: what is needed rounded up, what is free rounded down, so that the first
-// always shows larger.
-QString NoSpaceMessage(const QString& name, const LoadShortfall& shortfall) {
-    constexpr std::uint64_t kMegabyte = 1000 * 1000;
-    const std::uint64_t needed_mb =
-        shortfall.needed_bytes / kMegabyte + (shortfall.needed_bytes % kMegabyte != 0 ? 1 : 0);
-    const std::uint64_t free_mb = shortfall.free_bytes / kMegabyte;
-    return QString("Not enough space to unpack %1: %2 MB needed, %3 MB free")
-        .arg(name)
-        .arg(needed_mb)
-        .arg(free_mb);
 }
 
 } // namespace
@@ -109,7 +84,14 @@ TViewerMainF::TViewerMainF(const std::vector<std::string>& arguments, QWidget* p
     TheVideoSet->SetVideoEdit(TheVideoEdit.get());
     AssembleScreenGrid();
 
-    StartupFile = StartupFileFrom(arguments);
+    // main ends the program on a command line that asks for anything but opening.
+    const CommandLine::Parsed command = CommandLine::Parse(arguments);
+    if (command.action == CommandLine::Action::Open && !command.files.empty()) {
+        if (command.as_set)
+            StartupSet = command.files;
+        else
+            StartupFile = command.files.front();
+    }
     setAcceptDrops(true);
 }
 
@@ -157,7 +139,6 @@ void TViewerMainF::CreateComponents() {
     OpenBtn->SetImgNormal(FolderOpen);
     OpenBtn->SetImgClick(FolderOpen);
     OpenBtn->SetImgOver(FolderOpenH);
-    OpenBtn->setToolTip(tr("Open a video set (Ctrl+O)"));
     connect(OpenBtn, &TQrPNGButton::OnClick2, this, &TViewerMainF::OpenBtnClick2);
 
     SettingsBtn = new TQrPNGButton(BottomPanel);
@@ -189,17 +170,32 @@ void TViewerMainF::CreateComponents() {
 // The keys and the menu do what the matching controls of the strip do, and a few things more.
 void TViewerMainF::BindCommands() {
     Router->Bind(KeyAction::PlayPause,
-                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kPlayPauseCode); });
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kPlayPauseCode); });
     Router->Bind(KeyAction::JumpBack,
-                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kJumpBackCode); });
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kJumpBackCode); });
     Router->Bind(KeyAction::JumpForward,
-                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, kJumpForwardCode); });
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kJumpForwardCode); });
     Router->Bind(KeyAction::GoToStart,
                  [this](const auto&) { DisplayMovePlayPos(PlayerDisplay, 0); });
     Router->Bind(KeyAction::Open, [this](const auto&) { OpenBtnClick2(); });
+    Router->Bind(KeyAction::OpenFolder, [this](const auto&) { ShowOpenFolderDialog(); });
     Router->Bind(KeyAction::Help, [](const auto&) { HelpSystem::ShowTopic(kHelpContext); });
+    Router->Bind(KeyAction::Stop,
+                 [this](const auto&) { DisplayButtonClick(PlayerDisplay, art::kStopCode); });
     Transport->Bind(*Router);
     Session->Bind(*Router);
+    Extras->Bind(*Router);
+}
+
+void TViewerMainF::AssembleStatus() {
+    // A message stays only until the next command, which says what it did.
+    Router->SetBeforeEach([this] { Message->Clear(); });
+    Extras = std::make_unique<WindowExtras>(
+        WindowExtras::Parts{*this, *MainPanel, *TheScreenGrid, *Session, *Message, *PlayerDisplay,
+                            *OpenBtn, QSize(kClientWidth, kClientHeight)},
+        QFile::decodeName(DataFolder.c_str()),
+        [this] { return !TheScreenGrid->HasCells() && !Loader->Busy(); },
+        [this](const std::string& file) { return Open(OpenRequest::Named(file)); });
 }
 
 void TViewerMainF::AssemblePlayerDisplay(const QString& image_folder) {
@@ -231,13 +227,17 @@ void TViewerMainF::AssembleScreenGrid() {
                                            *this, QFile::decodeName(DataFolder.c_str()));
     Transport = std::make_unique<TransportControls>(*TheScreenGrid, *Message, *this);
     Router = std::make_unique<CommandRouter>(*this, *TheScreenGrid);
+    AssembleStatus();
     BindCommands();
 }
 
 void TViewerMainF::FormDestroy() {
+    if (Extras)
+        Extras->Closing();
     if (Session)
         Session->Closing();
     // The grid first: its players hold the set's files open, and it clears the set.
+    Extras.reset();
     Router.reset();
     Transport.reset();
     Session.reset();
@@ -254,8 +254,10 @@ void TViewerMainF::FormResize() {
 
 void TViewerMainF::StartupTimerTimer() {
     StartupTimer->stop(); // before anything else: the open below may show a modal box
-    if (!StartupFile.empty())
-        OpenFile(StartupFile);
+    if (!StartupSet.empty())
+        OpenFiles(StartupSet);
+    else if (!StartupFile.empty())
+        Open(OpenRequest::Named(StartupFile));
 }
 
 void TViewerMainF::OpenBtnClick2() {
@@ -263,61 +265,51 @@ void TViewerMainF::OpenBtnClick2() {
 }
 
 bool TViewerMainF::OpenFile(const std::string& file_name) {
+    return Open(OpenRequest::File(file_name));
+}
+
+bool TViewerMainF::OpenFolder(const std::string& folder) {
+    return Open(OpenRequest::Folder(folder));
+}
+
+bool TViewerMainF::OpenFiles(const std::vector<std::string>& files) {
+    return !files.empty() && Open(OpenRequest::Files(files));
+}
+
+bool TViewerMainF::Open(const OpenRequest& request) {
     if (Loader->Busy()) {
-        LogText("Still loading, not opening " + LogSafeText(file_name));
+        LogText("Still loading, not opening " + LogSafeText(request.SetFile()));
         return false;
     }
-    if (!FileExists(file_name)) {
-        ShowError("File does not exist");
+    if (const QString refusal = request.Refusal(); !refusal.isEmpty()) {
+        LogText("Not opening " + LogSafeText(request.SetFile()) + ": " +
+                LogSafeText(refusal.section('\n', 0, 0).toStdString()));
+        ShowError(refusal);
         return false;
     }
-    Session->Leaving();
-    TheScreenGrid->Clear();
-    TheScreenGrid->Render();
-    const SetLoader::Outcome outcome =
-        Loader->Run(*TheVideoSet, file_name, ExtractFileName(file_name));
-    // A load that raised may have left part of a set; a cancelled one may have finished anyway.
-    if (outcome.raised || outcome.cancelled)
-        TheScreenGrid->Clear();
+    const SetOpening::Result loaded =
+        SetOpening::Load(request, *TheScreenGrid, *TheVideoSet, *Session, *Loader);
     if (CloseAfterLoad) {
         QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }
-    if (outcome.cancelled)
+    if (loaded.cancelled)
         return false;
-    switch (outcome.result) {
-    case LoadResult::LoadOk:
-        if (TheVideoSet->Channels.empty()) {
-            ShowError(ExtractFileName(file_name) + " holds no video channel");
-            return false;
-        }
-        return AfterOpen(file_name);
-    case LoadResult::LoadNoSpace:
-        ShowError(NoSpaceMessage(ExtractFileName(file_name), TheVideoSet->GetShortfall()));
-        return false;
-    case LoadResult::LoadCannotWrite:
-        ShowError("Cannot write to " +
-                  QFile::decodeName(TheVideoSet->GetShortfall().folder.c_str()));
-        return false;
-    case LoadResult::LoadOpenFailed:
-        ShowError("Could not open file");
-        return false;
-    case LoadResult::LoadUnsupported:
-        ShowError("Unsupported video file format");
-        return false;
-    default:
-        ShowError("Unspecified error");
+    if (!loaded.failure.isEmpty()) {
+        ShowError(loaded.failure);
         return false;
     }
+    return AfterOpen(request);
 }
 
-bool TViewerMainF::AfterOpen(const std::string& file_name) {
-    const QString caption = ExtractFileName(file_name) + " - " + QString::fromStdString(AppTitle);
+bool TViewerMainF::AfterOpen(const OpenRequest& request) {
+    const QString caption = request.Caption() + " - " + QString::fromStdString(AppTitle);
     setWindowTitle(caption);
     if (TessarlineApplication* app = Application())
         app->SetTitle(caption);
     const RenderResult rendered = TheScreenGrid->Render();
-    Session->Shown(NativeName::Decode(file_name), rendered == RenderResult::Done);
+    Session->Shown(NativeName::Decode(request.SetFile()), request.IdentityFiles(*TheVideoSet),
+                   rendered == RenderResult::Done);
     // A set longer than what is shown still gives the strip its length for the time text and
     // the bar; playback does not start.
     PlayerDisplay->SetDuration(WholeSeconds(TheScreenGrid->GetDuration()));
@@ -325,6 +317,7 @@ bool TViewerMainF::AfterOpen(const std::string& file_name) {
         ShowError("Reached video playback maximum");
         return false;
     }
+    Extras->Opened(request, *TheVideoSet);
     TheScreenGrid->Play();
     Session->Offer();
     return true;
@@ -337,6 +330,7 @@ void TViewerMainF::DispTimerTimer() {
     PlayerDisplay->SetType(TheScreenGrid->GetDisplayType());
     PlayerDisplay->SetPlayPos(WholeSeconds(TheScreenGrid->GetPlayPos()));
     PlayerDisplay->EndUpdate();
+    Extras->Refresh();
     if (Session)
         Session->Tick(kDisplayInterval_ms);
 }
@@ -346,16 +340,16 @@ void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
     if (!TheScreenGrid)
         return;
     switch (code) {
-    case kJumpBackCode:
+    case art::kJumpBackCode:
         SkipSeconds(-kJump_s);
         break;
-    case kPlayPauseCode:
-        TheScreenGrid->PlayPause();
+    case art::kPlayPauseCode:
+        Transport->PlayPause();
         break;
-    case kStopCode:
-        TheScreenGrid->Stop();
+    case art::kStopCode:
+        Transport->Stop();
         break;
-    case kJumpForwardCode:
+    case art::kJumpForwardCode:
         SkipSeconds(kJump_s);
         break;
     default:
@@ -364,12 +358,12 @@ void TViewerMainF::DisplayButtonClick(TPlayerDisplay*, int code) {
 }
 
 double TViewerMainF::SkipSeconds(double jump_s) {
-    return TheScreenGrid ? Transport->SkipSeconds(jump_s) : 0.0;
+    return TheScreenGrid ? Transport->Jump(jump_s) : 0.0;
 }
 
 void TViewerMainF::DisplayMovePlayPos(TPlayerDisplay*, int seconds) {
     if (TheScreenGrid)
-        TheScreenGrid->SetPlayPos(seconds);
+        Transport->MoveTo(seconds);
 }
 
 SetMemory* TViewerMainF::GetSetMemory() const {
@@ -383,26 +377,46 @@ void TViewerMainF::ShowError(const QString& message) {
 void TViewerMainF::ShowOpenDialog() {
     QFileDialog dialog(this);
     dialog.setObjectName("OpenDialog");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(
-        {tr("Video file set (*.zip)"), tr("Video file (*.wmv)"), tr("All files (*.*)")});
-    dialog.selectNameFilter(dialog.nameFilters().first());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return;
-    const QUrl chosen = dialog.selectedUrls().first();
-    OpenNamedFile(LocalFileName(chosen), chosen.toLocalFile());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QStringList filters;
+    for (const std::string& filter : ChannelFormats::ChooserFilters())
+        filters.append(tr(filter.c_str()));
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+    if (dialog.exec() == QDialog::Accepted)
+        OpenUrls(dialog.selectedUrls());
 }
 
-void TViewerMainF::OpenNamedFile(const std::optional<std::string>& file_name, const QString& text) {
-    if (file_name) {
-        OpenFile(*file_name);
-        return;
+void TViewerMainF::ShowOpenFolderDialog() {
+    QFileDialog dialog(this);
+    dialog.setObjectName("OpenFolderDialog");
+    dialog.setWindowTitle(tr("Open a folder of video files"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() == QDialog::Accepted)
+        OpenUrls(dialog.selectedUrls().mid(0, 1));
+}
+
+void TViewerMainF::OpenUrls(const QList<QUrl>& urls) {
+    std::vector<std::string> files;
+    for (const QUrl& url : urls) {
+        const std::optional<std::string> file = LocalFileName(url);
+        if (!file) {
+            // Opening the file the text stands for could open another one, or none: the name is
+            // refused.
+            LogText("Not opening " +
+                    LogSafeText(QFile::encodeName(url.toLocalFile()).toStdString()) +
+                    ": its name is not valid UTF-8");
+            ShowError(tr("The name of this file is not valid UTF-8 text, so it cannot be opened "
+                         "from here. Rename the file, or name it on the command line."));
+            return;
+        }
+        files.push_back(*file);
     }
-    // Opening the file the text stands for could open another one, or none: the name is refused.
-    LogText("Not opening " + LogSafeText(QFile::encodeName(text).toStdString()) +
-            ": its name is not valid UTF-8");
-    ShowError(tr("The name of this file is not valid UTF-8 text, so it cannot be opened from "
-                 "here. Rename the file, or name it on the command line."));
+    if (files.size() == 1)
+        Open(OpenRequest::Named(files.front()));
+    else
+        OpenFiles(files);
 }
 
 void TViewerMainF::closeEvent(QCloseEvent* event) {
@@ -431,5 +445,5 @@ void TViewerMainF::dropEvent(QDropEvent* event) {
     if (file.isEmpty())
         return;
     event->acceptProposedAction();
-    OpenNamedFile(LocalFileName(file), file.toLocalFile());
+    OpenUrls({file});
 }

@@ -2,15 +2,17 @@
 // opens sets and turns the strip's events into playback commands. UI thread only.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 class CommandRouter;
 class OnScreenMessage;
+class OpenRequest;
 class QTimer;
 class ScreenGrid;
 class SetLoader;
@@ -22,6 +24,7 @@ class TQrPNGButton;
 class TransportControls;
 class VideoEdit;
 class VideoSet;
+class WindowExtras;
 
 class TViewerMainF : public QWidget {
     Q_OBJECT
@@ -39,15 +42,22 @@ public:
     OnScreenMessage* GetOnScreenMessage() const { return Message; }
     SetMemory* GetSetMemory() const;
     const CommandRouter* GetCommandRouter() const { return Router.get(); }
+    const WindowExtras& GetExtras() const { return *Extras; }
 
     // Opens a video set; file_name is in the file system's encoding. False when it was not shown.
     bool OpenFile(const std::string& file_name);
+    // Opens the recordings in a folder as one set, in name order.
+    bool OpenFolder(const std::string& folder);
+    // Opens several recordings as one set, in this order; one file (or folder) opens as itself.
+    bool OpenFiles(const std::vector<std::string>& files);
 
 protected:
     // A modal error box captioned with the application title.
     virtual void ShowError(const QString& message);
-    // The file chooser; opens the chosen file.
+    // The file chooser; opens the chosen file, or the chosen files as one set.
     virtual void ShowOpenDialog();
+    // The folder chooser; opens the chosen folder's recordings as one set.
+    void ShowOpenFolderDialog();
 
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -58,11 +68,13 @@ private:
     void CreateComponents();
     void AssemblePlayerDisplay(const QString& image_folder);
     void AssembleScreenGrid();
+    // Every way of opening ends here: a refused request leaves the set on show as it was.
+    bool Open(const OpenRequest& request);
     // Shows a loaded set and starts it; false when it had to report that it could not.
-    bool AfterOpen(const std::string& file_name);
-    // Opens the file the chooser or a drop named by text, when its bytes on disk are known;
-    // refuses it with a message when they are not.
-    void OpenNamedFile(const std::optional<std::string>& file_name, const QString& text);
+    bool AfterOpen(const OpenRequest& request);
+    // Opens what the chooser or a drop named by URLs (the files of one set), when the bytes of
+    // their names on disk are known; refuses them with a message when they are not.
+    void OpenUrls(const QList<QUrl>& urls);
     void FormDestroy();
     void FormResize();
     void OpenBtnClick2();
@@ -72,6 +84,9 @@ private:
     double SkipSeconds(double jump_s);
     // What the keys and the cell menu do.
     void BindCommands();
+    // What says and offers what the viewer is doing: the badge, the empty panel's hint, the
+    // strip's tooltips, the loop, the recent sets and the window's size.
+    void AssembleStatus();
     void DisplayButtonClick(TPlayerDisplay* sender, int code);
     void DisplayMovePlayPos(TPlayerDisplay* sender, int seconds);
 
@@ -91,9 +106,11 @@ private:
     std::unique_ptr<SetSession> Session;          // the set on show and what works on it
     std::unique_ptr<TransportControls> Transport; // jumps, go to, steps and speed
     std::unique_ptr<CommandRouter> Router;        // the keys and the cell menu
+    std::unique_ptr<WindowExtras> Extras;         // the badge, the loop, recent sets, placement
 
-    std::string DataFolder;  // without a trailing separator
-    std::string StartupFile; // last non-empty argument; never cleared
+    std::string DataFolder;              // without a trailing separator
+    std::string StartupFile;             // last non-empty argument; never cleared
+    std::vector<std::string> StartupSet; // the files named after --set
     TPlayerDisplay* PlayerDisplay = nullptr;
     SetLoader* Loader = nullptr;
     bool CloseAfterLoad = false; // the window was closed while a set was loading

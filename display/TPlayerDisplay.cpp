@@ -2,11 +2,13 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -27,9 +29,8 @@ const QColor kPauseOutline(80, 80, 80);
 const QColor kForeground(255, 255, 255);
 const QColor kUnplayedDot(120, 108, 86);
 const QColor kMarkTick(255, 176, 32);
+const QColor kRange(96, 200, 255);
 
-constexpr int kBarLeft = 13; // left edge of the first dot column
-constexpr int kBarPitch = 3; // distance between dot columns
 constexpr int kBarMargins = 26;
 constexpr int kBarBandTop = 88;
 constexpr int kBarBandBottom = 99;
@@ -158,6 +159,12 @@ void TPlayerDisplay::SetMarks(std::vector<double> marks_s) {
     RepaintRequest();
 }
 
+void TPlayerDisplay::SetRange(std::optional<double> in_s, std::optional<double> out_s) {
+    range_in_s_ = in_s;
+    range_out_s_ = out_s;
+    RepaintRequest();
+}
+
 void TPlayerDisplay::SetPositioner(bool value) {
     positioner_ = value;
     RepaintRequest();
@@ -246,19 +253,45 @@ void TPlayerDisplay::mousePressEvent(QMouseEvent* event) {
         PressPositionBar(point);
 }
 
-void TPlayerDisplay::PressPositionBar(QPoint point) {
-    const int columns = (width() - kBarMargins) / kBarPitch;
+int TPlayerDisplay::BarColumns(int width) {
+    return (width - kBarMargins) / kBarPitch;
+}
+
+std::optional<int> TPlayerDisplay::BarSeconds(int width, int x, int duration_s) {
+    const int columns = BarColumns(width);
     // Without dot columns there is no bar to aim at.
     if (columns <= 0)
-        return;
-    double fraction = (point.x() - kBarLeft) / (static_cast<double>(kBarPitch) * columns);
+        return std::nullopt;
+    double fraction = (x - kBarLeft) / (static_cast<double>(kBarPitch) * columns);
     fraction = std::clamp(fraction, 0.0, 1.0);
-    if (point.y() >= kBarBandTop && point.y() <= kBarBandBottom)
-        emit OnMovePlayPos(this, static_cast<int>(duration_s_ * fraction));
+    return static_cast<int>(duration_s * fraction);
+}
+
+void TPlayerDisplay::PressPositionBar(QPoint point) {
+    if (point.y() < kBarBandTop || point.y() > kBarBandBottom)
+        return;
+    if (const std::optional<int> seconds = BarSeconds(width(), point.x(), duration_s_))
+        emit OnMovePlayPos(this, *seconds);
+}
+
+std::optional<int> TPlayerDisplay::BarTarget(QPoint point) const {
+    if (!positioner_ || !(type_ == 0 || type_ == 1) || point.y() < kBarBandTop ||
+        point.y() > kBarBandBottom)
+        return std::nullopt;
+    return BarSeconds(width(), point.x(), duration_s_);
+}
+
+void TPlayerDisplay::HoverPositionBar(std::optional<int> seconds) {
+    const int hovered = seconds ? *seconds : -1;
+    if (hovered == hovered_s_)
+        return;
+    hovered_s_ = hovered;
+    emit OnHoverPlayPos(this, hovered);
 }
 
 void TPlayerDisplay::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    HoverPositionBar(BarTarget(point));
     bool changed = false;
     for (int i = 0; i < button_count_; ++i) {
         DisplayButton& entry = DisplayButtons[static_cast<std::size_t>(i)];
@@ -377,6 +410,24 @@ void TPlayerDisplay::PaintPositionBar(QPainter& painter) const {
             columns - 1, static_cast<int>(static_cast<double>(columns) * mark_s / duration_s_));
         painter.fillRect(kBarPitch * column + 13, 85, 2, 4, kMarkTick);
     }
+    PaintRange(painter, columns);
+}
+
+void TPlayerDisplay::PaintRange(QPainter& painter, int columns) const {
+    // Below the dots, where nothing else is drawn: the column a time falls in, none out of range.
+    const auto column_of = [&](const std::optional<double>& time_s) -> std::optional<int> {
+        if (!time_s || !(*time_s >= 0.0 && *time_s <= duration_s_))
+            return std::nullopt;
+        return std::min(columns - 1,
+                        static_cast<int>(static_cast<double>(columns) * *time_s / duration_s_));
+    };
+    const std::optional<int> in = column_of(range_in_s_);
+    const std::optional<int> out = column_of(range_out_s_);
+    if (in && out && *in <= *out)
+        painter.fillRect(kBarPitch * *in + 13, 97, kBarPitch * (*out - *in) + 2, 1, kRange);
+    for (const std::optional<int>& end : {in, out})
+        if (end)
+            painter.fillRect(kBarPitch * *end + 13, 96, 2, 3, kRange);
 }
 
 void TPlayerDisplay::PaintButtons(QPainter& painter) {
@@ -400,9 +451,32 @@ void TPlayerDisplay::PaintButtons(QPainter& painter) {
     }
 }
 
+void TPlayerDisplay::SetButtonHint(int index, const QString& hint) {
+    hints_.at(static_cast<std::size_t>(index)) = hint;
+}
+
+QString TPlayerDisplay::ButtonHintAt(QPoint point) const {
+    for (int i = 0; i < button_count_; ++i)
+        if (HitTest(DisplayButtons[static_cast<std::size_t>(i)], point))
+            return hints_[static_cast<std::size_t>(i)];
+    return {};
+}
+
 bool TPlayerDisplay::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange)
         FollowParent();
+    if (event->type() == QEvent::Leave)
+        HoverPositionBar(std::nullopt);
+    // The buttons are painted, not widgets of their own: each one's tooltip is found by its
+    // circle.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const QString hint = ButtonHintAt(help->pos()); !hint.isEmpty())
+            QToolTip::showText(help->globalPos(), hint, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return QWidget::event(event);
 }
 

@@ -17,7 +17,7 @@ struct SnapshotPicture {
 };
 
 struct Snapshot {
-    QString set_file;    // the set's own file, as opened (NativeName: its bytes kept)
+    QString set_file;    // the set's own file or folder, as opened (NativeName: its bytes kept)
     double time_s = 0.0; // the set's time, which names the grid picture and the manifest
     std::vector<SnapshotPicture> channels;
     QImage grid; // the whole grid, its cells made of the pictures above; null when none

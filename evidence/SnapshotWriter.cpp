@@ -198,8 +198,11 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
     const QString set_name = SetName(snapshot.set_file);
     result.folder = FolderFor(snapshot.set_file);
     const QString cannot_write = "Cannot write to " + Shown(result.folder);
-    // The set's folder may be evidence in its own right: nothing is ever added to it.
-    if (SameFolder(result.folder, QFileInfo(snapshot.set_file).absolutePath())) {
+    // The set's folder may be evidence in its own right: nothing is ever added to it. A set
+    // opened as a folder of recordings is that folder.
+    const QFileInfo set_file(snapshot.set_file);
+    if (SameFolder(result.folder,
+                   set_file.isDir() ? set_file.absoluteFilePath() : set_file.absolutePath())) {
         Log("Not saving a snapshot beside the set's own file in " + result.folder);
         result.error = cannot_write + ": the set's own file is there";
         return result;

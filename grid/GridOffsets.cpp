@@ -25,6 +25,21 @@ double GridOffsets::placeAt(std::size_t i, double g) const {
     return std::max(0.0, channelTime(i, g));
 }
 
+std::optional<std::size_t> GridOffsets::firstCovering(double g) const {
+    for (std::size_t i = 0; i < count(); ++i)
+        if (covers(i, g))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> GridOffsets::firstToStart(double g) const {
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < count(); ++i)
+        if (end(i) >= g && (!first || start(i) < start(*first)))
+            first = i;
+    return first;
+}
+
 double GridOffsets::duration() const {
     double longest_s = 0.0;
     for (std::size_t i = 0; i < count(); ++i)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 class GridOffsets {
@@ -33,6 +34,13 @@ public:
     double placeAt(std::size_t i, double g) const;
     // Whether channel i has a picture at grid time g: from its start to its end, both included.
     bool covers(std::size_t i, double g) const { return g >= start(i) && g <= end(i); }
+    // Whether channel i goes on past grid time g: a grid started at g starts it.
+    bool endsAfter(std::size_t i, double g) const { return end(i) > g; }
+    // The first channel that has a picture at grid time g; none when none has.
+    std::optional<std::size_t> firstCovering(double g) const;
+    // Of the channels that have not ended at grid time g, the one that starts first (the first of
+    // those that start together); none when all have ended.
+    std::optional<std::size_t> firstToStart(double g) const;
     // The set's length on the grid's clock: up to the end of the channel that ends last.
     double duration() const;
 

@@ -2,6 +2,7 @@
 // scripted fakes alike. Implementations are used on the UI thread only (not thread-safe).
 #pragma once
 
+#include "CellView.h"
 #include "FrameCount.h"
 #include "MasterClock.h"
 #include "PlayState.h"
@@ -60,12 +61,9 @@ public:
     // without running short, or none will come: players started together once each is true all
     // move on in step from their first frames, also with a busy processor.
     virtual bool readyToRun() const = 0;
-    // While frozen, the cell goes on showing the picture it shows; once it thaws, it shows the
-    // newest picture that came meanwhile.
-    virtual void freezePicture(bool frozen) = 0;
-    // While set, the cell shows black (its label stays), whatever its player decodes: its channel
-    // has no picture at the grid's time. Frozen, the change shows once it thaws.
-    virtual void showNoPicture(bool none) = 0;
+    // What the cell's pictures are shown in: its label, black, frozen pictures and zoom; none
+    // once it is gone (its panel was destroyed first).
+    virtual CellView* view() = 0;
     // Takes the picture at the current position at the recording's own size, from its decoded
     // frame and never from the screen (nothing drawn over it), and hands it with the media time
     // of its frame to `taken`, always later from the event loop; a null picture when there is

@@ -13,10 +13,13 @@ std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) 
     const GridOffsets& offsets = Grid.GetGridOffsets();
     const unsigned main = Grid.GetMainIndex();
     const double from_s = offsets.channelTime(main, Grid.GetPlayPos());
-    const std::optional<stepping::Frame> landing = stepping::stepFrom(
-        Grid.GetCells()[main].Player->stepByStamps(from_s, frames), from_s, frames,
-        Grid.GetMainFrameRate(), Grid.GetMainFirstPicture(), Grid.GetMainDuration());
-    if (!landing)
+    const stepping::StampedStep stamped =
+        Grid.GetCells()[main].Player->stepByStamps(from_s, frames);
+    const std::optional<stepping::Frame> landing =
+        stepping::stepFrom(stamped, from_s, frames, Grid.GetMainFrameRate(),
+                           Grid.GetMainFirstPicture(), Grid.GetMainDuration());
+    // The stamps know the last picture; the frame rate knows it only from the length.
+    if (!landing || (!stamped.known && landing->number > LastFrame()))
         return std::nullopt;
     const double position_s = offsets.gridTime(main, landing->start_s);
     Grid.StepTo(position_s);
@@ -33,6 +36,34 @@ std::optional<double> GridReview::FrameTime(long frame) const {
     if (!start_s)
         return std::nullopt;
     return Grid.GetGridOffsets().gridTime(main, *start_s);
+}
+
+std::optional<long> GridReview::FrameOn(double channel_s) const {
+    const stepping::StampedStep stamped =
+        Grid.GetCells()[Grid.GetMainIndex()].Player->stepByStamps(channel_s, 0);
+    if (stamped.known && stamped.landing)
+        return stamped.landing->number;
+    return std::nullopt;
+}
+
+std::optional<GridReview::Step> GridReview::Here() const {
+    if (!Grid.HasCells())
+        return std::nullopt;
+    const double position_s = Grid.GetPlayPos();
+    const double channel_s = Grid.GetGridOffsets().channelTime(Grid.GetMainIndex(), position_s);
+    return Step{position_s, FrameOn(channel_s).value_or(stepping::frameAt(
+                                channel_s, Grid.GetMainFrameRate(), Grid.GetMainFirstPicture()))};
+}
+
+std::optional<long> GridReview::LastFrame() const {
+    if (!Grid.HasCells())
+        return std::nullopt;
+    // Once every stamp is known, the picture on show at the end is the last one.
+    if (Grid.GetCells()[Grid.GetMainIndex()].Player->stepByStamps(Grid.GetMainDuration(), 1).known)
+        return FrameOn(Grid.GetMainDuration());
+    const double rate_hz = Grid.GetMainFrameRate() > 0.0 ? Grid.GetMainFrameRate() : 25.0;
+    return stepping::frameAt(Grid.GetMainDuration() - 0.5 / rate_hz, rate_hz,
+                             Grid.GetMainFirstPicture());
 }
 
 double GridReview::SpeedAfter(double speed, int steps) {

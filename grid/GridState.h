@@ -1,5 +1,5 @@
-// The screen grid's play state, with the numeric codes the grid logs and compares. Plain value
-// type, thread-safe.
+// The screen grid's play state, with the numeric codes the grid logs and compares, and the code
+// the player display shows for it. Plain value type, thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,19 @@ enum class GridState : std::int8_t {
     Playing = 3,  // every started cell runs in step
     Paused = 4,   // every cell is paused, aligned on one position
 };
+
+// The code the player display is given for a grid with cells in `state`: 0 playing, 1 stopped
+// or paused, 2 starting or waiting.
+constexpr int DisplayType(GridState state) {
+    switch (state) {
+    case GridState::Playing:
+        return 0;
+    case GridState::Stopped:
+    case GridState::Paused:
+        return 1;
+    case GridState::Starting:
+    case GridState::Waiting:
+        return 2;
+    }
+    return 1;
+}

@@ -87,14 +87,8 @@ bool MediaGridPlayer::readyToRun() const {
     return player_.isReadyToRun();
 }
 
-void MediaGridPlayer::freezePicture(bool frozen) {
-    if (video_)
-        video_->setFrozen(frozen);
-}
-
-void MediaGridPlayer::showNoPicture(bool none) {
-    if (video_)
-        video_->setNoPicture(none);
+CellView* MediaGridPlayer::view() {
+    return video_.data();
 }
 
 void MediaGridPlayer::takePicture(std::function<void(QImage picture, double position_s)> taken) {

@@ -34,8 +34,7 @@ public:
     PlayState playState() const override;
     bool positionShown() const override;
     bool readyToRun() const override;
-    void freezePicture(bool frozen) override;
-    void showNoPicture(bool none) override;
+    CellView* view() override;
     void takePicture(std::function<void(QImage picture, double position_s)> taken) override;
     void close() override;
     void setPlayStateChangeHandler(std::function<void()> handler) override;

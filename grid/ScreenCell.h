@@ -1,5 +1,7 @@
 // One cell of the screen grid: a panel and the player that fills it, with what the grid tracks
-// for its channel. Moves between the grid's lists; used on the UI thread only (not thread-safe).
+// while it plays its channel (the channel's own facts are read from the set:
+// ScreenGrid::GetChannel). Moves between the grid's lists; used on the UI thread only (not
+// thread-safe).
 #pragma once
 
 #include "GridPlayer.h"
@@ -14,8 +16,6 @@ struct ScreenCell {
     QPointer<QWidget> Panel;      // a child of the grid's parent panel; the grid deletes it
     double LastPos = 0.0;         // last position read from the player that was not 0, seconds
     double ChannelDuration = 0.0; // duration of the cell's channel, seconds
-    double FrameRate_hz = 0.0;    // its pictures a second; 0 when not known
-    double FirstPicture_s = 0.0;  // where its channel's first picture lies, channel seconds
     std::unique_ptr<GridTimer> WaitTimer; // only while the cell is held
     GridPlayer::Instant ResumeAt{};       // while held: the clock instant the hold ends
     // Play started the cell, which waits for its picture at the start position before it runs.

@@ -1,10 +1,10 @@
 #include "ScreenGrid.h"
 
+#include "GridLayout.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"
 #include "QtGridTimerSource.h"
 #include "VideoSet.h"
-#include "VideoWidget.h"
 #include "WakeBatch.h"
 
 #include <QWidget>
@@ -15,48 +15,6 @@ namespace {
 
 // A cell that is ahead by less than this is not held.
 constexpr double kCloseEnough_s = 0.1;
-constexpr int kShortestHoldMs = 100;
-constexpr unsigned kMaxColumns = 10;
-
-// When to look at a hold of hold_s clock seconds: the timer only says when to look, the hold
-// ends on its exact instant. A cell joining at its channel's start shows black until then: it
-// is looked at on the instant.
-int HoldMs(double hold_s, bool joining) {
-    const int hold_ms = static_cast<int>(hold_s * 1000.0);
-    return joining ? std::max(0, hold_ms) : std::max(kShortestHoldMs, hold_ms);
-}
-
-struct Layout {
-    unsigned columns = 0;
-    unsigned rows = 0;
-};
-
-// The layout that shows a picture of the reference size largest, undistorted; ties go to fewer
-// columns. Empty columns mean no candidate fits.
-Layout ChooseLayout(int width, int height, unsigned channels, int reference_width,
-                    int reference_height) {
-    // A set that measured no size still gets a layout: a zero side counts as 1 pixel, so the
-    // choice then favours the other side alone.
-    const double rw = reference_width > 0 ? reference_width : 1;
-    const double rh = reference_height > 0 ? reference_height : 1;
-    double best = 0.0;
-    Layout chosen;
-    for (unsigned c = 1; c <= kMaxColumns; ++c) {
-        const unsigned r = (c + channels - 1) / c;
-        const int w = width / static_cast<int>(c);
-        const int h = height / static_cast<int>(r);
-        if (w <= 0 || h <= 0)
-            continue;
-        const double sx = w / rw;
-        const double sy = h / rh;
-        const double s = sy >= sx ? sx : sy;
-        if (s > best) {
-            best = s;
-            chosen = {c, r};
-        }
-    }
-    return chosen;
-}
 
 } // namespace
 
@@ -65,7 +23,9 @@ ScreenGrid::ScreenGrid()
                  std::make_unique<QtGridTimerSource>()) {}
 
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
-    : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)) {
+    : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)),
+      Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }), Gate(Cells),
+      Looks(Cells), Pool(Cells, Spares) {
     CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
     CheckTimer->start(kCheckIntervalMs);
 }
@@ -74,11 +34,7 @@ ScreenGrid::~ScreenGrid() {
     CheckTimer->stop();
     CheckTimer.reset();
     Clear();
-    for (ScreenCell& cell : Spares) {
-        cell.Player.reset();
-        delete cell.Panel.data();
-    }
-    Spares.clear();
+    Pool.Free();
 }
 
 void ScreenGrid::SetVideoSet(VideoSet* set) {
@@ -92,25 +48,18 @@ void ScreenGrid::SetParentPanel(QWidget* panel) {
 void ScreenGrid::CreateCells() {
     if (!ParentPanel || !Cells.empty() || !Spares.empty())
         return;
-    for (int i = 0; i < kCellCount; ++i) {
-        ScreenCell cell;
-        cell.Panel = new QWidget(ParentPanel);
-        cell.Panel->setVisible(false);
-        cell.Player = PlayerFactory(*cell.Panel);
-        cell.Player->setPlayStateChangeHandler([this] { PlayerPlayStateChange(); });
-        cell.Player->setPositionShownHandler([this] {
+    Pool.Make(
+        kCellCount, *ParentPanel, PlayerFactory, [this] { PlayerPlayStateChange(); },
+        [this] {
             ThawPicturesWhenShown();
             StartPendingCells();
         });
-        Spares.push_back(std::move(cell));
-    }
 }
 
 RenderResult ScreenGrid::Render() {
     if (!ParentPanel || !ShownSet)
         return RenderResult::Done;
-    const int width = ParentPanel->width();
-    const int height = ParentPanel->height();
+    const QSize panel = ParentPanel->size();
     const auto channels = static_cast<unsigned>(ShownSet->Channels.size());
     if (channels == 0)
         return RenderResult::Done;
@@ -121,37 +70,26 @@ RenderResult ScreenGrid::Render() {
         Speed = 1.0;
         std::vector<double> durations_s;
         for (const VideoChannel& channel : ShownSet->Channels) {
-            if (Spares.empty()) {
+            if (!Pool.GiveOut(channel)) {
                 Offsets = GridOffsets(durations_s);
                 return RenderResult::ReachedMaximum;
             }
-            // Into Cells before its file is opened, so a player that throws while opening is
-            // still one of the 32 and is freed with the rest.
-            ScreenCell& cell = Cells.emplace_back(std::move(Spares.back()));
-            Spares.pop_back();
-            cell.ChannelDuration = channel.Duration;
-            cell.FrameRate_hz = channel.FrameRate_hz;
-            cell.FirstPicture_s = channel.FirstPicture_s;
-            cell.LastPos = 0.0; // the previous set's position means nothing for this channel
-            cell.WaitTimer.reset();
-            cell.Panel->setVisible(true);
             durations_s.push_back(channel.Duration);
-            cell.Player->setURL(channel.FileName);
         }
         Offsets = GridOffsets(durations_s);
     }
 
-    const Layout layout =
-        ChooseLayout(width, height, channels, ShownSet->MaxWidth, ShownSet->MaxHeight);
-    if (layout.columns == 0)
+    const GridLayout layout =
+        GridLayout::Choose(panel, channels, QSize(ShownSet->MaxWidth, ShownSet->MaxHeight));
+    if (layout.empty())
         return RenderResult::Done;
-    if (layout.columns != Columns || layout.rows != Rows)
-        LogMessage("Chosen grid: %d x %d", static_cast<int>(layout.columns),
-                   static_cast<int>(layout.rows));
-    Columns = layout.columns;
-    Rows = layout.rows;
-    CellWidth = width / static_cast<int>(Columns);
-    CellHeight = height / static_cast<int>(Rows);
+    if (layout.columns() != Columns || layout.rows() != Rows)
+        LogMessage("Chosen grid: %d x %d", static_cast<int>(layout.columns()),
+                   static_cast<int>(layout.rows()));
+    Columns = layout.columns();
+    Rows = layout.rows();
+    CellWidth = layout.cell().width();
+    CellHeight = layout.cell().height();
     PlaceCells();
     return RenderResult::Done;
 }
@@ -165,13 +103,7 @@ void ScreenGrid::PlaceCells() {
             static_cast<unsigned>(k), Columns, QSize(CellWidth, CellHeight), ParentPanel->size());
         cell.Panel->setGeometry(place.geometry);
         cell.Panel->setVisible(place.shown);
-        if (auto* video = cell.Panel->findChild<VideoWidget*>()) {
-            if (ShownSet && k < ShownSet->Channels.size())
-                video->setLabel(
-                    QString::fromStdString(ChannelName(ShownSet->Channels[k].FileName)));
-            video->setLabelOffset(Offsets.offset(k));
-            video->setLabelsShown(LabelsShown);
-        }
+        Looks.Label(k, GetChannel(static_cast<unsigned>(k)), Offsets.offset(k), LabelsShown);
     }
 }
 
@@ -191,8 +123,7 @@ bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     // shown again while playing, it would stay black until it reaches the pictures made after.
     // Every cell is put where it stands instead, so that all show one picture at once and move on
     // from it together. Paused, the held pictures are made again at once.
-    const bool running = State != GridState::Stopped && State != GridState::Paused;
-    if (was && running)
+    if (was && Running())
         SetPlayPos(GetPlayPos());
     return true;
 }
@@ -219,21 +150,15 @@ void ScreenGrid::SetLabelsShown(bool shown) {
 }
 
 void ScreenGrid::Clear() {
-    ThawPictures();
+    Looks.Thaw();
     const GridPlayer::Instant now = Timers->now();
     for (ScreenCell& cell : Cells) {
         CancelHold(cell);
         cell.Joining = false;
-        ShowNoPicture(cell, false);
-        cell.Player->close();
-        // Players keep their speed for the next file: the next set starts at normal speed.
-        if (Speed != 1.0)
-            cell.Player->setSpeed(1.0, now);
-        if (cell.Panel)
-            cell.Panel->setVisible(false);
-        Spares.push_back(std::move(cell));
+        Looks.ShowNoPicture(cell, false);
     }
-    Cells.clear();
+    // The next set starts at normal speed.
+    Pool.ReturnAll(Speed, now);
     // The players have let go of the set's files before the set deletes them.
     if (ShownSet)
         ShownSet->Clear();
@@ -252,11 +177,9 @@ void ScreenGrid::Clear() {
 
 void ScreenGrid::UpdateMute() {
     const unsigned heard = GetHeardCell();
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
+    for (std::size_t i = 0; i < Cells.size(); ++i)
         Cells[i].Player->setMute(i != heard);
-        if (auto* video = Cells[i].Panel->findChild<VideoWidget*>())
-            video->setAudible(i == heard);
-    }
+    Looks.MarkHeard(heard);
 }
 
 ScreenGrid::Positions ScreenGrid::ReadPositions() {
@@ -280,14 +203,8 @@ ScreenGrid::Positions ScreenGrid::ReadPositions() {
     return result;
 }
 
-bool ScreenGrid::Finished(const ScreenCell& cell) {
-    const PlayState state = cell.Player->playState();
-    return state == PlayState::Stopped || state == PlayState::MediaEnded ||
-           state == PlayState::Undefined;
-}
-
 void ScreenGrid::Play() {
-    if (Cells.empty() || (State != GridState::Stopped && State != GridState::Paused))
+    if (Cells.empty() || Running())
         return;
     const WakeBatch wakes;
     UpdateMute();
@@ -324,92 +241,30 @@ void ScreenGrid::Play() {
         return;
     }
     State = GridState::Starting;
-    StartPictureDeadline = Timers->now() + std::chrono::milliseconds(kStartPictureWaitMs);
-    StartingLate = false;
+    Gate.Open(Timers->now() + std::chrono::milliseconds(kStartPictureWaitMs));
     StartPendingCells();
-}
-
-bool ScreenGrid::StartPictureShown(const ScreenCell& cell) {
-    return cell.Player->positionShown() || Finished(cell);
-}
-
-bool ScreenGrid::ReadyToStart(const ScreenCell& cell) {
-    // Not Finished: a cell still opening when the grid started is Stopped once it has opened, at
-    // its first picture, and has to be ready to run from there like the others. A player that
-    // failed or ended says itself that no more pictures will come.
-    return cell.Player->readyToRun();
 }
 
 void ScreenGrid::StartPendingCells() {
     if (State != GridState::Starting)
         return;
-    // A cell started while another still shows an older picture would move on while the other
-    // stands still, and one started with its seek's picture alone could stand still on it while
-    // its next ones are decoded: they start together, once all are ready.
-    const auto all_pending = [this](bool (*test)(const ScreenCell&)) {
-        return std::all_of(Cells.begin(), Cells.end(),
-                           [test](const ScreenCell& c) { return !c.StartPending || test(c); });
-    };
+    // One instant for all: the players run on one clock from the same moment.
     const GridPlayer::Instant now = Timers->now();
-    if (!all_pending(ReadyToStart) && now < StartPictureDeadline)
-        return;
-    const WakeBatch wakes;
-    const bool all_shown = all_pending(StartPictureShown);
-    // One instant for all: the players run on one clock from the same moment. A cell still
-    // without its picture when the wait is over starts when it has it, behind the others, and
-    // PlaySync holds the others for its lag.
-    const bool first_late_start = !all_shown && !StartingLate;
-    StartingLate = !all_shown;
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        ScreenCell& cell = Cells[i];
-        if (!cell.StartPending)
-            continue;
-        if (!StartPictureShown(cell)) {
-            if (first_late_start)
-                LogMessage("cell %d shows no picture yet and starts late", static_cast<int>(i));
-            continue;
-        }
-        cell.StartPending = false;
-        if (cell.Joining)
-            HoldUntilStart(i, now);
+    Gate.Release(now, [this, now](std::size_t i) {
+        if (Cells[i].Joining)
+            Holds.Join(i, now, Speed);
         else
-            cell.Player->play(now);
-    }
-}
-
-void ScreenGrid::HoldUntilStart(std::size_t i, GridPlayer::Instant at) {
-    ScreenCell& cell = Cells[i];
-    const double hold_s = cell.JoinLead_s / Speed;
-    LogMessage("cell %d waits %0.2f s for its channel's start", static_cast<int>(i), hold_s);
-    cell.ResumeAt = MasterClock::after(at, hold_s);
-    cell.WaitTimer = Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
-    cell.WaitTimer->setTag(static_cast<int>(i));
-    cell.WaitTimer->start(HoldMs(hold_s, true));
+            Cells[i].Player->play(now);
+    });
 }
 
 void ScreenGrid::CheckTimerTimer() {
-    RetiredTimers.clear();
+    Holds.FreeReleased();
     ThawPicturesWhenShown();
     StartPendingCells();
-    if (State == GridState::Starting) {
-        bool all_past = true;
-        for (std::size_t i = 0; i < Cells.size(); ++i) {
-            const ScreenCell& cell = Cells[i];
-            if (!Started(i) || (cell.Joining && !cell.StartPending))
-                continue;
-            // A cell that has ended or failed will never move: it does not hold up the start.
-            // One not started yet does, also when it is Stopped, having just opened.
-            if (cell.StartPending ||
-                (cell.Player->currentPosition() <= Offsets.channelTime(i, PlayFrom) &&
-                 !Finished(cell))) {
-                all_past = false;
-                break;
-            }
-        }
-        if (all_past) {
-            State = GridState::Playing;
-            PlaySync();
-        }
+    if (State == GridState::Starting && Gate.AllPast(Offsets, PlayFrom)) {
+        State = GridState::Playing;
+        PlaySync();
     }
     if (State == GridState::Playing) {
         // A cell waiting to join may stand stopped on its first picture: it has not ended.
@@ -436,8 +291,7 @@ void ScreenGrid::PlaySync() {
         }
     const Positions positions = ReadPositions();
     LogMessage("PlaySync %0.2f .. %0.2f", positions.min, positions.max);
-    MainIndex = positions.index;
-    LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
+    ChooseMainCell(positions.index);
     UpdateMute();
     WaitCount = 0;
     const GridPlayer::Instant now = Timers->now();
@@ -450,11 +304,11 @@ void ScreenGrid::PlaySync() {
             // started late.
             if (cell.WaitTimer && positions.found) {
                 cell.JoinLead_s = std::max(0.0, Offsets.start(i) - positions.min);
-                HoldUntilStart(i, now);
+                Holds.Join(i, now, Speed);
             }
             continue;
         }
-        if (Finished(cell)) {
+        if (StartGate::Finished(cell)) {
             LogMessage("cell %d has ended or failed and is not held", static_cast<int>(i));
             continue;
         }
@@ -468,27 +322,21 @@ void ScreenGrid::PlaySync() {
         LogMessage("cell %d needs to wait %0.2f s", static_cast<int>(i), hold_s);
         cell.Player->pause(now);
         ++WaitCount;
-        cell.ResumeAt = MasterClock::after(now, hold_s);
-        cell.WaitTimer =
-            Timers->createOneShot([this](GridTimer& sender) { WaitTimerTimer(sender); });
-        cell.WaitTimer->setTag(static_cast<int>(i));
-        cell.WaitTimer->start(HoldMs(hold_s, false));
+        Holds.Start(i, now, hold_s);
     }
     if (WaitCount == 0)
         State = GridState::Playing;
 }
 
 void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
-    const int i = sender.tag();
-    if (i < 0 || static_cast<std::size_t>(i) >= Cells.size() ||
-        Cells[static_cast<std::size_t>(i)].WaitTimer.get() != &sender)
+    const std::optional<std::size_t> held = Holds.Ended(sender);
+    if (!held)
         return;
-    ScreenCell& cell = Cells[static_cast<std::size_t>(i)];
-    // The timer is running this handler: it is freed after it has returned.
-    RetiredTimers.push_back(std::move(cell.WaitTimer));
+    ScreenCell& cell = Cells[*held];
+    const int i = static_cast<int>(*held);
     if (cell.Joining) {
         cell.Joining = false;
-        ShowNoPicture(cell, false);
+        Looks.ShowNoPicture(cell, false);
         cell.Player->play(cell.ResumeAt);
         LogMessage("cell %d joins at its channel's start", i);
         return;
@@ -502,40 +350,16 @@ void ScreenGrid::WaitTimerTimer(GridTimer& sender) {
 
 void ScreenGrid::CancelHold(ScreenCell& cell) {
     cell.StartPending = false;
-    if (!cell.WaitTimer)
-        return;
-    // A joining cell keeps what is left of its wait, in grid time.
-    if (cell.Joining)
-        cell.JoinLead_s =
-            std::max(0.0, MasterClock::secondsBetween(Timers->now(), cell.ResumeAt)) * Speed;
-    cell.WaitTimer->stop();
-    cell.WaitTimer.reset();
+    Holds.Cancel(cell, Speed);
 }
 
 void ScreenGrid::FreezePictures() {
-    // While frozen already (a seek after a seek), the first seek's deadline stands: a grid sought
-    // again and again still changes its pictures every kThawWaitMs.
-    if (PicturesFrozen)
-        return;
-    PicturesFrozen = true;
-    ThawDeadline = Timers->now() + std::chrono::milliseconds(kThawWaitMs);
-    for (ScreenCell& cell : Cells)
-        cell.Player->freezePicture(true);
+    Looks.Freeze(Timers->now() + std::chrono::milliseconds(kThawWaitMs));
 }
 
 void ScreenGrid::ThawPicturesWhenShown() {
-    if (!PicturesFrozen)
-        return;
-    if (AllShown() || Timers->now() >= ThawDeadline)
-        ThawPictures();
-}
-
-void ScreenGrid::ThawPictures() {
-    if (!PicturesFrozen)
-        return;
-    PicturesFrozen = false;
-    for (ScreenCell& cell : Cells)
-        cell.Player->freezePicture(false);
+    if (Looks.Frozen() && (AllShown() || Timers->now() >= Looks.ThawDeadline()))
+        Looks.Thaw();
 }
 
 void ScreenGrid::CancelHolds() {
@@ -553,7 +377,7 @@ void ScreenGrid::PauseAll() {
 
 void ScreenGrid::StopAll() {
     const WakeBatch wakes;
-    ThawPictures();
+    Looks.Thaw();
     for (ScreenCell& cell : Cells) {
         cell.Player->stop();
         CancelHold(cell);
@@ -561,7 +385,7 @@ void ScreenGrid::StopAll() {
 }
 
 void ScreenGrid::Pause() {
-    if (State != GridState::Starting && State != GridState::Waiting && State != GridState::Playing)
+    if (!Running())
         return;
     const WakeBatch wakes;
     PauseAll();
@@ -571,21 +395,13 @@ void ScreenGrid::Pause() {
     }
     const double pos = GetPlayPos();
     LogMessage("pausing at pos %0.2f", pos);
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        if (Offsets.end(i) >= pos) {
-            Cells[i].Player->setCurrentPosition(Offsets.placeAt(i, pos));
-            MarkPlace(i, pos);
-        } else {
-            LogMessage("pos out of range for cell %d", static_cast<int>(i));
-            MarkEnded(Cells[i]);
-        }
-    }
+    MoveAllTo(pos, Move::Pause);
     State = GridState::Paused;
 }
 
 void ScreenGrid::PlayPause() {
     LogText("grid.PlayPause");
-    if (State == GridState::Stopped || State == GridState::Paused)
+    if (!Running())
         Play();
     else
         Pause();
@@ -597,41 +413,13 @@ void ScreenGrid::Stop() {
 }
 
 void ScreenGrid::SetPlayPos(double pos) {
-    const bool running = State != GridState::Stopped && State != GridState::Paused;
+    const bool running = Running();
     LogMessage("set playpos %0.2f", pos);
     // The players' threads are woken once every cell has been told, not one by one as the loop
     // goes: with as many threads as cells woken, the loop over the last cells would wait behind
     // the first cells' decoding, and so would their seeks.
     const WakeBatch wakes;
-    PauseAll();
-    FreezePictures();
-    bool first = true;
-    std::optional<std::size_t> next_start; // the first channel to start, when none shows pos
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        ScreenCell& cell = Cells[i];
-        if (Offsets.end(i) >= pos) {
-            if (first && Offsets.covers(i, pos)) {
-                first = false;
-                MainIndex = static_cast<unsigned>(i);
-                LogMessage("Main play ix: %d", static_cast<int>(i));
-            }
-            if (!next_start || Offsets.start(i) < Offsets.start(*next_start))
-                next_start = i;
-            cell.Player->setCurrentPosition(Offsets.placeAt(i, pos));
-            MarkPlace(i, pos);
-        } else {
-            LogMessage("setplaypos out of range for cell %d", static_cast<int>(i));
-            cell.Player->stop();
-            MarkEnded(cell);
-        }
-    }
-    if (first && next_start) {
-        MainIndex = static_cast<unsigned>(*next_start);
-        LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
-    }
-    Stepped = false;
-    State = GridState::Paused;
-    UpdateMute();
+    SeekAll(pos, Move::Seek);
     if (running)
         Play();
 }
@@ -640,40 +428,36 @@ void ScreenGrid::StepTo(double pos) {
     if (Cells.empty())
         return;
     const WakeBatch wakes;
+    SeekAll(pos, Move::Step);
+}
+
+void ScreenGrid::SeekAll(double pos, Move how) {
     PauseAll();
     FreezePictures();
-    if (MainIndex >= Cells.size() || !Offsets.covers(MainIndex, pos)) {
-        for (std::size_t i = 0; i < Cells.size(); ++i)
-            if (Offsets.covers(i, pos)) {
-                MainIndex = static_cast<unsigned>(i);
-                LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
-                break;
-            }
-    }
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        if (Offsets.end(i) >= pos) {
-            Cells[i].Player->stepTo(Offsets.placeAt(i, pos));
-            MarkPlace(i, pos);
-        } else {
-            Cells[i].Player->stop();
-            MarkEnded(Cells[i]);
-        }
-    }
-    Stepped = true;
+    MoveAllTo(pos, how);
+    Stepped = how == Move::Step;
     State = GridState::Paused;
     UpdateMute();
 }
 
 bool ScreenGrid::AllShown() const {
-    return std::all_of(Cells.begin(), Cells.end(), StartPictureShown);
+    return std::all_of(Cells.begin(), Cells.end(), StartGate::StartPictureShown);
+}
+
+const VideoChannel* ScreenGrid::GetChannel(unsigned cell) const {
+    if (!ShownSet || cell >= Cells.size() || cell >= ShownSet->Channels.size())
+        return nullptr;
+    return &ShownSet->Channels[cell];
 }
 
 double ScreenGrid::GetMainFrameRate() const {
-    return MainIndex < Cells.size() ? Cells[MainIndex].FrameRate_hz : 0.0;
+    const VideoChannel* channel = GetChannel(MainIndex);
+    return channel ? channel->FrameRate_hz : 0.0;
 }
 
 double ScreenGrid::GetMainFirstPicture() const {
-    return MainIndex < Cells.size() ? Cells[MainIndex].FirstPicture_s : 0.0;
+    const VideoChannel* channel = GetChannel(MainIndex);
+    return channel ? channel->FirstPicture_s : 0.0;
 }
 
 double ScreenGrid::GetMainDuration() const {
@@ -690,31 +474,20 @@ double ScreenGrid::GetPlayPos() const {
 double ScreenGrid::CellGridTime(std::size_t i) const {
     const ScreenCell& cell = Cells[i];
     const double g = Offsets.gridTime(i, cell.Player->currentPosition());
-    if (!cell.Joining)
-        return g;
-    if (!cell.WaitTimer)
-        return g - cell.JoinLead_s;
-    return g - std::max(0.0, MasterClock::secondsBetween(Timers->now(), cell.ResumeAt)) * Speed;
+    return cell.Joining ? g - Holds.JoinLeft(cell, Speed) : g;
 }
 
 void ScreenGrid::MarkPlace(std::size_t i, double g) {
     ScreenCell& cell = Cells[i];
     cell.Joining = g < Offsets.start(i);
     cell.JoinLead_s = cell.Joining ? Offsets.start(i) - g : 0.0;
-    ShowNoPicture(cell, cell.Joining);
+    Looks.ShowNoPicture(cell, cell.Joining);
 }
 
 void ScreenGrid::MarkEnded(ScreenCell& cell) {
     cell.Joining = false;
     if (!Offsets.allZero())
-        ShowNoPicture(cell, true);
-}
-
-void ScreenGrid::ShowNoPicture(ScreenCell& cell, bool none) {
-    if (cell.NoPicture == none)
-        return;
-    cell.NoPicture = none;
-    cell.Player->showNoPicture(none);
+        Looks.ShowNoPicture(cell, true);
 }
 
 void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {
@@ -742,38 +515,15 @@ void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {
     SetPlayPos(pos);
 }
 
-int ScreenGrid::GetDisplayType() const {
-    if (Cells.empty())
-        return -1;
-    switch (State) {
-    case GridState::Playing:
-        return 0;
-    case GridState::Stopped:
-    case GridState::Paused:
-        return 1;
-    case GridState::Starting:
-    case GridState::Waiting:
-        return 2;
-    }
-    return 1;
-}
-
 void ScreenGrid::SetSpeed(double rate) {
     if (rate <= 0.0)
         return;
     LogMessage("grid.Speed %0.3f", rate);
     const WakeBatch wakes;
     const GridPlayer::Instant at = Timers->now();
-    for (ScreenCell& cell : Cells) {
-        // A hold under way ends when the main play cell has moved on by what is left of the
-        // lead, which it now covers at the new speed.
-        if (cell.WaitTimer && cell.ResumeAt > at) {
-            const double left_s = MasterClock::secondsBetween(at, cell.ResumeAt) * Speed / rate;
-            cell.ResumeAt = MasterClock::after(at, left_s);
-            cell.WaitTimer->start(HoldMs(left_s, cell.Joining));
-        }
+    Holds.Rescale(at, Speed, rate);
+    for (ScreenCell& cell : Cells)
         cell.Player->setSpeed(rate, at);
-    }
     Speed = rate;
 }
 
@@ -798,9 +548,52 @@ void ScreenGrid::PlayerPlayStateChange() {
     if (next == Cells.end())
         next = std::find_if(Cells.begin(), Cells.end(),
                             [](const ScreenCell& c) { return c.WaitTimer != nullptr; });
-    if (next != Cells.end()) {
-        MainIndex = static_cast<unsigned>(next - Cells.begin());
-        LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
-    }
+    if (next != Cells.end())
+        ChooseMainCell(static_cast<unsigned>(next - Cells.begin()));
     UpdateMute();
+}
+
+void ScreenGrid::MoveAllTo(double pos, Move how) {
+    const std::optional<unsigned> main =
+        how == Move::Pause ? std::nullopt : MainCellAt(pos, how == Move::Step);
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        ScreenCell& cell = Cells[i];
+        if (Offsets.end(i) >= pos) {
+            // Told of in cell order among the cells whose channels have ended.
+            if (main == i && Offsets.covers(i, pos))
+                ChooseMainCell(*main);
+            if (how == Move::Step)
+                cell.Player->stepTo(Offsets.placeAt(i, pos));
+            else
+                cell.Player->setCurrentPosition(Offsets.placeAt(i, pos));
+            MarkPlace(i, pos);
+            continue;
+        }
+        if (how == Move::Pause) {
+            LogMessage("pos out of range for cell %d", static_cast<int>(i));
+        } else {
+            if (how == Move::Seek)
+                LogMessage("setplaypos out of range for cell %d", static_cast<int>(i));
+            cell.Player->stop();
+        }
+        MarkEnded(cell);
+    }
+    if (main && !Offsets.covers(*main, pos))
+        ChooseMainCell(*main);
+}
+
+std::optional<unsigned> ScreenGrid::MainCellAt(double pos, bool stepping) const {
+    if (stepping && MainIndex < Cells.size() && Offsets.covers(MainIndex, pos))
+        return std::nullopt;
+    std::optional<std::size_t> main = Offsets.firstCovering(pos);
+    if (!main && !stepping)
+        main = Offsets.firstToStart(pos);
+    if (!main)
+        return std::nullopt;
+    return static_cast<unsigned>(*main);
+}
+
+void ScreenGrid::ChooseMainCell(unsigned index) {
+    MainIndex = index;
+    LogMessage("Main play ix: %d", static_cast<int>(MainIndex));
 }

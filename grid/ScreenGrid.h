@@ -4,11 +4,15 @@
 #pragma once
 
 #include "CellFocus.h"
+#include "CellHolds.h"
+#include "CellLooks.h"
+#include "CellPool.h"
 #include "GridOffsets.h"
 #include "GridPlayer.h"
 #include "GridState.h"
 #include "GridTimerSource.h"
 #include "ScreenCell.h"
+#include "StartGate.h"
 
 #include <memory>
 #include <optional>
@@ -16,6 +20,7 @@
 
 class QWidget;
 class VideoSet;
+struct VideoChannel;
 
 // What a render made of the shown set.
 enum class RenderResult {
@@ -84,7 +89,7 @@ public:
     // there is none or the grid is stopped.
     double GetPlayPos() const;
     // For the player display: -1 no cells, 0 playing, 1 stopped or paused, 2 starting or waiting.
-    int GetDisplayType() const;
+    int GetDisplayType() const { return Cells.empty() ? -1 : DisplayType(State); }
     // Every cell plays `rate` times as fast from one instant on, from the positions they have
     // then; playing, paused or stopped. A new set starts at normal speed (1).
     void SetSpeed(double rate);
@@ -110,6 +115,9 @@ public:
     int GetCellHeight() const { return CellHeight; }
     const std::vector<ScreenCell>& GetCells() const { return Cells; }
     const std::vector<ScreenCell>& GetSpares() const { return Spares; }
+    // The channel that cell `cell` shows (cell i shows channel i of the set), the one place that
+    // pairs a cell with its channel; none for a cell not in use.
+    const VideoChannel* GetChannel(unsigned cell) const;
 
     // Enlarges one cell to fill the parent panel, the others hidden (they play on, but nothing
     // is converted or painted for them), or with none returns to the grid; a cell out of range
@@ -140,6 +148,24 @@ private:
         bool found = false;
     };
 
+    // How MoveAllTo puts the cells on a time: as a pause there (a cell whose channel has ended
+    // by then is left where it stands), a seek or a step through frames (such a cell is stopped).
+    enum class Move { Pause, Seek, Step };
+
+    // Puts every cell where grid time pos is, each marked joining, black or ended there; a seek
+    // or a step also chooses the main play cell for pos (MainCellAt).
+    void MoveAllTo(double pos, Move how);
+    // The main play cell for grid time pos: the first cell whose channel shows pos, or with none
+    // the one whose channel starts first after it; a step keeps the main play cell while its
+    // channel shows pos and looks for none ahead. None: the main play cell stays.
+    std::optional<unsigned> MainCellAt(double pos, bool stepping) const;
+    // A seek or a step of every cell to pos: they stand paused there, their pictures frozen until
+    // all show their new ones.
+    void SeekAll(double pos, Move how);
+    // The only place the main play cell changes (but for Clear's return to 0), each change
+    // logged: to MainCellAt's choice on a seek or step, to the cell furthest behind on PlaySync,
+    // and on the end hand-over to the first cell still playing.
+    void ChooseMainCell(unsigned index);
     // The only place the audible cell is decided: its player unmuted, its label marked.
     void UpdateMute();
     // Puts every cell where the layout and the enlarged cell say, with its label.
@@ -153,30 +179,22 @@ private:
     // (or has ended or failed), all at one instant; after kStartPictureWaitMs those that show it.
     void StartPendingCells();
 
+    // Starting, waiting or playing: neither stopped nor paused.
+    bool Running() const { return State != GridState::Stopped && State != GridState::Paused; }
     // Cells that Play starts: their channels go on past PlayFrom.
-    bool Started(std::size_t i) const { return Offsets.end(i) > PlayFrom; }
+    bool Started(std::size_t i) const { return Offsets.endsAfter(i, PlayFrom); }
     // Puts cell i's marks for grid time g, where its player is put: joining the others later
     // when its channel starts after g, and black while it has no picture there.
     void MarkPlace(std::size_t i, double g);
     // A channel that has ended shows black when the channels are offset; with none, its cell
     // goes on showing what its player shows.
     void MarkEnded(ScreenCell& cell);
-    void ShowNoPicture(ScreenCell& cell, bool none);
-    // From the clock instant `at`, the joining cell i waits for the grid to reach its start.
-    void HoldUntilStart(std::size_t i, GridPlayer::Instant at);
     // Cell i's place on the grid's clock: its player's position, less the wait of a joining one.
     double CellGridTime(std::size_t i) const;
-    // A started cell whose player has ended or failed: it can no longer move.
-    static bool Finished(const ScreenCell& cell);
-    // A cell that shows its picture at the start position, or never will.
-    static bool StartPictureShown(const ScreenCell& cell);
-    // Besides, it has the pictures after it to run on at once, or never will.
-    static bool ReadyToStart(const ScreenCell& cell);
     // The cells keep their pictures from a seek until every one shows its picture of the new
     // position (or has ended or failed), so that all change at once; at most kThawWaitMs.
     void FreezePictures();
     void ThawPicturesWhenShown();
-    void ThawPictures();
     void CancelHolds();
     void CancelHold(ScreenCell& cell);
     // Ends every hold and pauses every cell on one instant.
@@ -190,6 +208,10 @@ private:
     QWidget* ParentPanel = nullptr;
     std::vector<ScreenCell> Cells;  // the cells in use; cell i shows channel i
     std::vector<ScreenCell> Spares; // the cells not in use, panels hidden
+    CellHolds Holds;                // of the cells in use
+    StartGate Gate;                 // of the cells Play started
+    CellLooks Looks;                // of the cells in use
+    CellPool Pool;                  // of all cells
     int CellWidth = 0;
     int CellHeight = 0;
     unsigned Columns = 0; // 0 x 0: no layout yet
@@ -203,13 +225,6 @@ private:
     double PlayFrom = 0.0; // the grid's time
     GridOffsets Offsets;   // of the cells' channels
     double Speed = 1.0;    // media seconds per clock second, every cell's
-    // After this instant the cells Play started no longer wait for each other's start pictures.
-    GridPlayer::Instant StartPictureDeadline{};
-    bool StartingLate = false; // the wait is over and some started cells still wait for theirs
-    bool PicturesFrozen = false;
-    bool Stepped = false; // the cells stepped through frames since the last seek or start
-    GridPlayer::Instant ThawDeadline{}; // when frozen pictures thaw at the latest
+    bool Stepped = false;  // the cells stepped through frames since the last seek or start
     std::unique_ptr<GridTimer> CheckTimer;
-    // Wait timers released from inside their own handler, freed once it has returned.
-    std::vector<std::unique_ptr<GridTimer>> RetiredTimers;
 };

@@ -6,10 +6,12 @@
 // while zoomed the widget asks the engine for the picture at the zoomed size (at most the frame's
 // own) and shows the part in view, enlarged pixel by pixel beyond the frame's own size, so that
 // thin lines stay crisp.
-// The VideoSink functions are thread-safe; the rest is used on the UI thread.
+// It is a grid cell's CellView. The VideoSink functions are thread-safe; the rest is used on the
+// UI thread.
 #pragma once
 
 #include "CellLabel.h"
+#include "CellView.h"
 #include "VideoSink.h"
 #include "ZoomView.h"
 
@@ -21,7 +23,7 @@
 
 class QPainter;
 
-class VideoWidget : public QWidget, public VideoSink {
+class VideoWidget : public QWidget, public VideoSink, public CellView {
     Q_OBJECT
 public:
     explicit VideoWidget(QWidget* parent = nullptr);
@@ -35,34 +37,24 @@ public:
     // The picture being shown: the latest of a presenter pass the last repaint pass began with,
     // or while frozen the one shown when it froze; null when there is none.
     VideoPicturePtr picture() const;
-    // While frozen, the widget goes on showing the picture it shows; the pictures presented
-    // meanwhile are kept, and the newest appears once it thaws. Widgets seeking together are
-    // frozen until each has its picture of the new position, so that all change at once.
-    void setFrozen(bool frozen);
-    // While set, the widget shows black (the label without a time), whatever it is given; the
-    // pictures presented meanwhile are kept for when it shows pictures again. Frozen, the change
-    // shows once it thaws.
-    void setNoPicture(bool none);
+    void setFrozen(bool frozen) override;
+    void setNoPicture(bool none) override;
 
-    // The label: the channel's name, the time of the picture shown and a speaker mark while the
-    // cell is the audible one; painted only while shown.
-    void setLabel(const QString& name);
-    // How much later than the others the cell's channel is shown; 0: not mentioned.
-    void setLabelOffset(double offset_s);
-    void setAudible(bool audible);
-    void setLabelsShown(bool shown);
+    void setLabel(const QString& name) override;
+    void setLabelOffset(double offset_s) override;
+    void setAudible(bool audible) override;
+    void setLabelsShown(bool shown) override;
     bool labelsShown() const { return labels_shown_; }
 
     // The size of the frames the player decodes, which a zoomed picture is never made larger
     // than; empty when not known (then a zoomed picture is made at the widget's size).
     void setSourceSize(QSize size);
-    double zoom() const { return view_.zoom(); }
+    double zoom() const override { return view_.zoom(); }
     // Zooms to `zoom` (1 to 8), the point under `anchor` (widget pixels) kept there.
     void zoomAt(double zoom, QPointF anchor);
-    void resetZoom();
-    // The point of the picture at the widget's centre, and a zoom shown again on such a point.
-    QPointF zoomCentre() const { return view_.centre(); }
-    void zoomOn(double zoom, QPointF centre);
+    void resetZoom() override;
+    QPointF zoomCentre() const override { return view_.centre(); }
+    void zoomOn(double zoom, QPointF centre) override;
     // Where the whole zoomed picture lies in the widget.
     QRectF zoomedRect() const { return view_.pictureRect(); }
 

@@ -1,5 +1,6 @@
 // What the viewer remembers of one video set between sessions: how the channels are shifted
-// against each other, the user's marks, where playback was and how the grid looked. A plain
+// against each other, the user's marks and in and out points, where playback was and how the grid
+// looked. A plain
 // value, copied freely; not thread-safe.
 #pragma once
 
@@ -19,6 +20,14 @@ struct CellZoom {
     bool operator==(const CellZoom&) const = default;
 };
 
+// The range to export, on the grid's clock: its in and out points, each set on its own.
+struct InOut {
+    std::optional<double> in_s;
+    std::optional<double> out_s;
+
+    bool operator==(const InOut&) const = default;
+};
+
 struct SetState {
     // By channel name (its file name without ".wmv"): how much later the channel is shown on the
     // grid's clock, in milliseconds; channels not shifted have no entry.
@@ -30,6 +39,7 @@ struct SetState {
     std::optional<int> audible_cell;
     bool labels_shown = true;
     std::map<int, CellZoom> zooms; // by cell index; cells shown whole have no entry
+    InOut in_out;
 
     // The channel's offset, 0 when it has none.
     std::int64_t OffsetMs(const QString& channel) const;

@@ -153,6 +153,14 @@ std::optional<int> ReadCell(TypedReader& reader, const QJsonObject& root, const 
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
+// A grid time at key: finite and not negative, else none.
+std::optional<double> ReadTime(TypedReader& reader, const QJsonObject& root, const QString& key) {
+    const auto value = reader.Get(root, key, QJsonValue::Double);
+    if (!value || !std::isfinite(value->toDouble()) || value->toDouble() < 0.0)
+        return std::nullopt;
+    return value->toDouble();
+}
+
 // Moves what has the name path aside under a name of its own, so that it is neither read again
 // nor lost: whatever it is, a link or a FIFO too, it is renamed as it is, never opened or copied.
 void SetAside(const QString& path, const QString& problem, const QDateTime& now) {
@@ -195,6 +203,11 @@ QByteArray SetStateFile::Json(const SetState& state) {
         root.insert("enlarged_cell", *state.enlarged_cell);
     if (state.audible_cell)
         root.insert("audible_cell", *state.audible_cell);
+    // Absent when not set: a viewer that knows no in and out points reads the file as before.
+    if (state.in_out.in_s)
+        root.insert("in_s", *state.in_out.in_s);
+    if (state.in_out.out_s)
+        root.insert("out_s", *state.in_out.out_s);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -224,10 +237,8 @@ SetStateFile::Parsed SetStateFile::Parse(const QByteArray& json) {
     SetState state;
     ReadOffsets(reader, root, state);
     ReadMarks(reader, root, state);
-    if (const auto position = reader.Get(root, "last_position_s", QJsonValue::Double))
-        if (const double position_s = position->toDouble();
-            std::isfinite(position_s) && position_s >= 0.0)
-            state.last_position_s = position_s;
+    if (const std::optional<double> position_s = ReadTime(reader, root, "last_position_s"))
+        state.last_position_s = *position_s;
     if (const auto speed = reader.Get(root, "speed", QJsonValue::Double))
         if (const double value = speed->toDouble(); value >= kMinSpeed && value <= kMaxSpeed)
             state.speed = value;
@@ -236,6 +247,8 @@ SetStateFile::Parsed SetStateFile::Parse(const QByteArray& json) {
     if (const auto labels = reader.Get(root, "labels_shown", QJsonValue::Bool))
         state.labels_shown = labels->toBool();
     ReadZooms(reader, root, state);
+    state.in_out.in_s = ReadTime(reader, root, "in_s");
+    state.in_out.out_s = ReadTime(reader, root, "out_s");
     if (!reader.Problem().isEmpty())
         return {{}, reader.Problem()};
     return {state, {}};

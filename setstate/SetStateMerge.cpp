@@ -39,5 +39,6 @@ SetState SetStateMerge::Merge(const SetState& base, const SetState& mine, const 
     merged.audible_cell = Latest(base.audible_cell, mine.audible_cell, theirs.audible_cell);
     merged.labels_shown = Latest(base.labels_shown, mine.labels_shown, theirs.labels_shown);
     merged.zooms = Latest(base.zooms, mine.zooms, theirs.zooms);
+    merged.in_out = Latest(base.in_out, mine.in_out, theirs.in_out);
     return merged;
 }

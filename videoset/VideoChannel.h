@@ -16,4 +16,8 @@ struct VideoChannel {
     // (FileName is then the extracted copy, gone once the set is closed).
     std::string Source{};
     int Rotation_deg = 0; // the clockwise turn, 0, 90, 180 or 270, that shows it upright
+    // For people, and what is remembered of it goes by: its file's name without the extension,
+    // or, where another channel of the set has that name, with it and then with its folder.
+    // Unique within its set.
+    std::string Name{};
 };

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -65,6 +66,20 @@ std::string ExtractEntry(const ZipArchive& archive, ExtractFolder& folder, std::
     if (!error.empty())
         return error;
     return part.Commit(target);
+}
+
+// Opens the archive at file_name as far as its directory can be trusted; returns why it cannot
+// be, or an empty string.
+std::string OpenArchive(const std::string& file_name, ZipArchive& archive,
+                        ZipLayout::Report& layout) {
+    layout = ZipLayout::Check(file_name);
+    std::string error = archive.Open(file_name, layout.false_utf8_flags);
+    if (error.empty())
+        error = layout.error;
+    if (error.empty() && layout.entry_count != archive.EntryCount())
+        error = "central directory holds " + std::to_string(layout.entry_count) + " entries, not " +
+                std::to_string(archive.EntryCount());
+    return error;
 }
 
 } // namespace
@@ -148,6 +163,7 @@ LoadResult VideoSet::ReadWmv(const std::string& file_name) {
     LogText("Reading " + kind);
     if (!AddChannel(file_name, file_name))
         return LoadResult::LoadOpenFailed;
+    NameChannels();
     UpdateMaxima();
     return LoadResult::LoadOk;
 }
@@ -166,14 +182,9 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
     ExtractFolder& folder = *Folder;
     const std::string shown_file = LogSafeText(file_name);
     ZipArchive archive;
-    const ZipLayout::Report layout = ZipLayout::Check(file_name);
-    std::string open_error = archive.Open(file_name, layout.false_utf8_flags);
-    if (open_error.empty())
-        open_error = layout.error;
-    if (open_error.empty() && layout.entry_count != archive.EntryCount())
-        open_error = "central directory holds " + std::to_string(layout.entry_count) +
-                     " entries, not " + std::to_string(archive.EntryCount());
-    if (!open_error.empty()) {
+    ZipLayout::Report layout;
+    if (const std::string open_error = OpenArchive(file_name, archive, layout);
+        !open_error.empty()) {
         LogText("Could not open archive " + shown_file + ": " + open_error);
         return LoadResult::LoadOpenFailed;
     }
@@ -259,6 +270,7 @@ LoadResult VideoSet::ReadZip(const std::string& file_name, const LoadProgress& p
         LogText("No readable video in " + shown_file);
         return LoadResult::LoadOpenFailed;
     }
+    NameChannels();
     UpdateMaxima();
     return LoadResult::LoadOk;
 }
@@ -308,6 +320,7 @@ LoadResult VideoSet::ReadLoose(const std::vector<LoosePlan::Step>& steps, const 
         LogText("No readable video in " + what);
         return LoadResult::LoadOpenFailed;
     }
+    NameChannels();
     UpdateMaxima();
     return LoadResult::LoadOk;
 }
@@ -357,6 +370,45 @@ bool VideoSet::AddChannel(const std::string& path, const std::string& source) {
     return true;
 }
 
+void VideoSet::NameChannels() {
+    // Each channel's name in turn, from the barest to the fullest, until no other has it.
+    const auto named = [this](std::size_t i, int fullness) {
+        const std::string& file = Channels[i].FileName;
+        std::size_t start = file.size();
+        for (int folders = fullness - 1; start > 0; --start)
+            if (IsDelimiter(file[start - 1]) && folders-- <= 0)
+                break;
+        return fullness == 0 ? ChannelName(file) : file.substr(start);
+    };
+    std::vector<int> fullness(Channels.size(), 0);
+    for (bool told_apart = false; !told_apart;) {
+        told_apart = true;
+        std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+        for (std::size_t i = 0; i < Channels.size(); ++i)
+            by_name[named(i, fullness[i])].push_back(i);
+        for (const auto& [name, alike] : by_name) {
+            if (alike.size() < 2)
+                continue;
+            for (const std::size_t i : alike) {
+                // A name that names the whole path already cannot grow.
+                if (fullness[i] == 0 ||
+                    named(i, fullness[i] + 1).size() > named(i, fullness[i]).size()) {
+                    ++fullness[i];
+                    told_apart = false;
+                }
+            }
+        }
+    }
+    std::unordered_map<std::string, int> seen;
+    for (std::size_t i = 0; i < Channels.size(); ++i) {
+        std::string name = named(i, fullness[i]);
+        // The same path twice: numbered, as extracted copies are.
+        if (const int n = ++seen[name]; n > 1)
+            name += " (" + std::to_string(n) + ")";
+        Channels[i].Name = name;
+    }
+}
+
 void VideoSet::UpdateMaxima() {
     MaxDuration = 0.0;
     MaxWidth = 0;
@@ -376,6 +428,30 @@ void VideoSet::Clear() {
     DeleteExtractedFrom(0);
     Names.Reset();
     Channels.clear();
+}
+
+void VideoSet::TakeChannels(VideoSet& other) {
+    Channels = std::move(other.Channels);
+    MaxDuration = other.MaxDuration;
+    MaxWidth = other.MaxWidth;
+    MaxHeight = other.MaxHeight;
+    other.Channels.clear();
+    other.MaxDuration = 0.0;
+    other.MaxWidth = 0;
+    other.MaxHeight = 0;
+}
+
+ArchiveCheck VideoSet::CheckArchive(const std::string& file_name) {
+    ArchiveCheck check;
+    ZipArchive archive;
+    ZipLayout::Report layout;
+    check.error = OpenArchive(file_name, archive, layout);
+    if (!check.error.empty())
+        return check;
+    std::uint64_t total_bytes = 0;
+    for (const EntryPlan::Step& step : EntryPlan::Make(archive, layout.refused, total_bytes))
+        check.holds_video = check.holds_video || (step.video && step.skip_reason.empty());
+    return check;
 }
 
 void VideoSet::DeleteExtractedFrom(std::size_t first) {

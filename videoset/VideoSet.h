@@ -43,6 +43,13 @@ bool IsSupportedVideoName(const std::string& name);
 // component of its file name, without its channel format's extension (in any case).
 std::string ChannelName(const std::string& file_name);
 
+// What an archive's directory tells before anything is extracted: error says why the archive
+// cannot be opened (empty when it can); holds_video, that it names a video entry to extract.
+struct ArchiveCheck {
+    std::string error;
+    bool holds_video = false;
+};
+
 // Bytes extracted so far and bytes to extract in all, as declared by the archive; for recordings
 // used where they are, the bytes of those measured so far and of all of them.
 using LoadProgress = std::function<void(std::uint64_t done_bytes, std::uint64_t total_bytes)>;
@@ -58,6 +65,7 @@ public:
     void SetDataFolder(const std::string& folder);
     // Not owned; must outlive every Load.
     void SetVideoEdit(VideoEdit* edit);
+    VideoEdit* GetVideoEdit() const { return Edit; }
 
     // Reads a set and appends its channels; the caller clears the set first. progress is called
     // while archive entries are extracted; a set cancel flag stops the load between two chunks.
@@ -72,6 +80,16 @@ public:
     // Deletes the extracted files and empties Channels; the viewer's folder stays for the next
     // archive.
     void Clear();
+    // Gives every channel its Name, told apart from the others'; done by every load, and for a
+    // set whose channels were filled in by hand.
+    void NameChannels();
+    // Takes over the channels of other, a set read from recordings where they lie (nothing
+    // extracted), and empties it; this set was cleared first. A set can so be read beside the one
+    // on show, and replace it only once it has been read.
+    void TakeChannels(VideoSet& other);
+
+    // Reads the directory of the archive at file_name, writing nothing.
+    static ArchiveCheck CheckArchive(const std::string& file_name);
 
     // Removes what viewers that are no longer running left in the temp folder of data_folder.
     static void RemoveLeftovers(const std::string& data_folder);

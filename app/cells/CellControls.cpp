@@ -1,39 +1,38 @@
 #include "CellControls.h"
 
-#include "CellMenu.h"
 #include "CommandRouter.h"
+#include "MediaGridPlayer.h"
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
+#include "ShownChannels.h"
+#include "StateTexts.h"
 #include "VideoWidget.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
-namespace {
-
-QString ZoomText(double zoom) {
-    return QString("Zoom %1\u00d7").arg(zoom, 0, 'g', 2);
-}
-
-} // namespace
-
-CellControls::CellControls(ScreenGrid& grid, OnScreenMessage& message)
-    : Grid(grid), Message(message) {
+CellControls::CellControls(ScreenGrid& grid, const ShownChannels& channels,
+                           OnScreenMessage& message)
+    : Grid(grid), Channels(channels), Message(message) {
     // The pool of cells is made once: each cell's widget is told about here for good.
     for (const auto* list : {&Grid.GetCells(), &Grid.GetSpares()})
         for (const ScreenCell& cell : *list)
             if (auto* video = cell.Panel->findChild<VideoWidget*>())
-                connect(video, &VideoWidget::zoomChanged, this, &CellControls::ZoomChanged);
+                connect(video, &VideoWidget::zoomChanged, this,
+                        [this, video](double zoom) { ZoomChanged(video, zoom); });
     qApp->installEventFilter(this);
 }
 
 void CellControls::Bind(CommandRouter& router) {
     Router = &router;
     router.Bind(KeyAction::EnlargeCell, [this](const auto& call) { ToggleEnlarged(call.cell); });
+    // Esc returns to the grid first, and only then leaves what holds the grid.
     router.Bind(KeyAction::ReturnToGrid, [this](const auto&) {
         if (Grid.GetEnlargedCell())
             Enlarge(std::nullopt);
+        else if (BeyondGrid)
+            BeyondGrid();
     });
     for (const KeyAction action : {KeyAction::NextCell, KeyAction::PreviousCell})
         router.Bind(action, [this, action](const auto&) {
@@ -77,6 +76,31 @@ VideoWidget* CellControls::VideoOf(unsigned cell) const {
                                                     : nullptr;
 }
 
+double CellControls::ZoomOf(unsigned cell) const {
+    const VideoWidget* video = VideoOf(cell);
+    return video ? video->zoom() : 1.0;
+}
+
+QString CellControls::NameOf(unsigned cell) const {
+    const std::optional<ShownChannel> channel = Channels.Of(cell);
+    return channel ? channel->full_name : QString("Cell %1").arg(cell + 1);
+}
+
+std::optional<bool> CellControls::HasSound(unsigned cell) const {
+    const std::vector<ScreenCell>& cells = Grid.GetCells();
+    if (cell >= cells.size())
+        return std::nullopt;
+    // What the engine learnt of the file when it opened it.
+    auto* player = dynamic_cast<MediaGridPlayer*>(cells[cell].Player.get());
+    if (!player)
+        return std::nullopt;
+    const MediaPlayer& media = player->mediaPlayer();
+    const PlayState state = media.playState();
+    if (state == PlayState::Undefined || state == PlayState::Transitioning)
+        return std::nullopt;
+    return media.hasAudio();
+}
+
 void CellControls::ToggleEnlarged(unsigned cell) {
     Enlarge(Grid.GetEnlargedCell() == cell ? std::nullopt : std::optional<unsigned>(cell));
 }
@@ -84,7 +108,7 @@ void CellControls::ToggleEnlarged(unsigned cell) {
 void CellControls::Enlarge(std::optional<unsigned> cell) {
     if (!Grid.SetEnlargedCell(cell))
         return;
-    Message.Show(cell ? QString("Cell %1 enlarged").arg(*cell + 1) : QString("Grid restored"));
+    Message.Show(cell ? NameOf(*cell) + " enlarged" : QString("Grid restored"));
 }
 
 void CellControls::ResetZoom(unsigned cell) {
@@ -92,17 +116,19 @@ void CellControls::ResetZoom(unsigned cell) {
     if (!video)
         return;
     video->resetZoom();
-    Message.Show(ZoomText(video->zoom()));
+    Message.Show(NameOf(cell) + ": " + statetext::Zoom(video->zoom()));
 }
 
 void CellControls::ToggleHeard(unsigned cell) {
     if (Grid.GetAudibleCell() == cell) {
         Grid.SetAudibleCell(std::nullopt);
-        Message.Show("Sound follows the main play cell");
-    } else {
-        Grid.SetAudibleCell(cell);
-        Message.Show(QString("Hearing cell %1").arg(cell + 1));
+        Message.Show("Sound follows the main play cell, " + NameOf(Grid.GetHeardCell()));
+        return;
     }
+    Grid.SetAudibleCell(cell);
+    // A channel without sound silences the grid: not without a word.
+    Message.Show("Hearing " + NameOf(cell) +
+                 (HasSound(cell) == false ? QString(" \u2014 it has no sound") : QString()));
 }
 
 void CellControls::ToggleLabels() {
@@ -118,10 +144,14 @@ void CellControls::ShowMenu(unsigned cell, const QPoint& global_pos) {
     state.zoomed = video && video->zoom() > 1.0;
     state.heard = Grid.GetAudibleCell() == cell;
     state.labels_shown = Grid.GetLabelsShown();
+    state.playing = Grid.GetState() != GridState::Stopped && Grid.GetState() != GridState::Paused;
+    if (FillMenuState)
+        FillMenuState(state);
     CellMenu menu(state, [this, cell](KeyAction action) { Router->RunOn(action, cell); });
     menu.exec(global_pos);
 }
 
-void CellControls::ZoomChanged(double zoom) {
-    Message.Show(ZoomText(zoom));
+void CellControls::ZoomChanged(const VideoWidget* video, double zoom) {
+    const std::optional<unsigned> cell = CellOf(video);
+    Message.Show(cell ? NameOf(*cell) + ": " + statetext::Zoom(zoom) : statetext::Zoom(zoom));
 }

@@ -12,6 +12,14 @@ bool Holds(const CellMenu::State& state, CellState which) {
         return state.heard;
     case CellState::LabelsShown:
         return state.labels_shown;
+    case CellState::Playing:
+        return state.playing;
+    case CellState::LoopStarted:
+        return state.loop_started;
+    case CellState::Looping:
+        return state.looping;
+    case CellState::FullScreen:
+        return state.full_screen;
     case CellState::None:
         break;
     }
@@ -25,7 +33,7 @@ CellMenu::CellMenu(const State& state, std::function<void(KeyAction)> chosen, QW
     for (const CommandRow& row : kCommandTable) {
         const MenuEntry& entry = row.menu;
         const bool holds = Holds(state, entry.state);
-        const char* text = holds ? entry.on_text : entry.text;
+        const char* text = TextOf(row, state);
         if (!text)
             continue;
         if (entry.new_group)
@@ -37,4 +45,11 @@ CellMenu::CellMenu(const State& state, std::function<void(KeyAction)> chosen, QW
         action->setEnabled(!entry.needs_state || holds);
         connect(action, &QAction::triggered, this, [this, &row] { Chosen(row.action); });
     }
+}
+
+const char* CellMenu::TextOf(const CommandRow& row, const State& state) {
+    const MenuEntry& entry = row.menu;
+    if (entry.second_text && Holds(state, entry.second_state))
+        return entry.second_text;
+    return Holds(state, entry.state) ? entry.on_text : entry.text;
 }

@@ -18,10 +18,17 @@ public:
         bool zoomed = false;   // its picture is zoomed
         bool heard = false;    // it was chosen as the cell heard
         bool labels_shown = false;
+        bool playing = false; // the grid plays, or is starting to
+        bool loop_started = false;
+        bool looping = false;
+        bool full_screen = false;
     };
 
     // chosen: called with the entry's action when one is chosen.
     CellMenu(const State& state, std::function<void(KeyAction)> chosen, QWidget* parent = nullptr);
+
+    // The text an entry shows for a row in a state, or null when it has no entry then.
+    static const char* TextOf(const CommandRow& row, const State& state);
 
 private:
     std::function<void(KeyAction)> Chosen;

@@ -99,6 +99,8 @@ void CommandRouter::Pressed(const CommandRow& row, unsigned key_index, bool repe
     // A held key is one command, however many times it repeats.
     if (row.logged == Logged::ByName && !repeat && HasTarget(row))
         LogText(std::string("Command: ") + row.name);
+    if (BeforeEach)
+        BeforeEach();
     if (const Binding& binding = BindingOf(row.action); binding.handler)
         binding.handler(Call{*cell, repeat});
 }
@@ -106,6 +108,8 @@ void CommandRouter::Pressed(const CommandRow& row, unsigned key_index, bool repe
 void CommandRouter::Run(const CommandRow& row, const Call& call) {
     if (row.logged == Logged::ByName)
         LogText(std::string("Command: ") + row.name);
+    if (BeforeEach)
+        BeforeEach();
     if (const Binding& binding = BindingOf(row.action); binding.handler)
         binding.handler(call);
 }

@@ -33,6 +33,9 @@ public:
     // What letting a held key go does to a command that was held.
     void BindRelease(KeyAction action, std::function<void()> released);
     bool Bound(KeyAction action) const;
+    // Runs before every command, so that what an earlier one said on screen does not stand
+    // beside what the next one did.
+    void SetBeforeEach(std::function<void()> before) { BeforeEach = std::move(before); }
 
     // A command on a given cell, as the cell menu chooses it.
     void RunOn(KeyAction action, unsigned cell);
@@ -57,4 +60,5 @@ private:
     QWidget& Window;
     const ScreenGrid& Grid;
     std::array<Binding, std::size(kCommandTable)> Bindings;
+    std::function<void()> BeforeEach;
 };

@@ -1,5 +1,7 @@
 #include "CommandTable.h"
 
+#include <QCoreApplication>
+
 namespace commands {
 
 const CommandRow& RowOf(KeyAction action) {
@@ -19,6 +21,29 @@ QString KeyOf(KeyAction action, unsigned cell) {
     const QStringList keys = KeysOf(row);
     const unsigned index = row.target == Target::KeyCell ? cell : 0;
     return index < keys.size() ? keys[static_cast<qsizetype>(index)] : QString();
+}
+
+QString Description(const CommandRow& row) {
+    QStringList words;
+    for (const char* text : {row.menu.text, row.menu.second_text, row.menu.on_text})
+        if (text && !words.contains(QCoreApplication::translate("CellMenu", text)))
+            words.push_back(QCoreApplication::translate("CellMenu", text));
+    if (!words.isEmpty())
+        return words.join(" / ").remove(QChar(0x2026));
+    QString name = QString::fromLatin1(row.name).replace('-', ' ');
+    name[0] = name[0].toUpper();
+    return name;
+}
+
+QString KeysText(const CommandRow& row) {
+    const QStringList keys = KeysOf(row);
+    return keys.isEmpty() ? QString("menu") : keys.join(" / ");
+}
+
+QString Hint(KeyAction action) {
+    const CommandRow& row = RowOf(action);
+    const QString key = KeyOf(action);
+    return key.isEmpty() ? Description(row) : Description(row) + " (" + key + ")";
 }
 
 } // namespace commands

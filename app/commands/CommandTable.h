@@ -21,6 +21,7 @@ enum class KeyAction {
     SpeedUp,
     NormalSpeed,
     Open,
+    OpenFolder,
     Help,
     EnlargeCell,
     ReturnToGrid,
@@ -42,7 +43,30 @@ enum class KeyAction {
     NextMark,
     ListMarks,
     GoToLastViewed,
+    // Where the channels move.
+    ActivityTimeline,
+    NextActivity,
+    PreviousActivity,
+    NextActivityInCell,
+    PreviousActivityInCell,
+    MoreSensitive,
+    LessSensitive,
+    ClearActivityRegion,
+    // The range to export and its export.
+    SetInPoint,
+    SetOutPoint,
+    InOutFromMarks,
+    GoToInPoint,
+    GoToOutPoint,
+    ClearInOut,
+    ExportRange,
     ForgetSet,
+    // What the viewer says and offers of itself.
+    Stop,
+    AbLoop,
+    FullScreen,
+    RecentSets,
+    KeyList,
 };
 
 // What a command acts on.
@@ -60,7 +84,17 @@ enum class Target {
 enum class Logged { ByFeature, ByName };
 
 // How a cell stands, for the menu entries whose wording or use depends on it.
-enum class CellState { None, Enlarged, Zoomed, Heard, LabelsShown };
+enum class CellState {
+    None,
+    Enlarged,
+    Zoomed,
+    Heard,
+    LabelsShown,
+    Playing,
+    LoopStarted, // the loop has its start, not yet its end
+    Looping,     // the loop has both
+    FullScreen,
+};
 
 // A command's entry in the cell menu: `text` while the state does not hold, `on_text` while it
 // does; no text, no entry.
@@ -70,6 +104,9 @@ struct MenuEntry {
     CellState state = CellState::None;
     bool needs_state = false; // the entry can be chosen only while the state holds
     bool new_group = false;   // a separator goes before it
+    // A second state, looked at first, and the wording while it holds.
+    CellState second_state = CellState::None;
+    const char* second_text = nullptr;
 };
 
 struct CommandRow {
@@ -88,14 +125,45 @@ struct CommandRow {
 
 // In the order of the cell menu's entries, after the commands it does not offer.
 inline constexpr CommandRow kCommandTable[] = {
-    {KeyAction::PlayPause, "play-pause", "Space", Target::Grid, Logged::ByFeature},
-    {KeyAction::JumpBack, "jump-back", "Left", Target::Grid, Logged::ByFeature},
-    {KeyAction::JumpForward, "jump-forward", "Right", Target::Grid, Logged::ByFeature},
+    {KeyAction::PlayPause,
+     "play-pause",
+     "Space",
+     Target::Grid,
+     Logged::ByFeature,
+     false,
+     {"Play", "Pause", CellState::Playing}},
+    {KeyAction::JumpBack,
+     "jump-back",
+     "Left",
+     Target::Grid,
+     Logged::ByFeature,
+     false,
+     {"Back 30 s"}},
+    {KeyAction::JumpForward,
+     "jump-forward",
+     "Right",
+     Target::Grid,
+     Logged::ByFeature,
+     false,
+     {"Forward 30 s"}},
     {KeyAction::ShortJumpBack, "short-jump-back", "Shift+Left", Target::Set, Logged::ByName},
     {KeyAction::ShortJumpForward, "short-jump-forward", "Shift+Right", Target::Set, Logged::ByName},
     {KeyAction::GoToStart, "go-to-start", "Home", Target::Grid, Logged::ByFeature},
-    {KeyAction::Open, "open", "Ctrl+O", Target::Window, Logged::ByFeature},
-    {KeyAction::Help, "help", "F1", Target::Window, Logged::ByName},
+    {KeyAction::Open,
+     "open",
+     "Ctrl+O",
+     Target::Window,
+     Logged::ByFeature,
+     false,
+     {"Open a set\u2026"}},
+    {KeyAction::OpenFolder,
+     "open-folder",
+     "Ctrl+Shift+O",
+     Target::Window,
+     Logged::ByFeature,
+     false,
+     {"Open a folder of video files\u2026"}},
+    {KeyAction::Help, "help", "F1", Target::Window, Logged::ByName, false, {"Help"}},
     {KeyAction::NextCell, "next-cell", "Tab", Target::Set, Logged::ByFeature},
     {KeyAction::PreviousCell, "previous-cell", "Shift+Tab", Target::Set, Logged::ByFeature},
     {KeyAction::EnlargeCell,
@@ -261,6 +329,141 @@ inline constexpr CommandRow kCommandTable[] = {
      Logged::ByFeature,
      false,
      {"Forget what is remembered of this set"}},
+    // Where the channels move: the timeline, the jumps to activity, its sensitivity and regions.
+    {KeyAction::ActivityTimeline,
+     "activity-timeline",
+     "Ctrl+T",
+     Target::Window,
+     Logged::ByName,
+     false,
+     {"Show or hide the activity timeline", nullptr, CellState::None, false, true}},
+    {KeyAction::NextActivity,
+     "next-activity",
+     "N",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Next activity in any cell"}},
+    {KeyAction::PreviousActivity,
+     "previous-activity",
+     "Shift+N",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Previous activity in any cell"}},
+    {KeyAction::NextActivityInCell,
+     "next-activity-in-cell",
+     "Alt+N",
+     Target::Cell,
+     Logged::ByFeature,
+     false,
+     {"Next activity in this cell"}},
+    {KeyAction::PreviousActivityInCell,
+     "previous-activity-in-cell",
+     "Alt+Shift+N",
+     Target::Cell,
+     Logged::ByFeature,
+     false,
+     {"Previous activity in this cell"}},
+    {KeyAction::MoreSensitive, "activity-more-sensitive", "Alt+Up", Target::Set, Logged::ByName,
+     false},
+    {KeyAction::LessSensitive, "activity-less-sensitive", "Alt+Down", Target::Set, Logged::ByName,
+     false},
+    {KeyAction::ClearActivityRegion,
+     "clear-activity-region",
+     "",
+     Target::Cell,
+     Logged::ByName,
+     false,
+     {"Search all of this cell for activity"}},
+    // The range to export: its ends at the current instant after the editors' I and O, with Shift
+    // as I shows the names and Ctrl+O opens; going there with Alt; Ctrl+E exports it.
+    {KeyAction::SetInPoint,
+     "set-in-point",
+     "Shift+I",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Set the in point here", nullptr, CellState::None, false, true}},
+    {KeyAction::SetOutPoint,
+     "set-out-point",
+     "Shift+O",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Set the out point here"}},
+    {KeyAction::InOutFromMarks,
+     "in-out-from-marks",
+     "Shift+M",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"In and out at the marks around here"}},
+    {KeyAction::GoToInPoint,
+     "go-to-in-point",
+     "Alt+I",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Go to the in point"}},
+    {KeyAction::GoToOutPoint,
+     "go-to-out-point",
+     "Alt+O",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Go to the out point"}},
+    {KeyAction::ClearInOut,
+     "clear-in-out",
+     "",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Clear the in and out points"}},
+    {KeyAction::ExportRange,
+     "export-range",
+     "Ctrl+E",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Export the range\u2026"}},
+    // What the viewer says and offers of itself.
+    {KeyAction::Stop,
+     "stop",
+     "Shift+Space",
+     Target::Grid,
+     Logged::ByFeature,
+     false,
+     {"Stop", nullptr, CellState::None, false, true}},
+    {KeyAction::AbLoop,
+     "ab-loop",
+     "L",
+     Target::Set,
+     Logged::ByFeature,
+     false,
+     {"Loop from here", "Clear the loop", CellState::Looping, false, false, CellState::LoopStarted,
+      "Loop up to here"}},
+    {KeyAction::FullScreen,
+     "full-screen",
+     "F11 F",
+     Target::Window,
+     Logged::ByName,
+     false,
+     {"Full screen", "Leave full screen", CellState::FullScreen}},
+    {KeyAction::RecentSets,
+     "recent-sets",
+     "Ctrl+R",
+     Target::Window,
+     Logged::ByName,
+     false,
+     {"Recent sets\u2026", nullptr, CellState::None, false, true}},
+    {KeyAction::KeyList,
+     "key-list",
+     "Shift+F1",
+     Target::Window,
+     Logged::ByName,
+     false,
+     {"Keys\u2026"}},
 };
 
 namespace commands {
@@ -272,5 +475,11 @@ QStringList KeysOf(const CommandRow& row);
 // The key of an action as the menu shows it ("Esc", "A"); for a numbered key, the cell's; empty
 // when it has none.
 QString KeyOf(KeyAction action, unsigned cell = 0);
+// What a command does, in words: its menu entry's wordings ("Play / Pause"), else its name.
+QString Description(const CommandRow& row);
+// Its keys as a list of them shows them: "Left", "1 / 2 / ... / 0"; "menu" for the menu only.
+QString KeysText(const CommandRow& row);
+// A tooltip for a control that does what the action does: "Play / Pause (Space)".
+QString Hint(KeyAction action);
 
 } // namespace commands

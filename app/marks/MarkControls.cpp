@@ -1,12 +1,12 @@
 #include "MarkControls.h"
 
 #include "CommandRouter.h"
-#include "LogSafeText.h"
-#include "Logger.h"
 #include "MarksCsv.h"
 #include "MarksDialog.h"
 #include "MediaTimeText.h"
+#include "NativeName.h"
 #include "OnScreenMessage.h"
+#include "SafeText.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "ShownChannels.h"
@@ -18,14 +18,6 @@
 #include <QInputDialog>
 #include <QStandardPaths>
 #include <cmath>
-
-namespace {
-
-void Log(const QString& text) {
-    LogText(LogSafeText(text.toStdString()));
-}
-
-} // namespace
 
 MarkControls::MarkControls(ScreenGrid& grid, const ShownChannels& channels, SetMemory& memory,
                            OnScreenMessage& message, TPlayerDisplay& display,
@@ -56,7 +48,7 @@ void MarkControls::Add() {
         return;
     if (!Memory.Marks().Add(time_s, note))
         return;
-    Log("Mark at " + when + (note.isEmpty() ? QString() : ": " + note));
+    SafeText::Log("Mark at " + when + (note.isEmpty() ? QString() : ": " + note));
     Message.Show(note.isEmpty() ? "Mark at " + when : "Mark at " + when + " \u00b7 " + note);
     Changed();
 }
@@ -98,7 +90,16 @@ void MarkControls::ShowTicks() {
 
 void MarkControls::GoTo(double time_s, const QString& what) {
     const QString when = MediaTimeText::Clock(time_s);
-    Log("Go to mark " + when);
+    // Offsets set back, or a state from elsewhere, can leave a mark past the set's end: the grid
+    // would go to its start instead, so it stays where it is and says why.
+    if (!(time_s <= Grid.GetDuration())) {
+        const QString text = QString("Mark at %1 lies past the end of the set (%2)")
+                                 .arg(when, MediaTimeText::Clock(Grid.GetDuration()));
+        SafeText::Log(text);
+        Message.Show(text);
+        return;
+    }
+    SafeText::Log("Go to mark " + when);
     Grid.SetPlayPos(time_s);
     Message.Show(what + " \u2192 " + when);
 }
@@ -126,23 +127,32 @@ void MarkControls::Export() {
         QFileDialog::getSaveFileName(&Window, tr("Export marks"), suggested, tr("CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    // The set's own file is evidence: it is never written, whatever name is typed.
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(set_file).absoluteFilePath() ||
-        (QFileInfo::exists(path) &&
-         QFileInfo(path).canonicalFilePath() == QFileInfo(set_file).canonicalFilePath())) {
-        Message.Show("Not writing over the set's own file");
-        return;
-    }
+    const auto same = [&path](const QString& file) {
+        return QFileInfo(path).absoluteFilePath() == QFileInfo(file).absoluteFilePath() ||
+               (QFileInfo::exists(path) &&
+                QFileInfo(path).canonicalFilePath() == QFileInfo(file).canonicalFilePath());
+    };
+    // The set's own files are evidence: never written, whatever name is typed. A set read where
+    // its recordings lie has them for its own files.
+    bool own_file = same(set_file);
     std::vector<MarksCsv::Channel> channels;
-    for (const ShownChannel& channel : Channels.All())
+    for (const ShownChannel& channel : Channels.All()) {
+        own_file = own_file || same(NativeName::Decode(channel.file));
         channels.push_back(
             {channel.name, std::llround(channel.start_s * 1000.0), channel.duration_s});
+    }
+    if (own_file) {
+        const QString text = "Not writing over the set's own file";
+        SafeText::Log(text + " " + QDir::toNativeSeparators(path));
+        Message.Show(text);
+        return;
+    }
     const QString error = MarksCsv::Save(
         path, marks, channels, [](double seconds) { return MediaTimeText::Clock(seconds); });
     const QString text =
         error.isEmpty()
             ? QString("Saved %1 marks to %2").arg(marks.Size()).arg(QDir::toNativeSeparators(path))
             : error;
-    Log(text);
+    SafeText::Log(text);
     Message.Show(text);
 }

@@ -1,6 +1,7 @@
 #include "MarksDialog.h"
 
 #include "MediaTimeText.h"
+#include "SafeText.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -66,7 +67,9 @@ void MarksDialog::Fill(int selected) {
         auto* time = new QTableWidgetItem(MediaTimeText::Clock(mark.time_s));
         time->setFlags(time->flags() & ~Qt::ItemIsEditable);
         Table->setItem(row, kTimeColumn, time);
-        Table->setItem(row, kNoteColumn, new QTableWidgetItem(mark.note));
+        // A control or a direction mark in a note is shown as an escape: it could turn the row
+        // round or hide part of it.
+        Table->setItem(row, kNoteColumn, new QTableWidgetItem(SafeText::Shown(mark.note)));
     }
     if (Table->rowCount() > 0)
         Table->selectRow(std::clamp(selected, 0, Table->rowCount() - 1));
@@ -88,8 +91,12 @@ void MarksDialog::DeleteSelected() {
 }
 
 void MarksDialog::NoteEdited(int row, int column) {
-    if (Filling || column != kNoteColumn)
+    if (Filling || column != kNoteColumn || static_cast<std::size_t>(row) >= Marks.Size())
         return;
-    if (Marks.Rename(static_cast<std::size_t>(row), Table->item(row, column)->text()))
+    // A note left as it was shown keeps its characters; one typed over is what was typed.
+    const QString typed = Table->item(row, column)->text();
+    if (typed == SafeText::Shown(Marks.Items()[static_cast<std::size_t>(row)].note))
+        return;
+    if (Marks.Rename(static_cast<std::size_t>(row), typed))
         emit Changed();
 }

@@ -1,6 +1,7 @@
-// The box that lists the set's marks with their times and notes: go to one, rename one (its note
-// is edited in place), delete one, or export them all as CSV. It changes the list it is given at
-// once and says so. UI thread only (not thread-safe).
+// The box that lists the set's marks with their times and notes (controls and direction marks in
+// them as escapes): go to one, rename one (its note is edited in place), delete one, or export
+// them all as CSV. It changes the list it is given at once and says so. UI thread only (not
+// thread-safe).
 #pragma once
 
 #include "MarkList.h"

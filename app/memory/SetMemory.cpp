@@ -1,8 +1,7 @@
 #include "SetMemory.h"
 
 #include "GridReview.h"
-#include "LogSafeText.h"
-#include "Logger.h"
+#include "SafeText.h"
 #include "ScreenGrid.h"
 #include "SetIdentity.h"
 #include "ShownChannels.h"
@@ -10,41 +9,43 @@
 
 #include <cmath>
 
-namespace {
-
-void Log(const QString& text) {
-    LogText(LogSafeText(text.toStdString()));
-}
-
-} // namespace
-
 SetMemory::SetMemory(ScreenGrid& grid, const ShownChannels& channels,
-                     std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder)
-    : Grid(grid), Channels(channels), VideoOf(std::move(video_of)), Store(data_folder) {}
+                     std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder,
+                     Say say, SetStateWriter::Write write)
+    : Grid(grid), Channels(channels), VideoOf(std::move(video_of)), Tell(std::move(say)),
+      Store(data_folder),
+      Writer(write ? std::move(write) : [this](const QString& identity, const SetState& state) {
+          return Store.Save(identity, state);
+      }) {}
 
-std::optional<double> SetMemory::Recall(const QString& set_file) {
+std::optional<double> SetMemory::Recall(const QString& set_file, const QStringList& files) {
     Identity.clear();
     State = SetState();
-    Written = SetState();
+    Handed.reset();
     SinceKept_ms = 0;
-    const SetIdentity::Result identity = SetIdentity::Of(set_file);
+    Recalled = false;
+    // What was kept of the set shown before, which may be this one, is read back whole.
+    Flush();
+    const SetIdentity::Result identity = SetIdentity::OfFiles(files);
     if (identity.identity.isEmpty()) {
-        Log("Not remembering " + set_file + ": " + identity.error);
+        SafeText::Log("Not remembering " + set_file + ": " + identity.error);
         return std::nullopt;
     }
     Identity = identity.identity;
     const std::optional<SetState> remembered = Store.Load(Identity);
     if (!remembered) {
         State = Capture();
-        Written = State;
+        Handed = State;
         return std::nullopt;
     }
-    Log("Recalled the state of " + set_file + " (" + Identity + ")");
+    SafeText::Log("Recalled the state of " + set_file + " (" + Identity + ")");
+    Recalled = true;
     Apply(*remembered);
     State = Capture();
     State.marks = remembered->marks;
+    State.in_out = remembered->in_out;
     State.last_position_s = remembered->last_position_s;
-    Written = *remembered;
+    Handed = *remembered;
     if (remembered->last_position_s >= kOfferFrom_s &&
         remembered->last_position_s < Grid.GetDuration())
         return remembered->last_position_s;
@@ -53,38 +54,68 @@ std::optional<double> SetMemory::Recall(const QString& set_file) {
 
 void SetMemory::Keep(bool leaving) {
     if (Remembering()) {
-        const MarkList marks = State.marks;
+        const SetState kept = State;
         State = Capture();
-        State.marks = marks;
-        if (State != Written) {
-            const QString error = Store.Save(Identity, State);
-            if (error.isEmpty())
-                Written = State;
-            else
-                Log("Could not remember the set's state: " + error);
+        State.marks = kept.marks;
+        State.in_out = kept.in_out;
+        if (State != Handed) {
+            Writer.Hand(Identity, State);
+            Handed = State;
         }
     }
     SinceKept_ms = 0;
     if (leaving) {
         Identity.clear();
         State = SetState();
-        Written = SetState();
+        Handed.reset();
     }
 }
 
+void SetMemory::Flush() {
+    Writer.Flush();
+    TellFailures();
+}
+
+bool SetMemory::Seed(const SetState& seed) {
+    if (Recalled)
+        return false;
+    SetState state = Capture();
+    state.offsets_ms = seed.offsets_ms;
+    Apply(state);
+    State = Capture();
+    State.marks = seed.marks;
+    State.in_out = seed.in_out;
+    Keep();
+    return true;
+}
+
 void SetMemory::Tick(int elapsed_ms) {
+    TellFailures();
     SinceKept_ms += elapsed_ms;
     if (SinceKept_ms >= kKeepInterval_ms)
         Keep();
 }
 
+void SetMemory::TellFailures() {
+    for (const SetStateWriter::Failure& failure : Writer.TakeFailures()) {
+        const QString text = "Could not remember the set's state: " + failure.error;
+        SafeText::Log(text);
+        Tell(text);
+        // The file may hold less than was handed: the next Keep writes it again.
+        if (failure.identity == Identity)
+            Handed.reset();
+    }
+}
+
 QString SetMemory::Forget() {
     if (!Remembering())
         return {};
+    // A write still under way would bring the file back.
+    Flush();
     const QString error = Store.Forget(Identity);
     if (!error.isEmpty())
         return error;
-    Log("Forgot the state of set " + Identity);
+    SafeText::Log("Forgot the state of set " + Identity);
     Identity.clear();
     return {};
 }

@@ -5,6 +5,7 @@
 #include "LogSafeText.h"
 #include "Logger.h"
 #include "OnScreenMessage.h"
+#include "ProgressBox.h"
 #include "ScreenGrid.h"
 #include "ShownChannels.h"
 
@@ -42,15 +43,9 @@ void AlignBySound::Start() {
         static_cast<int>(std::min<std::size_t>(Grid.GetHeardCell(), channels.size() - 1));
     LogMessage("Align by sound against cell %d", reference + 1);
     AlignedCells = static_cast<int>(channels.size());
-    Progress = new QProgressDialog(
-        tr("Comparing the channels' sound with cell %1's\u2026").arg(reference + 1), tr("Cancel"),
-        0, 100, &Window);
-    Progress->setObjectName("AlignProgress");
-    Progress->setWindowTitle(tr("Align by sound"));
-    Progress->setWindowModality(Qt::WindowModal);
-    Progress->setMinimumDuration(0);
-    Progress->setAutoClose(false);
-    Progress->setAutoReset(false);
+    Progress = progressbox::Open(
+        Window, "AlignProgress", tr("Align by sound"),
+        tr("Comparing the channels' sound with cell %1's\u2026").arg(reference + 1));
     connect(Progress, &QProgressDialog::canceled, this, [this] {
         if (Aligner)
             Aligner->cancel();
@@ -85,23 +80,14 @@ void AlignBySound::Stop() {
     // dropped.
     Aligner.reset();
     Mailbox.Drop();
-    CloseProgress();
-}
-
-void AlignBySound::CloseProgress() {
-    if (!Progress)
-        return;
-    // Hidden now: its deletion waits for the event loop it was posted from, and the proposal's
-    // box runs a loop of its own first.
-    Progress->hide();
-    Progress->deleteLater();
+    progressbox::Close(Progress);
 }
 
 void AlignBySound::Proposed(const SoundAligner::Report& report) {
     if (!Aligner)
         return; // stopped meanwhile
     Aligner.reset();
-    CloseProgress();
+    progressbox::Close(Progress);
     const std::vector<ShownChannel> channels = Channels.All();
     const std::size_t cells = channels.size();
     if (report.cancelled || static_cast<int>(cells) != AlignedCells) {

@@ -41,7 +41,6 @@ private:
     void Delivered(std::vector<Report> reports);
     // The proposal of a finished alignment, shown to accept or discard.
     void Proposed(const SoundAligner::Report& report);
-    void CloseProgress();
 
     const ScreenGrid& Grid;
     const ShownChannels& Channels;

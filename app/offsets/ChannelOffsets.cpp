@@ -7,7 +7,6 @@
 #include "ShownChannels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 ChannelOffsets::ChannelOffsets(ScreenGrid& grid, const ShownChannels& channels,
@@ -53,16 +52,16 @@ void ChannelOffsets::Edit() {
     if (channels.empty())
         return;
     std::vector<QString> names;
-    std::vector<int> offsets_ms;
+    std::vector<double> offsets_ms;
     for (const ShownChannel& channel : channels) {
         names.push_back(channel.name);
-        offsets_ms.push_back(static_cast<int>(std::lround(channel.offset_s * 1000.0)));
+        offsets_ms.push_back(channel.offset_s * 1000.0);
     }
     OffsetsDialog dialog(names, offsets_ms, &Window);
     if (dialog.exec() != QDialog::Accepted || Grid.GetCells().size() != channels.size())
         return;
     std::vector<double> offsets_s;
-    for (const int offset_ms : dialog.Offsets_ms())
+    for (const double offset_ms : dialog.Offsets_ms())
         offsets_s.push_back(offset_ms / 1000.0);
     const bool none = std::all_of(offsets_s.begin(), offsets_s.end(),
                                   [](double offset_s) { return offset_s == 0.0; });

@@ -1,15 +1,16 @@
 #include "OffsetsDialog.h"
 
+#include "OffsetEntry.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 OffsetsDialog::OffsetsDialog(const std::vector<QString>& channels,
-                             const std::vector<int>& offsets_ms, QWidget* parent)
+                             const std::vector<double>& offsets_ms, QWidget* parent)
     : QDialog(parent) {
     setObjectName("OffsetsDialog");
     setWindowTitle(tr("Channel offsets"));
@@ -22,13 +23,9 @@ OffsetsDialog::OffsetsDialog(const std::vector<QString>& channels,
     auto* list = new QWidget;
     auto* form = new QFormLayout(list);
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        auto* entry = new QSpinBox(list);
+        auto* entry = new OffsetEntry(kLimit_ms, list);
         entry->setObjectName(QString("Offset%1").arg(i + 1));
-        entry->setRange(-kLimit_ms, kLimit_ms);
-        entry->setSingleStep(40);
-        entry->setSuffix(tr(" ms"));
-        entry->setAccelerated(true);
-        entry->setValue(i < offsets_ms.size() ? offsets_ms[i] : 0);
+        entry->setValue(i < offsets_ms.size() ? offsets_ms[i] : 0.0);
         form->addRow(QString("%1  %2").arg(i + 1).arg(channels[i]), entry);
         Entries.push_back(entry);
     }
@@ -42,17 +39,22 @@ OffsetsDialog::OffsetsDialog(const std::vector<QString>& channels,
     QPushButton* reset = buttons->addButton(tr("Reset all"), QDialogButtonBox::ResetRole);
     reset->setObjectName("ResetOffsets");
     connect(reset, &QPushButton::clicked, this, [this] {
-        for (QSpinBox* entry : Entries)
-            entry->setValue(0);
+        for (OffsetEntry* entry : Entries)
+            entry->setValue(0.0);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Typing starts in the first channel's box, its offset chosen to be typed over.
+    if (!Entries.empty()) {
+        Entries.front()->setFocus();
+        Entries.front()->selectAll();
+    }
 }
 
-std::vector<int> OffsetsDialog::Offsets_ms() const {
-    std::vector<int> offsets_ms;
-    for (const QSpinBox* entry : Entries)
+std::vector<double> OffsetsDialog::Offsets_ms() const {
+    std::vector<double> offsets_ms;
+    for (const OffsetEntry* entry : Entries)
         offsets_ms.push_back(entry->value());
     return offsets_ms;
 }

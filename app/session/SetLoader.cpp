@@ -60,10 +60,11 @@ SetLoader::SetLoader(QWidget* window, const QString& title)
 
 SetLoader::~SetLoader() = default;
 
-SetLoader::Outcome SetLoader::Run(VideoSet& set, const std::string& file_name,
-                                  const QString& display_name) {
+SetLoader::Outcome SetLoader::Run(VideoSet& set, const std::vector<std::string>& paths,
+                                  const QString& display_name, Counting counting) {
     busy_ = true;
     display_name_ = display_name;
+    counting_ = counting;
     cancel_ = false;
     done_bytes_ = 0;
     total_bytes_ = 0;
@@ -74,8 +75,8 @@ SetLoader::Outcome SetLoader::Run(VideoSet& set, const std::string& file_name,
     std::atomic<bool> finished{false};
     std::thread worker([&] {
         try {
-            outcome.result = set.Load(
-                file_name,
+            outcome.result = set.LoadFiles(
+                paths,
                 [this](std::uint64_t done_bytes, std::uint64_t total_bytes) {
                     total_bytes_ = total_bytes;
                     done_bytes_ = done_bytes;
@@ -154,10 +155,11 @@ void SetLoader::UpdateDialog() {
     const QLocale locale;
     dialog_->setRange(0, kProgressSteps);
     dialog_->setValue(static_cast<int>(done * kProgressSteps / total));
-    dialog_->setLabelText(tr("Opening %1\n%2 of %3 extracted")
-                              .arg(display_name_,
-                                   locale.formattedDataSize(static_cast<qint64>(done)),
-                                   locale.formattedDataSize(static_cast<qint64>(total))));
+    const QString counted = counting_ == Counting::Extracted ? tr("Opening %1\n%2 of %3 extracted")
+                                                             : tr("Opening %1\n%2 of %3 read");
+    dialog_->setLabelText(counted.arg(display_name_,
+                                      locale.formattedDataSize(static_cast<qint64>(done)),
+                                      locale.formattedDataSize(static_cast<qint64>(total))));
 }
 
 bool SetLoader::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,7 @@
 // Loads a video set on a worker thread while the UI thread goes on handling events, so the window
-// keeps repainting; once a load has taken longer than a moment a progress dialog names the file,
-// shows how much is extracted and can cancel it. While a load runs, user input to the window is
-// swallowed. UI thread only (the worker touches only the set and the load's atomics).
+// keeps repainting; once a load has taken longer than a moment a progress dialog names the set,
+// shows how much is extracted or read and can cancel it. While a load runs, user input to the
+// window is swallowed. UI thread only (the worker touches only the set and the load's atomics).
 #pragma once
 
 #include "VideoSet.h"
@@ -11,6 +11,7 @@
 #include <QString>
 #include <atomic>
 #include <string>
+#include <vector>
 
 class QWidget;
 class QProgressDialog;
@@ -33,9 +34,14 @@ public:
     SetLoader(QWidget* window, const QString& title);
     ~SetLoader() override;
 
-    // Runs set.Load(file_name) and returns when it has finished; the event loop runs meanwhile.
-    // display_name is the file's name as the dialog shows it. Not re-entrant: see Busy().
-    Outcome Run(VideoSet& set, const std::string& file_name, const QString& display_name);
+    // What the dialog counts: bytes of an archive extracted, or bytes of recordings read where
+    // they lie.
+    enum class Counting { Extracted, Read };
+
+    // Runs set.LoadFiles(paths) and returns when it has finished; the event loop runs meanwhile.
+    // display_name is the set's name as the dialog shows it. Not re-entrant: see Busy().
+    Outcome Run(VideoSet& set, const std::vector<std::string>& paths, const QString& display_name,
+                Counting counting);
     bool Busy() const { return busy_; }
     // Asks the running load to stop at its next chance; nothing when none runs.
     void Cancel();
@@ -52,6 +58,7 @@ private:
     QWidget* window_;
     QString title_;
     QString display_name_; // of the running load
+    Counting counting_ = Counting::Extracted;
     int dialog_delay_ms_ = kDefaultDialogDelay_ms;
     bool busy_ = false;
     QPointer<QProgressDialog> dialog_;

@@ -1,13 +1,17 @@
 #include "SetSession.h"
 
+#include "ActivityControls.h"
 #include "AlignBySound.h"
 #include "CellControls.h"
 #include "ChannelOffsets.h"
 #include "CommandRouter.h"
+#include "ExportControls.h"
+#include "ExportedSet.h"
 #include "Logger.h"
 #include "MarkControls.h"
 #include "MediaTimeText.h"
 #include "OnScreenMessage.h"
+#include "RangeControls.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "SnapshotSaver.h"
@@ -24,9 +28,10 @@ constexpr int kOfferShown_ms = 6000;
 SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& message,
                        TPlayerDisplay& display, QWidget& window, const QString& data_folder)
     : Grid(grid), Message(message), Display(display), OnShow(grid, set) {
-    Cells = std::make_unique<CellControls>(grid, message);
+    Cells = std::make_unique<CellControls>(grid, OnShow, message);
     Remembered = std::make_unique<SetMemory>(
-        grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder);
+        grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder,
+        [this](const QString& text) { Message.Show(text); });
     Snapshots = std::make_unique<SnapshotSaver>(
         grid, set, [this] { return SetFile; }, [this](const QString& text) { Message.Show(text); });
     Offsets = std::make_unique<ChannelOffsets>(grid, OnShow, message, window);
@@ -34,9 +39,19 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     Aligning = std::make_unique<AlignBySound>(grid, OnShow, *Offsets, message, window);
     Marks = std::make_unique<MarkControls>(
         grid, OnShow, *Remembered, message, display, [this] { return SetFile; }, window);
+    Range = std::make_unique<RangeControls>(grid, *Remembered, message, display);
+    Exports = std::make_unique<ExportControls>(
+        OnShow, *Remembered, message, [this] { return SetFile; }, window);
+    Activity = std::make_unique<ActivityControls>(ActivityControls::Parts{
+        grid, set, OnShow, *Remembered, *Offsets, message, display, window,
+        [this](const QWidget* widget) { return Cells->CellOf(widget); },
+        [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder});
 }
 
 SetSession::~SetSession() {
+    Activity.reset();
+    Exports.reset();
+    Range.reset();
     Marks.reset();
     Aligning.reset();
     Offsets.reset();
@@ -51,31 +66,43 @@ void SetSession::Bind(CommandRouter& router) {
     Offsets->Bind(router);
     Aligning->Bind(router);
     Marks->Bind(router);
+    Range->Bind(router);
+    Exports->Bind(router);
+    Activity->Bind(router);
     router.Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
     router.Bind(KeyAction::ForgetSet, [this](const auto&) { Forget(); });
 }
 
 void SetSession::Leaving() {
+    Activity->Leaving();
     Aligning->Stop();
+    Exports->Stop();
     Remembered->Keep(true);
     LastViewed_s.reset();
     Marks->ShowTicks();
+    Range->Show();
 }
 
-void SetSession::Shown(const QString& set_file, bool laid_out) {
+void SetSession::Shown(const QString& set_file, const QStringList& identity_files, bool laid_out) {
     SetFile = set_file;
     if (!laid_out)
         return;
-    LastViewed_s = Remembered->Recall(SetFile);
+    LastViewed_s = Remembered->Recall(SetFile, identity_files);
+    ExportedSet::Recognise(SetFile, OnShow, *Remembered);
     Marks->ShowTicks();
+    Range->Show();
+    Activity->Shown();
 }
 
 void SetSession::Tick(int elapsed_ms) {
     Remembered->Tick(elapsed_ms);
+    Activity->Tick();
 }
 
 void SetSession::Closing() {
+    Activity->Leaving();
     Remembered->Keep(true);
+    Remembered->Flush();
 }
 
 void SetSession::Offer() {
@@ -108,6 +135,7 @@ void SetSession::Forget() {
         Message.Show(error);
         return;
     }
+    Activity->Forget();
     LastViewed_s.reset();
     Message.Show("This set's remembered state is forgotten");
 }

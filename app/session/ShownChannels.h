@@ -14,7 +14,10 @@ class VideoSet;
 
 struct ShownChannel {
     unsigned cell = 0;
-    QString name;               // for people, as the cell's label gives it
+    QString name; // for people, as the cell's label gives it
+    // For messages: with the folders it lies in inside its archive ("front/cam"), so that
+    // channels of one name in two folders are told apart; else as name.
+    QString full_name;
     std::string file;           // the file its player reads, in the file system's encoding
     std::string source;         // where it comes from: the .wmv, or its entry in the set's archive
     double frame_rate_hz = 0.0; // 0 when not known

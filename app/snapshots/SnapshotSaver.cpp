@@ -3,9 +3,9 @@
 #include "CellPictures.h"
 #include "CommandRouter.h"
 #include "FrameCount.h"
-#include "LogSafeText.h"
 #include "Logger.h"
 #include "NativeName.h"
+#include "SafeText.h"
 #include "ScreenGrid.h"
 #include "SnapshotGrid.h"
 
@@ -112,7 +112,7 @@ void SnapshotSaver::Report(const SnapshotWriter::Result& result) {
                    .arg(count == 1 ? "picture" : "pictures")
                    .arg(QDir::toNativeSeparators(result.folder));
     }
-    LogText(LogSafeText(text.toStdString()));
+    SafeText::Log(text);
     Say(text);
     emit Saved(result);
 }

@@ -2,6 +2,7 @@
 
 #include "GridTimer.h"
 #include "GridTimerSource.h"
+#include "SafeText.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -31,16 +32,27 @@ OnScreenMessage::OnScreenMessage(QWidget& panel, GridTimerSource& timers, int sh
 OnScreenMessage::~OnScreenMessage() = default;
 
 void OnScreenMessage::Show(const QString& text, int shown_ms) {
-    Message = text;
+    // Notes and names come from outside: a control or a direction mark in them is shown as an
+    // escape, never turning the text round or hiding part of it.
+    Message = SafeText::Shown(text);
     Current_ms = std::max(shown_ms > 0 ? shown_ms : Shown_ms, Fade_ms);
     Elapsed_ms = 0;
-    const QSize text_size = fontMetrics().size(Qt::TextSingleLine, text);
+    // A long text (a path) keeps its start and its end, where the reason is, within the panel.
+    const int room = parentWidget()->width() - 2 * (kMargin + kPadding);
+    Drawn = fontMetrics().elidedText(Message, Qt::ElideMiddle, std::max(room, 0));
+    const QSize text_size = fontMetrics().size(Qt::TextSingleLine, Drawn);
     setGeometry(kMargin, kMargin, text_size.width() + 2 * kPadding,
                 text_size.height() + 2 * kPadding);
     show();
     raise();
     update();
     FadeTimer->start(kStep_ms);
+}
+
+void OnScreenMessage::Clear() {
+    FadeTimer->stop();
+    Message.clear();
+    hide();
 }
 
 double OnScreenMessage::Opacity() const {
@@ -55,8 +67,7 @@ double OnScreenMessage::Opacity() const {
 void OnScreenMessage::Step() {
     Elapsed_ms += kStep_ms;
     if (Elapsed_ms >= Current_ms) {
-        FadeTimer->stop();
-        hide();
+        Clear();
         return;
     }
     update();
@@ -70,5 +81,5 @@ void OnScreenMessage::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor(0, 0, 0, 160));
     painter.drawRoundedRect(rect(), 6, 6);
     painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, Message);
+    painter.drawText(rect(), Qt::AlignCenter, Drawn);
 }

@@ -22,8 +22,13 @@ public:
     ~OnScreenMessage() override;
 
     // Shows text from now on, over the panel's other children, replacing any text shown; for
-    // shown_ms in all when given (a text that offers a key), else as long as every text.
+    // shown_ms in all when given (a text that offers a key), else as long as every text. Controls
+    // and direction marks in it are shown as escapes (SafeText); a text wider than the panel loses
+    // its middle.
     void Show(const QString& text, int shown_ms = 0);
+    // Takes the text away at once.
+    void Clear();
+    // The text on show; empty once it has gone.
     QString Text() const { return Message; }
     // 1 while the text is fully shown, falling to 0 as it fades.
     double Opacity() const;
@@ -40,4 +45,5 @@ private:
     int Current_ms = 0; // how long the text on show is shown
     int Elapsed_ms = 0;
     QString Message;
+    QString Drawn; // the text as it fits the panel
 };

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 GoToDialog::GoToDialog(double duration_s, double frame_rate_hz, double frame_origin_s,
-                       QWidget* parent)
+                       std::optional<long> last_frame, QWidget* parent)
     : QDialog(parent), Duration_s(duration_s), FrameRate_hz(frame_rate_hz),
-      FrameOrigin_s(frame_origin_s) {
+      FrameOrigin_s(frame_origin_s), LastFrame(last_frame) {
     setObjectName("GoToDialog");
     setWindowTitle(tr("Go to"));
     auto* layout = new QVBoxLayout(this);
@@ -38,7 +38,7 @@ GoToDialog::GoToDialog(double duration_s, double frame_rate_hz, double frame_ori
 
 void GoToDialog::accept() {
     const TimeEntry::Result result =
-        TimeEntry::Parse(Entry->text(), Duration_s, FrameRate_hz, FrameOrigin_s);
+        TimeEntry::Parse(Entry->text(), Duration_s, FrameRate_hz, FrameOrigin_s, LastFrame);
     if (!result.seconds) {
         Error->setText(result.error);
         Error->show();

@@ -13,9 +13,10 @@ class GoToDialog : public QDialog {
     Q_OBJECT
 public:
     // duration_s: the set's length; frame_rate_hz: the main cell's, 0 when not known;
-    // frame_origin_s: where the main cell's first picture lies on the grid's clock.
+    // frame_origin_s: where the main cell's first picture lies on the grid's clock; last_frame:
+    // the number of its last picture, when known.
     GoToDialog(double duration_s, double frame_rate_hz, double frame_origin_s = 0.0,
-               QWidget* parent = nullptr);
+               std::optional<long> last_frame = {}, QWidget* parent = nullptr);
 
     // Where to go, once the box was accepted.
     std::optional<double> Seconds() const { return Target_s; }
@@ -30,6 +31,7 @@ private:
     const double Duration_s;
     const double FrameRate_hz;
     const double FrameOrigin_s;
+    const std::optional<long> LastFrame;
     std::optional<double> Target_s;
     std::optional<long> TargetFrame;
 };

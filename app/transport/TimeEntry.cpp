@@ -16,7 +16,7 @@ TimeEntry::Result Refused(const QString& error) {
 } // namespace
 
 TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, double frame_rate_hz,
-                                   double frame_origin_s) {
+                                   double frame_origin_s, std::optional<long> last_frame) {
     const QString entry = text.trimmed();
     if (entry.isEmpty())
         return Refused(kHowToType);
@@ -32,7 +32,11 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
             return Refused("A frame number is # followed by digits, such as #2375");
         if (!(frame_rate_hz > 0.0))
             return Refused("The frame rate of the main cell is not known");
-        seconds = frame_origin_s + frame.captured(1).toDouble() / frame_rate_hz;
+        const double number = frame.captured(1).toDouble();
+        if (last_frame && number > static_cast<double>(*last_frame))
+            return Refused(
+                QString("Past the end: the main cell's last picture is #%1").arg(*last_frame));
+        seconds = frame_origin_s + number / frame_rate_hz;
         frame_number = frame.captured(1).toLong();
     } else {
         const QStringList parts = entry.split(':');

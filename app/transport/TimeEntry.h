@@ -16,10 +16,11 @@ public:
     // Reads "1:02:03.040" (hours:minutes:seconds), "12:30" (minutes:seconds), "95.5" (seconds)
     // or "#2375", a frame number counted from 0 at frame_rate_hz (0 when the rate is not known)
     // from frame_origin_s, where the frames' first picture lies on the grid's clock. After a colon,
-    // seconds and (in hours:minutes:seconds) minutes stay below 60. A time past duration_s is
-    // refused rather than clamped: going somewhere else than typed would mislead.
+    // seconds and (in hours:minutes:seconds) minutes stay below 60. A time past duration_s, or a
+    // frame past last_frame (the main cell's last picture, when known), is refused rather than
+    // clamped: going somewhere else than typed would mislead.
     static Result Parse(const QString& text, double duration_s, double frame_rate_hz,
-                        double frame_origin_s = 0.0);
+                        double frame_origin_s = 0.0, std::optional<long> last_frame = {});
 
     // "0:01:02.040", or "0:01:02" without the milliseconds, as MediaTimeText::Clock writes it.
     static QString Format(double seconds, bool with_ms = true);

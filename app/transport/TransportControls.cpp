@@ -6,6 +6,7 @@
 #include "MediaPlayer.h"
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
+#include "StateTexts.h"
 #include "TimeEntry.h"
 
 #include <cmath>
@@ -42,16 +43,42 @@ double TransportControls::SkipSeconds(double jump_s) {
     return target;
 }
 
+double TransportControls::Jump(double jump_s) {
+    // The strip's jumps go to 0 without a set, as its buttons always did; nothing to say then.
+    const double target = SkipSeconds(jump_s);
+    if (Grid.HasCells())
+        Message.Show(QString("%1%2 s \u2192 %3")
+                         .arg(jump_s < 0 ? QString("\u2212") : QString("+"))
+                         .arg(std::abs(jump_s))
+                         .arg(TimeEntry::Format(target, false)));
+    return target;
+}
+
 void TransportControls::ShortJump(double jump_s) {
-    // Unlike the strip's 30-second jumps, which do what its buttons do, nothing to say without
-    // a set.
+    if (Grid.HasCells())
+        Jump(jump_s);
+}
+
+void TransportControls::PlayPause() {
+    Grid.PlayPause();
     if (!Grid.HasCells())
         return;
-    const double target = SkipSeconds(jump_s);
-    Message.Show(QString("%1%2 s \u2192 %3")
-                     .arg(jump_s < 0 ? QString("\u2212") : QString("+"))
-                     .arg(std::abs(jump_s))
-                     .arg(TimeEntry::Format(target, false)));
+    if (Grid.GetState() == GridState::Paused)
+        Message.Show("Paused at " + TimeEntry::Format(Grid.GetPlayPos()));
+    else
+        Message.Show("Playing");
+}
+
+void TransportControls::Stop() {
+    Grid.Stop();
+    if (Grid.HasCells())
+        Message.Show("Stopped");
+}
+
+void TransportControls::MoveTo(double seconds) {
+    Grid.SetPlayPos(seconds);
+    if (Grid.HasCells())
+        Message.Show("Go to " + TimeEntry::Format(seconds));
 }
 
 void TransportControls::GoToTime() {
@@ -60,7 +87,7 @@ void TransportControls::GoToTime() {
     // Frame numbers count from the main cell's first picture, where it lies on the grid's clock.
     GoToDialog dialog(Grid.GetDuration(), Grid.GetMainFrameRate(),
                       Grid.GetGridOffsets().start(Grid.GetMainIndex()) + Grid.GetMainFirstPicture(),
-                      &Window);
+                      Review.LastFrame(), &Window);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds())
         return;
     // A frame lies where its own stamp puts it, whatever the frame rate does.
@@ -76,10 +103,8 @@ void TransportControls::GoToTime() {
 void TransportControls::ShowSpeed(std::optional<double> speed) {
     if (!speed)
         return;
-    Message.Show(QString("Speed %1\u00d7%2")
-                     .arg(QString::number(*speed), MediaPlayer::soundPlaysAt(*speed)
-                                                       ? QString()
-                                                       : QString(" \u00b7 no sound")));
+    Message.Show(statetext::Speed(*speed) +
+                 (MediaPlayer::soundPlaysAt(*speed) ? QString() : QString(" \u00b7 no sound")));
 }
 
 void TransportControls::LogHeldSteps() {
@@ -89,10 +114,26 @@ void TransportControls::LogHeldSteps() {
     HeldSteps = 0;
 }
 
+void TransportControls::ShowEnd(int frames) {
+    const std::optional<GridReview::Step> here = Review.Here();
+    if (!here)
+        return;
+    Message.Show(QString("%1 %2 \u00b7 frame %3 \u00b7 the %4 picture")
+                     .arg(frames < 0 ? QString("\u25c0") : QString("\u25b6"),
+                          TimeEntry::Format(here->position_s))
+                     .arg(here->frame)
+                     .arg(frames < 0 ? "first" : "last"));
+}
+
 void TransportControls::StepFrames(int frames, bool repeat) {
     const std::optional<GridReview::Step> step = Review.StepFrames(frames, repeat);
-    if (!step)
+    if (!step) {
+        // A repeat that came before the last step was shown waits; otherwise the grid stands on
+        // the first or the last picture, and says so rather than nothing.
+        if (!(repeat && !Grid.AllShown()))
+            ShowEnd(frames);
         return;
+    }
     const QString where = TimeEntry::Format(step->position_s);
     // A held key writes one line for its repeats once it is let go: the log is small.
     if (repeat) {

@@ -15,6 +15,7 @@ BenchGrid::BenchGrid(const std::vector<VideoChannel>& channels) {
         set_.MaxDuration = std::max(set_.MaxDuration, channel.Duration);
     set_.MaxWidth = channels.empty() ? 0 : channels.front().Width;
     set_.MaxHeight = channels.empty() ? 0 : channels.front().Height;
+    set_.NameChannels();
     grid_.SetVideoSet(&set_);
     grid_.SetParentPanel(&window_);
     grid_.CreateCells();

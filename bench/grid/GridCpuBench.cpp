@@ -125,7 +125,7 @@ struct Row {
 } // namespace
 
 GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
-                          const GridCpuSetup& setup) {
+                          const GridCpuSetup& setup, const std::function<double()>& other_cpu_s) {
     BenchGrid bench(channel, channels);
     ScreenGrid& grid = bench.grid();
     std::optional<PassSampler> sampler;
@@ -148,10 +148,12 @@ GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds
     if (sampler)
         sampler->setCounting(true);
     const PlaybackStatistics before = bench.statistics();
+    const double other_before_s = other_cpu_s ? other_cpu_s() : 0.0;
     const CpuMeter meter;
     benchsupport::runEventLoop(seconds * 1000);
-    run.cores = meter.cores();
     const double wall_s = meter.wallSeconds();
+    run.other_cores = other_cpu_s ? (other_cpu_s() - other_before_s) / wall_s : 0.0;
+    run.cores = meter.cores() - run.other_cores;
     const PlaybackStatistics after = bench.statistics();
     run.pictures_per_s = double(after.pictures_presented - before.pictures_presented) / wall_s;
     run.dropped_per_s = double(after.video_frames_dropped - before.video_frames_dropped) / wall_s;
@@ -186,6 +188,13 @@ PlainDecodingRun measurePlainDecoding(const VideoChannel& channel, int channels,
     decoders.stop();
     run.failure = decoders.failure();
     return run;
+}
+
+std::vector<GridCpuSet> gridCpuSets() {
+    std::vector<GridCpuSet> sets;
+    for (const SetSpec& set : kSets)
+        sets.push_back({set.name, set.label, set.channels, set.goal});
+    return sets;
 }
 
 QString gridCpuSetNames() {

@@ -25,6 +25,16 @@ struct GridCpuOptions {
 // Names of the sets, for the usage text.
 QString gridCpuSetNames();
 
+// A set of the CPU part: its name, how it is printed, its cells and its goal (at most this many
+// times the cores of its pictures decoded alone at playing pace).
+struct GridCpuSet {
+    QString name;
+    QString label;
+    int channels = 0;
+    double goal = 0.0;
+};
+std::vector<GridCpuSet> gridCpuSets();
+
 // Measures and prints the figures; returns the program's exit code.
 int runGridCpuBench(const GridCpuOptions& options);
 
@@ -37,6 +47,7 @@ struct GridCpuSetup {
 };
 struct GridCpuRun {
     double cores = 0.0;
+    double other_cores = 0.0;    // of the threads other_cpu_s counts
     double pictures_per_s = 0.0; // shown, all cells together
     double dropped_per_s = 0.0;
     double decoded_per_s = 0.0;
@@ -44,8 +55,11 @@ struct GridCpuRun {
     bool started = false;
     std::vector<double> spreads_ms; // with note_spreads
 };
+// other_cpu_s: CPU seconds so far of threads that are not the grid's (a job beside it), left out
+// of its cores; none: the whole process is the grid's.
 GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds,
-                          const GridCpuSetup& setup = {});
+                          const GridCpuSetup& setup = {},
+                          const std::function<double()>& other_cpu_s = {});
 
 // Plain decoding of `channels` copies of `channel`, paced by their time stamps at `rate` times
 // their speed, measured likewise.

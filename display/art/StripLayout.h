@@ -24,12 +24,16 @@ struct StripButton {
     int code; // what the button's events carry
 };
 
+// What the buttons' events carry.
+inline constexpr int kJumpBackCode = 0;
+inline constexpr int kPlayPauseCode = 1;
+inline constexpr int kStopCode = 2;
+inline constexpr int kJumpForwardCode = 3;
+
 // The table, in its order; the display uses the first four entries and merely stores the fifth.
 inline constexpr StripButton kStripButtons[] = {
-    {25, 41, 19, 3, 0, 0},   // jump back 30 seconds
-    {85, 40, 30, 3, 1, 1},   // play or pause
-    {146, 41, 19, 3, 2, 2},  // stop
-    {190, 41, 19, 3, 4, 3},  // jump forward 30 seconds
+    {25, 41, 19, 3, 0, kJumpBackCode}, {85, 40, 30, 3, 1, kPlayPauseCode},
+    {146, 41, 19, 3, 2, kStopCode},    {190, 41, 19, 3, 4, kJumpForwardCode},
     {234, 41, 19, 3, 3, -1}, // never reacts; code -1 does nothing
 };
 

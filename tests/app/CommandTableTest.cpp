@@ -113,7 +113,7 @@ TEST(KeyTable, EveryKeyIsOneKeySequence) {
 
 TEST(KeyTable, EveryActionHasOneRowOfItsOwnName) {
     QSet<QString> names;
-    for (int action = 0; action <= static_cast<int>(KeyAction::ForgetSet); ++action) {
+    for (int action = 0; action <= static_cast<int>(KeyAction::KeyList); ++action) {
         int rows = 0;
         for (const CommandRow& row : kCommandTable)
             rows += row.action == static_cast<KeyAction>(action) ? 1 : 0;

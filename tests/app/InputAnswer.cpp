@@ -3,14 +3,14 @@
 #include "OffsetsDialog.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QInputDialog>
-#include <QSpinBox>
 
 InputAnswer::InputAnswer(QString text)
     : text_(std::move(text)),
       poller_(std::make_unique<windowtest::Poller>([this] { return Answer(); })) {}
 
-InputAnswer::InputAnswer(std::vector<int> offsets_ms)
+InputAnswer::InputAnswer(std::vector<double> offsets_ms)
     : offsets_ms_(std::move(offsets_ms)),
       poller_(std::make_unique<windowtest::Poller>([this] { return Answer(); })) {}
 
@@ -22,7 +22,8 @@ bool InputAnswer::Answer() {
         answered_ = true;
     } else if (auto* offsets = qobject_cast<OffsetsDialog*>(modal)) {
         for (std::size_t i = 0; i < offsets_ms_.size(); ++i)
-            offsets->findChild<QSpinBox*>(QString("Offset%1").arg(i + 1))->setValue(offsets_ms_[i]);
+            offsets->findChild<QDoubleSpinBox*>(QString("Offset%1").arg(i + 1))
+                ->setValue(offsets_ms_[i]);
         offsets->accept();
         answered_ = true;
     }

@@ -11,7 +11,7 @@
 class InputAnswer {
 public:
     explicit InputAnswer(QString text);
-    explicit InputAnswer(std::vector<int> offsets_ms);
+    explicit InputAnswer(std::vector<double> offsets_ms);
 
     bool Answered() const { return answered_; }
 
@@ -19,7 +19,7 @@ private:
     bool Answer();
 
     QString text_;
-    std::vector<int> offsets_ms_;
+    std::vector<double> offsets_ms_;
     bool answered_ = false;
     std::unique_ptr<windowtest::Poller> poller_;
 };

@@ -44,4 +44,25 @@ TEST(MarksDialog, ListsRenamesDeletesAndGoesToMarks) {
     EXPECT_EQ(changed.count(), 2);
 }
 
+// A note holding a direction mark or a control is listed with them as escapes; left as listed it
+// keeps its characters, typed over it is what was typed.
+TEST(MarksDialog, ListsControlsAndDirectionMarksAsEscapes) {
+    MarkList marks;
+    marks.Add(1.0, "invoice\u202egpj.exe");
+    marks.Add(2.0, "\x1b[2Jdoor");
+    MarksDialog dialog(marks);
+    QSignalSpy changed(&dialog, &MarksDialog::Changed);
+    auto* table = dialog.findChild<QTableWidget*>("MarksTable");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(0, 1)->text(), "invoice\\u202egpj.exe");
+    EXPECT_EQ(table->item(1, 1)->text(), "\\x1b[2Jdoor");
+
+    table->item(0, 1)->setText(table->item(0, 1)->text());
+    EXPECT_EQ(marks.Items()[0].note, "invoice\u202egpj.exe");
+    EXPECT_EQ(changed.count(), 0);
+    table->item(1, 1)->setText("door");
+    EXPECT_EQ(marks.Items()[1].note, "door");
+    EXPECT_EQ(changed.count(), 1);
+}
+
 } // namespace

@@ -73,6 +73,45 @@ TEST_F(OnScreenMessageTest, ATextThatOffersAKeyStaysItsOwnTime) {
     EXPECT_FALSE(message.isVisible());
 }
 
+// A text wider than the panel (a long path) stays within it, losing its middle on screen only.
+TEST_F(OnScreenMessageTest, ALongTextStaysWithinThePanel) {
+    const QString text = "Could not remember the set's state: Could not write /tmp/" +
+                         QString(200, 'x') + ".json: No space left on device";
+    message.Show(text);
+    EXPECT_EQ(message.Text(), text);
+    EXPECT_LE(message.geometry().right(), panel.width());
+    EXPECT_GT(message.width(), panel.width() / 2);
+}
+
+struct OutsideText {
+    const char* label;
+    QString text;
+    QString shown;
+};
+
+class OnScreenMessageEscapes : public OnScreenMessageTest,
+                               public testing::WithParamInterface<OutsideText> {};
+
+// A note or a name from outside cannot turn the text round, clear it or hide part of it.
+TEST_P(OnScreenMessageEscapes, ControlsAndDirectionMarksAreShownAsEscapes) {
+    message.Show(GetParam().text);
+    EXPECT_EQ(message.Text(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, OnScreenMessageEscapes,
+    testing::Values(OutsideText{"RightToLeftOverride", "Mark at 0:12 \u00b7 invoice\u202egpj.exe",
+                                "Mark at 0:12 \u00b7 invoice\\u202egpj.exe"},
+                    OutsideText{"Escape", "Mark 1/2 \u00b7 \x1b[2Jdoor",
+                                "Mark 1/2 \u00b7 \\x1b[2Jdoor"},
+                    OutsideText{"LineBreak", "Mark at 0:12 \u00b7 first\nsecond",
+                                "Mark at 0:12 \u00b7 first\\x0asecond"},
+                    OutsideText{"KeptByte", "Saved to caf" + QString(QChar(0xdce9)) + "/",
+                                "Saved to caf\\xe9/"},
+                    OutsideText{"Plain", "Mark at 0:12 \u00b7 door \u2192 hall",
+                                "Mark at 0:12 \u00b7 door \u2192 hall"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(OnScreenMessageTest, NotInACellsPicture) {
     message.Show("Go to 0:00:01.000");
     const QImage picture = cell->grab().toImage();

@@ -1,6 +1,7 @@
 // Opening sets in the real main window: the result messages, the caption, drops, the chooser,
 // paths of any length and script, errors inside loading, and loads slow enough for the progress
 // dialog.
+#include "GatedEdit.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"
 #include "ProbeVideoEdit.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -77,7 +79,13 @@ TEST_P(OpenResultTest, ResultShowsItsMessageOrTheSet) {
         EXPECT_EQ(Application()->Title(), form->windowTitle());
     } else {
         ASSERT_EQ(form->errors.size(), 1u);
-        EXPECT_EQ(form->errors[0], c.error);
+        // The first line as it always was; below it, for a file that is there, its name.
+        const QStringList lines = form->errors[0].split('\n');
+        EXPECT_EQ(lines[0], c.error);
+        if (QFile::exists(QString::fromStdString(path)) && lines[0] != "File does not exist") {
+            EXPECT_TRUE(form->errors[0].contains(QString::fromUtf8(c.name)))
+                << form->errors[0].toStdString();
+        }
         EXPECT_EQ(form->windowTitle(), "Tessarline");
     }
     EXPECT_EQ(TheVideoSet->Channels.size(), c.channels);
@@ -106,8 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                        writeZip(p, {{"readme.txt", "words"}});
                    },
                    "papers.zip holds no video channel", 0},
+        ResultCase{"Flv", "clip.flv", [](const std::string& p) { writeFile(p, sets().bytes_a); },
+                   "Unsupported video file format", 0},
+        ResultCase{"BrokenMp4", "broken.mp4",
+                   [](const std::string& p) { writeFile(p, "not a video at all"); },
+                   "Could not open file", 0},
         ResultCase{"Wmv", "cam.wmv", [](const std::string& p) { writeFile(p, sets().bytes_a); }, "",
                    1},
+        ResultCase{"AsfOfWmvBytes", "cam.asf",
+                   [](const std::string& p) { writeFile(p, sets().bytes_a); }, "", 1},
         ResultCase{"Zip", "day 1.zip",
                    [](const std::string& p) {
                        writeZip(p, {{"cam1.wmv", sets().bytes_a}, {"cam2.wmv", sets().bytes_b}});
@@ -144,7 +159,7 @@ TEST_F(OpenSetTest, FailedOpenAfterASuccessKeepsTheCaption) {
     EXPECT_FALSE(form->OpenFile(in("broken.wmv")));
     EXPECT_EQ(form->windowTitle(), "day 1.zip - Tessarline");
     EXPECT_EQ(Application()->Title(), "day 1.zip - Tessarline");
-    EXPECT_TRUE(TheVideoSet->Channels.empty());
+    EXPECT_EQ(TheVideoSet->Channels.size(), 2u);
 }
 
 TEST_F(OpenSetTest, MissingFileLeavesTheOpenSetAlone) {
@@ -203,7 +218,7 @@ TEST_F(OpenSetTest, ErrorInsideLoadingIsReportedAndLeavesNothing) {
     const std::string zip = twoChannelZip("day 1.zip");
     EXPECT_FALSE(form->OpenFile(zip));
     ASSERT_EQ(form->errors.size(), 1u);
-    EXPECT_EQ(form->errors[0], "Could not open file");
+    EXPECT_EQ(form->errors[0].section('\n', 0, 0), "Could not open file");
     EXPECT_TRUE(TheVideoSet->Channels.empty());
     EXPECT_TRUE(leftInTemp().empty());
     EXPECT_EQ(form->windowTitle(), "Tessarline");
@@ -236,7 +251,8 @@ TEST_F(OpenSetTest, OnlyTheFirstDroppedItemCounts) {
     writeFile(in("cam.wmv"), sets().bytes_a);
     dropUrls(*form, {QUrl::fromLocalFile(QString::fromStdString(in("notes.txt"))),
                      QUrl::fromLocalFile(QString::fromStdString(in("cam.wmv")))});
-    EXPECT_EQ(form->errors, std::vector<QString>{"Unsupported video file format"});
+    ASSERT_EQ(form->errors.size(), 1u);
+    EXPECT_EQ(form->errors[0].section('\n', 0, 1), "Unsupported video file format\nnotes.txt");
     EXPECT_EQ(form->windowTitle(), "Tessarline");
 
     // A first item that is no local file opens nothing, not even the local file after it.
@@ -248,30 +264,49 @@ TEST_F(OpenSetTest, OnlyTheFirstDroppedItemCounts) {
     EXPECT_TRUE(TheVideoSet->Channels.empty());
 }
 
-TEST_F(OpenSetTest, ChooserOffersTheThreeFiltersAndOpensTheChosenFile) {
+// The chooser's filters: a set's archive first and preselected, then one recording as ever, then
+// every recording the viewer takes, then anything; several files chosen are one set.
+TEST_F(OpenSetTest, ChooserOffersTheFiltersAndOpensTheChosenFiles) {
     writeFile(in("cam.wmv"), sets().bytes_a);
+    writeFile(in("door.asf"), sets().bytes_b);
     form->real_open_dialog = true;
     QStringList filters;
     QString selected_filter;
     bool existing_only = false;
-    Poller chooser([&] {
+    QString choose = "\"cam.wmv\"";
+    const auto answer = [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return false;
         filters = dialog->nameFilters();
         selected_filter = dialog->selectedNameFilter();
-        existing_only = dialog->fileMode() == QFileDialog::ExistingFile;
-        dialog->selectFile(QString::fromStdString(in("cam.wmv")));
+        existing_only = dialog->fileMode() == QFileDialog::ExistingFiles;
+        dialog->setDirectory(QString::fromStdString(in("")));
+        dialog->selectNameFilter(filters.last());
+        // Typed, as a person picks several: each name in quotes.
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(choose);
         static_cast<QDialog*>(dialog)->accept();
         return true;
-    });
+    };
+    Poller chooser(answer);
     emit form->findChild<TQrPNGButton*>("OpenBtn")->OnClick2(nullptr);
     EXPECT_TRUE(chooser.Done());
-    EXPECT_EQ(filters,
-              QStringList({"Video file set (*.zip)", "Video file (*.wmv)", "All files (*.*)"}));
+    EXPECT_EQ(filters, QStringList({"Video file set (*.zip)", "Video file (*.wmv)",
+                                    "Video files (*.wmv *.asf *.mp4 *.m4v *.mov *.mkv *.webm "
+                                    "*.avi *.ts *.mts *.m2ts)",
+                                    "All files (*.*)"}));
     EXPECT_EQ(selected_filter, "Video file set (*.zip)");
     EXPECT_TRUE(existing_only);
     EXPECT_EQ(form->windowTitle(), "cam.wmv - Tessarline");
+
+    choose = "\"door.asf\" \"cam.wmv\"";
+    Poller both(answer);
+    emit form->findChild<TQrPNGButton*>("OpenBtn")->OnClick2(nullptr);
+    EXPECT_TRUE(both.Done());
+    EXPECT_EQ(form->windowTitle(), "door.asf +1 - Tessarline");
+    ASSERT_EQ(TheVideoSet->Channels.size(), 2u);
+    EXPECT_EQ(TheVideoSet->Channels[0].FileName, in("door.asf"));
+    EXPECT_EQ(TheVideoSet->Channels[1].FileName, in("cam.wmv"));
 
     Poller cancel([&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -281,7 +316,7 @@ TEST_F(OpenSetTest, ChooserOffersTheThreeFiltersAndOpensTheChosenFile) {
     });
     emit form->findChild<TQrPNGButton*>("OpenBtn")->OnClick2(nullptr);
     EXPECT_TRUE(cancel.Done());
-    EXPECT_EQ(form->windowTitle(), "cam.wmv - Tessarline");
+    EXPECT_EQ(form->windowTitle(), "door.asf +1 - Tessarline");
     EXPECT_TRUE(form->errors.empty());
 }
 
@@ -350,27 +385,6 @@ TEST_F(SlowLoadTest, ProgressDialogCancelsAndLeavesNothing) {
     EXPECT_EQ(form->windowTitle(), "Tessarline");
     EXPECT_GE(logIndex(log(), QString::fromStdString("Loading cancelled: " + zip)), 0);
 }
-
-// Measures like the real component once the test lets it: a load lasts exactly as long as the
-// test holds it.
-class GatedEdit : public VideoEdit {
-public:
-    MediaProbe::Result MeasureFile(const std::string& path) override {
-        waiting = true;
-        open_.wait(false);
-        return probe_.MeasureFile(path);
-    }
-    void Open() {
-        open_ = true;
-        open_.notify_all();
-    }
-
-    std::atomic<bool> waiting{false};
-
-private:
-    ProbeVideoEdit probe_;
-    std::atomic<bool> open_{false};
-};
 
 struct DelayCase {
     const char* label;

@@ -33,13 +33,6 @@ using namespace windowtest;
 
 namespace {
 
-// Centres of the strip's buttons in the display's client pixels, as the window configures them.
-const QPoint kJumpBack(125, 44);
-const QPoint kPlayPause(185, 43);
-const QPoint kStop(246, 44);
-const QPoint kJumpForward(290, 44);
-const QPoint kFifthEntry(334, 44);
-
 class PlaybackTest : public WindowFixture {
 protected:
     void SetUp() override {
@@ -286,10 +279,12 @@ TEST_F(PlaybackTest, ShortJumpsSayWhereTheyWent) {
     openAndSync(in("long.wmv"));
     pauseAndWait();
     const OnScreenMessage* message = form->GetOnScreenMessage();
-    // The strip's jumps, by key or button, say nothing.
+    // The strip's jumps, by key or button, say where they went too, each in the last one's
+    // place.
     QTest::keyClick(form.get(), Qt::Key_Right);
+    EXPECT_EQ(message->Text(), "+30 s \u2192 0:00:30");
     click(display(), kJumpBack);
-    EXPECT_FALSE(message->isVisible());
+    EXPECT_EQ(message->Text(), "\u221230 s \u2192 0:00:00");
     ASSERT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() < 0.3; }));
     // Each jump goes from where the cells are, which after a seek may be a picture later.
     struct Step {
@@ -416,16 +411,16 @@ TEST_F(PlaybackTest, CellKeysEnlargeHearLabelAndZoomSingleCells) {
         QString shown;
     };
     const Press presses[] = {
-        {Qt::Key_3, Qt::NoModifier, 2u, "Cell 3 enlarged"},
-        {Qt::Key_Tab, Qt::NoModifier, 3u, "Cell 4 enlarged"},
-        {Qt::Key_Tab, Qt::NoModifier, 0u, "Cell 1 enlarged"},
-        {Qt::Key_Backtab, Qt::ShiftModifier, 3u, "Cell 4 enlarged"},
+        {Qt::Key_3, Qt::NoModifier, 2u, "cam3 enlarged"},
+        {Qt::Key_Tab, Qt::NoModifier, 3u, "cam4 enlarged"},
+        {Qt::Key_Tab, Qt::NoModifier, 0u, "cam1 enlarged"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 3u, "cam4 enlarged"},
         {Qt::Key_4, Qt::NoModifier, std::nullopt, "Grid restored"},
-        {Qt::Key_2, Qt::NoModifier, 1u, "Cell 2 enlarged"},
+        {Qt::Key_2, Qt::NoModifier, 1u, "cam2 enlarged"},
         {Qt::Key_Escape, Qt::NoModifier, std::nullopt, "Grid restored"},
-        {Qt::Key_1, Qt::NoModifier, 0u, "Cell 1 enlarged"},
+        {Qt::Key_1, Qt::NoModifier, 0u, "cam1 enlarged"},
         // No fifth cell: nothing changes.
-        {Qt::Key_5, Qt::NoModifier, 0u, "Cell 1 enlarged"},
+        {Qt::Key_5, Qt::NoModifier, 0u, "cam1 enlarged"},
     };
     for (const Press& press : presses) {
         SCOPED_TRACE(press.shown.toStdString());
@@ -445,18 +440,20 @@ TEST_F(PlaybackTest, CellKeysEnlargeHearLabelAndZoomSingleCells) {
     QTest::keyClick(form.get(), Qt::Key_2);
     QTest::keyClick(form.get(), Qt::Key_A);
     EXPECT_EQ(TheScreenGrid->GetAudibleCell(), 1u);
-    EXPECT_EQ(message->Text(), "Hearing cell 2");
+    EXPECT_EQ(message->Text(), "Hearing cam2");
     EXPECT_GE(logIndex(log(), "Audible cell: 2"), 0);
     QTest::keyClick(form.get(), Qt::Key_A);
     EXPECT_EQ(TheScreenGrid->GetAudibleCell(), std::nullopt);
-    EXPECT_EQ(message->Text(), "Sound follows the main play cell");
+    EXPECT_EQ(
+        message->Text(),
+        QString("Sound follows the main play cell, cam%1").arg(TheScreenGrid->GetMainIndex() + 1));
     EXPECT_GE(logIndex(log(), "Audible cell: follows the main play cell"), 0);
 
     // The zoom of the enlarged cell.
     video(1)->zoomAt(4.0, QPointF(10, 10));
     QTest::keyClick(form.get(), Qt::Key_Z);
     EXPECT_EQ(video(1)->zoom(), 1.0);
-    EXPECT_EQ(message->Text(), QString("Zoom 1\u00d7"));
+    EXPECT_EQ(message->Text(), QString("cam2: Zoom 1\u00d7"));
     QTest::keyClick(form.get(), Qt::Key_Escape);
 
     // The labels: off at the start, then on every cell with its channel's name, then off again.
@@ -480,18 +477,28 @@ TEST_F(PlaybackTest, CellKeysEnlargeHearLabelAndZoomSingleCells) {
     EXPECT_TRUE(processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }));
 }
 
-// The cell menu offers the cell's actions with their keys, worded for how the cell stands, and
-// an entry does what its key does.
+// The cell menu offers the cell's actions with their keys, worded for how the cell and the grid
+// stand, besides play, the jumps, opening, the help and the viewer's own; an entry does what its
+// key does.
 TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
     std::vector<KeyAction> chosen;
     CellMenu::State state;
     state.cell = 2;
     CellMenu grid_menu(state, [&](KeyAction action) { chosen.push_back(action); });
     QStringList texts;
-    for (const QAction* action : grid_menu.actions())
-        if (!action->isSeparator())
+    QList<QAction*> entries;
+    for (QAction* action : grid_menu.actions())
+        if (!action->isSeparator()) {
             texts.push_back(action->text());
-    EXPECT_EQ(texts, (QStringList{"Enlarge\t3",
+            entries.push_back(action);
+        }
+    EXPECT_EQ(texts, (QStringList{"Play\tSpace",
+                                  "Back 30 s\tLeft",
+                                  "Forward 30 s\tRight",
+                                  "Open a set\u2026\tCtrl+O",
+                                  "Open a folder of video files\u2026\tCtrl+Shift+O",
+                                  "Help\tF1",
+                                  "Enlarge\t3",
                                   "Reset zoom\tZ",
                                   "Hear this cell\tA",
                                   "Show names and times\tI",
@@ -514,22 +521,67 @@ TEST(CellMenu, OffersTheCellsActionsWithTheirKeys) {
                                   "Next mark\tPgDown",
                                   "Marks\u2026\tCtrl+M",
                                   "Go to where this set was last viewed\tR",
-                                  "Forget what is remembered of this set"}));
-    EXPECT_FALSE(grid_menu.actions()[1]->isEnabled()) << "nothing to reset";
-    grid_menu.actions()[0]->trigger();
-    grid_menu.actions()[2]->trigger();
-    grid_menu.actions()[4]->trigger();
-    grid_menu.actions()[5]->trigger();
-    EXPECT_EQ(chosen,
-              (std::vector<KeyAction>{KeyAction::EnlargeCell, KeyAction::HearCell,
-                                      KeyAction::SaveCellPicture, KeyAction::SaveSnapshot}));
+                                  "Forget what is remembered of this set",
+                                  "Show or hide the activity timeline\tCtrl+T",
+                                  "Next activity in any cell\tN",
+                                  "Previous activity in any cell\tShift+N",
+                                  "Next activity in this cell\tAlt+N",
+                                  "Previous activity in this cell\tAlt+Shift+N",
+                                  "Search all of this cell for activity",
+                                  "Set the in point here\tShift+I",
+                                  "Set the out point here\tShift+O",
+                                  "In and out at the marks around here\tShift+M",
+                                  "Go to the in point\tAlt+I",
+                                  "Go to the out point\tAlt+O",
+                                  "Clear the in and out points",
+                                  "Export the range\u2026\tCtrl+E",
+                                  "Stop\tShift+Space",
+                                  "Loop from here\tL",
+                                  "Full screen\tF11",
+                                  "Recent sets\u2026\tCtrl+R",
+                                  "Keys\u2026\tShift+F1"}));
+    const auto entry = [](const QList<QAction*>& list, const QString& text) {
+        for (QAction* action : list)
+            if (action->text().startsWith(text))
+                return action;
+        ADD_FAILURE() << text.toStdString();
+        return list.first();
+    };
+    EXPECT_FALSE(entry(entries, "Reset zoom")->isEnabled()) << "nothing to reset";
+    for (const char* text : {"Play", "Enlarge", "Hear this cell", "Save this cell's picture",
+                             "Save every cell's picture", "Open a set", "Help", "Keys"})
+        entry(entries, text)->trigger();
+    EXPECT_EQ(chosen, (std::vector<KeyAction>{KeyAction::PlayPause, KeyAction::EnlargeCell,
+                                              KeyAction::HearCell, KeyAction::SaveCellPicture,
+                                              KeyAction::SaveSnapshot, KeyAction::Open,
+                                              KeyAction::Help, KeyAction::KeyList}));
 
-    state.enlarged = state.zoomed = state.heard = state.labels_shown = true;
-    CellMenu enlarged_menu(state, [](KeyAction) {});
-    EXPECT_EQ(enlarged_menu.actions()[0]->text(), "Return to grid\tEsc");
-    EXPECT_TRUE(enlarged_menu.actions()[1]->isEnabled());
-    EXPECT_EQ(enlarged_menu.actions()[2]->text(), "Follow the main play cell\tA");
-    EXPECT_EQ(enlarged_menu.actions()[3]->text(), "Hide names and times\tI");
+    // Each state words its entries.
+    struct Worded {
+        std::function<void(CellMenu::State&)> set;
+        QString text;
+    };
+    const Worded worded[] = {
+        {[](CellMenu::State& s) { s.enlarged = true; }, "Return to grid\tEsc"},
+        {[](CellMenu::State& s) { s.heard = true; }, "Follow the main play cell\tA"},
+        {[](CellMenu::State& s) { s.labels_shown = true; }, "Hide names and times\tI"},
+        {[](CellMenu::State& s) { s.playing = true; }, "Pause\tSpace"},
+        {[](CellMenu::State& s) { s.loop_started = true; }, "Loop up to here\tL"},
+        {[](CellMenu::State& s) { s.looping = true; }, "Clear the loop\tL"},
+        {[](CellMenu::State& s) { s.full_screen = true; }, "Leave full screen\tF11"},
+    };
+    for (const Worded& w : worded) {
+        CellMenu::State changed = state;
+        w.set(changed);
+        CellMenu menu(changed, [](KeyAction) {});
+        QStringList shown;
+        for (const QAction* action : menu.actions())
+            shown.push_back(action->text());
+        EXPECT_TRUE(shown.contains(w.text)) << w.text.toStdString();
+    }
+    state.zoomed = true;
+    CellMenu zoomed_menu(state, [](KeyAction) {});
+    EXPECT_TRUE(entry(zoomed_menu.actions(), "Reset zoom")->isEnabled());
 }
 
 // More channels than cells: the window shows the error under the application's title and stays,

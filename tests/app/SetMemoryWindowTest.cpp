@@ -3,8 +3,10 @@
 // untouched; a set forgotten comes back as new.
 #include "InputAnswer.h"
 #include "MarkList.h"
+#include "MediaTimeText.h"
 #include "OnScreenMessage.h"
 #include "SceneSound.h"
+#include "ScratchDisk.h"
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "TPlayerDisplay.h"
@@ -18,8 +20,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,17 +49,6 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-    void OpenAndPlay(const std::string& path) {
-        ASSERT_TRUE(form->OpenFile(path));
-        ASSERT_TRUE(
-            processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }, 15000));
-    }
-    // Puts every cell at grid time s, paused, and waits until they show it.
-    void PauseAt(double s) {
-        TheScreenGrid->Pause();
-        TheScreenGrid->SetPlayPos(s);
-        ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
-    }
     VideoWidget* Video(std::size_t cell) const {
         return TheScreenGrid->GetCells().at(cell).Panel->findChild<VideoWidget*>();
     }
@@ -70,7 +63,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
         entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
     const std::string zip = writeZip(in("night shift.zip"), entries);
     const QByteArray zip_hash = Sha256(zip);
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
 
     // Cell 2 a frame later, then 100 ms later still, then cell 3 a frame earlier.
     QTest::keyClick(form.get(), Qt::Key_2);
@@ -94,7 +87,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     QTest::keyClick(form.get(), Qt::Key_BracketRight); // 2x
 
     // A mark with a note, at the instant of the key.
-    PauseAt(12.0);
+    pauseAt(12.0);
     {
         InputAnswer answer("door opens");
         QTest::keyClick(form.get(), Qt::Key_M);
@@ -104,7 +97,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     EXPECT_NEAR(form->GetSetMemory()->Marks().Items()[0].time_s, 12.0, 0.21);
     EXPECT_EQ(form->GetSetMemory()->Marks().Items()[0].note, "door opens");
     EXPECT_EQ(form->GetPlayerDisplay()->Marks().size(), 1u);
-    PauseAt(20.0);
+    pauseAt(20.0);
     form.reset(); // closing remembers where the set stood
 
     // The same bytes under another name elsewhere.
@@ -112,7 +105,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     std::filesystem::copy_file(zip, in("copy/renamed.zip"));
     form = std::make_unique<TestWindow>(std::vector<std::string>{});
     Show();
-    OpenAndPlay(in("copy/renamed.zip"));
+    openAndPlay(*form, in("copy/renamed.zip"));
     EXPECT_NEAR(TheScreenGrid->GetOffset(0), 0.0, 1e-9);
     EXPECT_NEAR(TheScreenGrid->GetOffset(1), 0.3, 1e-9);
     EXPECT_NEAR(TheScreenGrid->GetOffset(2), -0.2, 1e-9);
@@ -141,7 +134,7 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     form.reset();
     form = std::make_unique<TestWindow>(std::vector<std::string>{});
     Show();
-    OpenAndPlay(zip);
+    openAndPlay(*form, zip);
     EXPECT_EQ(TheScreenGrid->GetOffsets(), std::vector<double>(3, 0.0));
     EXPECT_EQ(TheScreenGrid->GetEnlargedCell(), std::nullopt);
     EXPECT_EQ(TheScreenGrid->GetSpeed(), 1.0);
@@ -152,14 +145,97 @@ TEST_F(SetMemoryWindow, ASetOpenedAgainFromAnotherPathIsAsItWasLeft) {
     EXPECT_EQ(Sha256(in("copy/renamed.zip")), zip_hash);
 }
 
+// On a full disk the state cannot be written: the user is told on screen, not only in the log,
+// without any box or action of theirs.
+TEST_F(SetMemoryWindow, AStateThatCannotBeWrittenIsSaidOnScreen) {
+    const ScratchDisk disk("size=4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+    form.reset();
+    qputenv("XDG_DATA_HOME", disk.path().toUtf8());
+    form = std::make_unique<TestWindow>(std::vector<std::string>{});
+    Show();
+    writeFile(in("long.wmv"), sets().bytes_long);
+    openAndPlay(*form, in("long.wmv"));
+    ASSERT_TRUE(disk.Fill());
+    {
+        InputAnswer answer("door opens");
+        QTest::keyClick(form.get(), Qt::Key_M);
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_TRUE(processUntil([&] {
+        return Said().startsWith("Could not remember the set's state");
+    })) << Said().toStdString();
+    form.reset(); // while the disk is still there
+}
+
+// The marks exported under the set's own name: the set's file is left as it is, and the refusal
+// is said on screen and in the log.
+TEST_F(SetMemoryWindow, MarksAreNeverExportedOverTheSetsOwnFile) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    const QByteArray set_hash = Sha256(in("long.wmv"));
+    openAndPlay(*form, in("long.wmv"));
+    form->GetSetMemory()->Marks().Add(12.0, "door opens");
+    // Each box is answered from the event loop it runs, as a person would: the marks box asks for
+    // the export, the chooser is given the set's own file, and its question before replacing a
+    // file is answered yes.
+    bool asked = false;
+    bool chosen = false;
+    bool exported = false;
+    const Poller answers([&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* replace = qobject_cast<QMessageBox*>(modal)) {
+            replace->button(QMessageBox::Yes)->click();
+            exported = true;
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && !chosen) {
+            chooser->selectFile(QString::fromStdString(in("long.wmv")));
+            QMetaObject::invokeMethod(static_cast<QDialog*>(chooser), &QDialog::accept,
+                                      Qt::QueuedConnection);
+            chosen = true;
+        } else if (modal && modal->objectName() == "MarksDialog") {
+            if (exported)
+                static_cast<QDialog*>(modal)->reject();
+            else if (!std::exchange(asked, true))
+                QMetaObject::invokeMethod(modal->findChild<QPushButton*>("ExportMarks"),
+                                          &QPushButton::click, Qt::QueuedConnection);
+            return exported;
+        }
+        return false;
+    });
+    QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(answers.Done());
+    EXPECT_EQ(Said(), "Not writing over the set's own file");
+    EXPECT_GE(logIndex(log(), "Not writing over the set's own file " +
+                                  QString::fromStdString(in("long.wmv"))),
+              0)
+        << log().join('\n').toStdString();
+    EXPECT_EQ(Sha256(in("long.wmv")), set_hash);
+}
+
+// A mark past the set's end, left there by offsets set back: going to it says so and the grid
+// stays where it is, rather than going to the start.
+TEST_F(SetMemoryWindow, AMarkPastTheEndIsSaidAndNotGoneTo) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    openAndPlay(*form, in("long.wmv"));
+    form->GetSetMemory()->Marks().Add(70.0, "after the end");
+    pauseAt(10.0);
+    QTest::keyClick(form.get(), Qt::Key_PageDown);
+    const QString said = "Mark at 0:01:10.000 lies past the end of the set (" +
+                         MediaTimeText::Clock(TheScreenGrid->GetDuration()) + ")";
+    EXPECT_EQ(Said(), said);
+    EXPECT_GE(logIndex(log(), said), 0);
+    ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
+    EXPECT_NEAR(TheScreenGrid->GetPlayPos(), 10.0, 0.21);
+}
+
 // The offsets box sets every channel's offset; the strip's length follows.
 TEST_F(SetMemoryWindow, TheOffsetsBoxSetsEveryChannel) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 1; i <= 2; ++i)
         entries.push_back({"cam" + std::to_string(i) + ".wmv", sets().bytes_long});
-    OpenAndPlay(writeZip(in("two.zip"), entries));
+    openAndPlay(*form, writeZip(in("two.zip"), entries));
     {
-        InputAnswer answer(std::vector<int>{-1200, 3040});
+        InputAnswer answer(std::vector<double>{-1200, 3040});
         QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
         EXPECT_TRUE(answer.Answered());
     }
@@ -195,7 +271,7 @@ TEST_F(SetMemoryWindow, AlignBySoundProposesOffsetsToApply) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         entries.push_back({"cam" + std::to_string(i + 1) + ".wmv", file.readAll().toStdString()});
     }
-    OpenAndPlay(writeZip(in("scene.zip"), entries));
+    openAndPlay(*form, writeZip(in("scene.zip"), entries));
     ASSERT_TRUE(TheScreenGrid->SetAudibleCell(1u));
     // Cell 3 stood 2 s off before: the proposal replaces it; cell 4 has no sound and keeps its.
     TheScreenGrid->SetOffsets({0.0, 0.0, 2.0, 0.7});

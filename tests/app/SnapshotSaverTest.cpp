@@ -11,6 +11,7 @@
 #include "ScreenGrid.h"
 #include "VideoSet.h"
 #include "VideoWidget.h"
+#include "WindowTestSupport.h"
 #include "WmvFixture.h"
 
 #include <QCryptographicHash>
@@ -56,12 +57,6 @@ bool OnlyTheFrameNumber(const QImage& image) {
     return true;
 }
 
-int FrameNumberOf(const QImage& picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    return fixture::frameIndexAt(image.constBits(), static_cast<int>(image.bytesPerLine()), 4,
-                                 image.width(), image.height());
-}
-
 class SnapshotOnEngine : public testing::TestWithParam<bool> {
 protected:
     SnapshotOnEngine() {
@@ -99,6 +94,7 @@ protected:
         set_.MaxDuration = 4.0;
         set_.MaxWidth = kWidth;
         set_.MaxHeight = kHeight;
+        set_.NameChannels();
         grid_.Render();
     }
 
@@ -182,7 +178,7 @@ TEST_P(SnapshotOnEngine, EveryCellsPictureOfOneInstantAtItsOwnSizeWithoutLabels)
         ++channels;
         EXPECT_EQ(image.size(), QSize(kWidth, kHeight)) << path.toStdString();
         EXPECT_TRUE(OnlyTheFrameNumber(image)) << path.toStdString();
-        const int frame = FrameNumberOf(image);
+        const int frame = windowtest::frameIndexOf(image);
         ASSERT_GE(frame, 0) << path.toStdString();
         if (!instant_frame)
             instant_frame = frame;
@@ -218,7 +214,7 @@ TEST_F(SnapshotOnEngine, OneCellsPictureAfterAStepIsTheSteppedFrame) {
     EXPECT_TRUE(result->pictures[0].contains("cam2")) << result->pictures[0].toStdString();
     const QImage image(result->pictures[0]);
     EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
-    EXPECT_EQ(FrameNumberOf(image), 51);
+    EXPECT_EQ(windowtest::frameIndexOf(image), 51);
     EXPECT_EQ(said_, QStringList{"Saved 1 picture to " + QDir::toNativeSeparators(result->folder)});
 }
 
@@ -232,7 +228,7 @@ TEST_F(SnapshotOnEngine, FramesAreCountedFromTheFirstPicture) {
 
     const std::optional<SnapshotWriter::Result> result = SaveOne(0u);
     ASSERT_TRUE(result);
-    const int drawn = FrameNumberOf(QImage(result->pictures[0]));
+    const int drawn = windowtest::frameIndexOf(QImage(result->pictures[0]));
     EXPECT_EQ(drawn, static_cast<int>((1.52 - set_.Channels[0].FirstPicture_s) * kRate_hz));
     EXPECT_GT(set_.Channels[0].FirstPicture_s, 0.08);
     EXPECT_TRUE(result->pictures[0].endsWith(QString("_f%1.png").arg(drawn, 6, 10, QChar('0'))))
@@ -274,7 +270,7 @@ TEST_F(SnapshotOnEngine, ATurnedRecordingOfAVaryingRateIsSavedUprightWithItsTurn
     ASSERT_TRUE(result);
     const QImage image(result->pictures[0]);
     EXPECT_EQ(image.size(), QSize(kHeight, kWidth)) << "upright";
-    EXPECT_EQ(FrameNumberOf(image), 22);
+    EXPECT_EQ(windowtest::frameIndexOf(image), 22);
     QFile manifest_file(result->manifest);
     ASSERT_TRUE(manifest_file.open(QIODevice::ReadOnly));
     const QJsonObject entry = QJsonDocument::fromJson(manifest_file.readAll())

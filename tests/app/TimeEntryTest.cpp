@@ -74,6 +74,16 @@ TEST(TimeEntryFrame, CountsFromWhereTheFramesChannelStarts) {
     EXPECT_FALSE(TimeEntry::Parse("#99950", kDuration_s, kRate_hz, 3.04).seconds) << "past the end";
 }
 
+// A frame past the main cell's last picture is refused naming it, though its time is within the
+// set's length; times are not.
+TEST(TimeEntryFrame, StopsAtTheLastPicture) {
+    EXPECT_DOUBLE_EQ(*TimeEntry::Parse("#1499", kDuration_s, kRate_hz, 0.0, 1499).seconds, 59.96);
+    const TimeEntry::Result past = TimeEntry::Parse("#1500", kDuration_s, kRate_hz, 0.0, 1499);
+    EXPECT_FALSE(past.seconds);
+    EXPECT_EQ(past.error, "Past the end: the main cell's last picture is #1499");
+    EXPECT_DOUBLE_EQ(*TimeEntry::Parse("60.5", kDuration_s, kRate_hz, 0.0, 1499).seconds, 60.5);
+}
+
 // The number typed is handed on, so that the frame can be found by its own stamp.
 TEST(TimeEntryFrame, SaysTheFrameNumberTypedAndNoneForATime) {
     EXPECT_EQ(TimeEntry::Parse("#2375", kDuration_s, kRate_hz).frame, 2375);

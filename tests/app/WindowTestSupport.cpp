@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "Logger.h"
+#include "ScreenGrid.h"
 #include "TessarlineApplication.h"
 #include "WmvFixture.h"
 #include "ZipFixture.h"
@@ -62,6 +63,24 @@ bool processUntil(const std::function<bool()>& done, int timeout_ms) {
     while (!done() && clock.elapsed() < timeout_ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+void openAndPlay(TViewerMainF& window, const std::string& path) {
+    ASSERT_TRUE(window.OpenFile(path)) << path;
+    ASSERT_TRUE(
+        processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }, 15000));
+}
+
+void pauseAt(double grid_s) {
+    TheScreenGrid->Pause();
+    TheScreenGrid->SetPlayPos(grid_s);
+    ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
+}
+
+int frameIndexOf(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    return fixture::frameIndexAt(image.constBits(), static_cast<int>(image.bytesPerLine()), 4,
+                                 image.width(), image.height());
 }
 
 QStringList logLines(const QString& data_folder, bool bare) {

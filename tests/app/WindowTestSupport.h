@@ -6,6 +6,8 @@
 #include "TViewerMainF.h"
 
 #include <QDropEvent>
+#include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +20,13 @@
 #include <vector>
 
 namespace windowtest {
+
+// Centres of the strip's buttons in the display's client pixels, as the window configures them.
+inline const QPoint kJumpBack(125, 44);
+inline const QPoint kPlayPause(185, 43);
+inline const QPoint kStop(246, 44);
+inline const QPoint kJumpForward(290, 44);
+inline const QPoint kFifthEntry(334, 44);
 
 struct BoxSeen {
     QString title;
@@ -115,6 +124,13 @@ struct Sets {
     std::string bytes_long;
 };
 const Sets& sets();
+
+// Opens the set at path in window and waits until it plays.
+void openAndPlay(TViewerMainF& window, const std::string& path);
+// Puts every cell at grid time grid_s, paused, and waits until they show it.
+void pauseAt(double grid_s);
+// The number a fixture recording drew into a picture; -1 when it cannot be read.
+int frameIndexOf(const QImage& picture);
 
 // Writes a zip of stored entries named as given; returns its path.
 std::string writeZip(const std::string& path,

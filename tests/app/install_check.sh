@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks it as a desktop would use it: the program, its
-# strip images and help, a valid desktop entry for .wmv and .zip with its icon; then starts the
+# strip images and help, a valid desktop entry for the recordings and .zip with its icon; then starts the
 # installed viewer headless and closes it, expecting it to find everything and close in order.
 # Usage: install_check.sh <build folder>
 set -euo pipefail
@@ -20,8 +20,11 @@ for file in bin/tessarline share/applications/tessarline.desktop \
 done
 entry="$prefix/share/applications/tessarline.desktop"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -qx 'MimeType=video/x-ms-wmv;application/zip;' "$entry" || fail "MIME types missing"
-grep -qx 'Exec=tessarline %f' "$entry" || fail "the entry does not pass the file"
+grep -qx 'MimeType=video/x-ms-wmv;application/vnd.ms-asf;video/mp4;video/quicktime;video/x-matroska;video/webm;video/x-msvideo;video/mp2t;application/zip;' \
+    "$entry" || fail "MIME types missing"
+# Offered for archives, but ranked below the archive manager a desktop already has.
+grep -qx 'InitialPreference=0' "$entry" || fail "the entry would outrank other handlers"
+grep -qx 'Exec=tessarline --set %F' "$entry" || fail "the entry does not pass the files as one set"
 grep -qx 'Icon=tessarline' "$entry" || fail "the entry names another icon"
 
 # The installed viewer, away from the build tree, with a data folder of its own.

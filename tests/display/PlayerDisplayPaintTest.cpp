@@ -98,6 +98,51 @@ TEST_F(PlayerDisplayPaint, MarksAreTicksAboveTheirColumns) {
     }
 }
 
+// A range is an upright at each end below the dots of its column, joined by a line one pixel high;
+// one end alone is its upright; a range never set and one cleared paint the strip as before.
+TEST_F(PlayerDisplayPaint, ARangeIsDrawnBelowTheDotsOnlyWhenSet) {
+    const QColor range(96, 200, 255);
+    display.SetType(-1);
+    display.SetDuration(430);
+    display.SetPlayPos(21);
+    const QImage before = Render(display);
+    struct Case {
+        const char* name;
+        std::optional<double> in_s, out_s;
+        std::vector<int> uprights;
+        int line_from, line_to; // columns the line spans, -1 for none
+    };
+    const Case cases[] = {
+        {"both", 21.5, 100.0, {10, 50}, 10, 50},
+        {"to the end", 0.0, 430.0, {0, 214}, 0, 214},
+        {"in alone", 21.5, std::nullopt, {10}, -1, -1},
+        {"out alone", std::nullopt, 100.0, {50}, -1, -1},
+        {"out of the bar", -1.0, 431.0, {}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        display.SetRange(c.in_s, c.out_s);
+        const QImage image = Render(display);
+        for (int i = 0; i < Columns(display); ++i) {
+            const bool upright =
+                std::find(c.uprights.begin(), c.uprights.end(), i) != c.uprights.end();
+            const bool line = c.line_from >= 0 && i >= c.line_from && i <= c.line_to;
+            for (int dx : {0, 1, 2}) {
+                const int x = 13 + 3 * i + dx;
+                const bool in_line = line && (dx < 2 || i < c.line_to);
+                ASSERT_EQ(PixelAt(image, x, 97),
+                          in_line || (upright && dx < 2) ? range : kBackground)
+                    << c.name << " column " << i << " dx " << dx;
+                for (int y : {96, 98})
+                    ASSERT_EQ(PixelAt(image, x, y), upright && dx < 2 ? range : kBackground)
+                        << c.name << " column " << i << " dx " << dx << " y " << y;
+            }
+            EXPECT_TRUE(ColumnIs(image, i, i < 11 ? kWhite : kUnplayed)) << c.name;
+        }
+    }
+    display.SetRange(std::nullopt, std::nullopt);
+    EXPECT_EQ(Render(display), before);
+}
+
 TEST_F(PlayerDisplayPaint, PositionerOffDrawsNoBar) {
     display.SetPositioner(false);
     display.SetDuration(100);

@@ -324,6 +324,22 @@ TEST_F(SnapshotWriterTest, NeverWritesBesideTheSetsOwnFile) {
               QStringList({"Tessarline", "Tessarline/case 7", "Tessarline/case 7/case 7.zip"}));
 }
 
+// A set opened as a folder of recordings is that folder: nothing is added to it either.
+TEST_F(SnapshotWriterTest, NeverWritesIntoTheSetsOwnFolder) {
+    ASSERT_TRUE(QDir(root_.path()).mkpath("Tessarline/card 7"));
+    QFile recording(root_.filePath("Tessarline/card 7/cam1.mp4"));
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+    recording.close();
+    Snapshot snapshot = ThreeChannels();
+    snapshot.set_file = root_.filePath("Tessarline/card 7");
+    const SnapshotWriter::Result result = SnapshotWriter(root_.path()).Save(snapshot);
+    EXPECT_TRUE(
+        result.error.startsWith("Cannot write to " + QDir::toNativeSeparators(snapshot.set_file)))
+        << result.error.toStdString();
+    EXPECT_EQ(FilesUnder(root_.path()),
+              QStringList({"Tessarline", "Tessarline/card 7", "Tessarline/card 7/cam1.mp4"}));
+}
+
 TEST(SnapshotWriter, PicturesGoToTheDesktopsPicturesFolder) {
     QTemporaryDir home;
     const QByteArray old_home = qgetenv("HOME");

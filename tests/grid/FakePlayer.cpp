@@ -218,14 +218,6 @@ bool FakePlayer::readyToRun() const {
     return state_ != PlayState::Transitioning && (!open_ || (shown_ && stocked_));
 }
 
-void FakePlayer::freezePicture(bool frozen) {
-    picture_frozen_ = frozen;
-}
-
-void FakePlayer::showNoPicture(bool none) {
-    no_picture_ = none;
-}
-
 void FakePlayer::takePicture(std::function<void(QImage picture, double position_s)> taken) {
     calls.push_back("picture");
     QImage picture;

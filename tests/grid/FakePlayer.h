@@ -1,10 +1,12 @@
 // A scripted stand-in for a cell's media player, on the clock of a ManualEventLoop: it opens
 // after its media's delay (at once by default), shows the picture at a new position after its
 // media's delay, plays from the instant it is given at the speed it is given, ends on time,
-// reports state changes queued, and records every call the grid makes. Single-threaded (not
+// reports state changes queued, and records every call the grid makes; its view keeps what the
+// grid told it. Single-threaded (not
 // thread-safe).
 #pragma once
 
+#include "FakeCellView.h"
 #include "GridPlayer.h"
 #include "ManualEventLoop.h"
 
@@ -54,8 +56,7 @@ public:
     PlayState playState() const override;
     bool positionShown() const override;
     bool readyToRun() const override;
-    void freezePicture(bool frozen) override;
-    void showNoPicture(bool none) override;
+    CellView* view() override { return &view_; }
     // A small picture filled with a grey of the player's position (in tenths of a second),
     // handed out queued; none when not open.
     void takePicture(std::function<void(QImage picture, double position_s)> taken) override;
@@ -71,8 +72,9 @@ public:
     const std::string& url() const { return url_; }
     bool muted() const { return muted_; }
     double speed() const { return rate_; }
-    bool pictureFrozen() const { return picture_frozen_; }
-    bool showsNoPicture() const { return no_picture_; }
+    bool pictureFrozen() const { return view_.frozen(); }
+    bool showsNoPicture() const { return view_.noPicture(); }
+    const FakeCellView& cellView() const { return view_; }
     // The calls made, as "play", "pause", "stop", "seek 4.25", "speed 0.5", "open <url>",
     // "picture", "close".
     std::vector<std::string> calls;
@@ -100,8 +102,7 @@ private:
     bool open_ = false;
     std::unique_ptr<GridTimer> open_timer_;
     bool muted_ = false;
-    bool picture_frozen_ = false;
-    bool no_picture_ = false;
+    FakeCellView view_;
     PlayState state_ = PlayState::Undefined;
     std::optional<PlayState> reported_;
     std::function<void()> handler_;

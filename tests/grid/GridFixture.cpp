@@ -39,6 +39,7 @@ void GridFixture::FillSet(const std::vector<double>& durations_s, int max_width,
     }
     set_.MaxWidth = max_width;
     set_.MaxHeight = max_height;
+    set_.NameChannels();
 }
 
 void GridFixture::Load(const std::vector<double>& durations_s, int max_width, int max_height) {

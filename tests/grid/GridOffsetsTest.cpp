@@ -4,6 +4,8 @@
 #include "GridOffsets.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,38 @@ TEST(GridOffsets, AChannelHasAPictureFromItsStartToItsEndBothIncluded) {
         EXPECT_NEAR(offsets.placeAt(3, c.grid_s), c.place_s, 1e-9);
     }
     EXPECT_NEAR(offsets.end(3), 10.24, 1e-12);
+}
+
+// The channel a grid time is shown from: the first with a picture there, or with none the first
+// to start after it.
+TEST(GridOffsets, FindsTheFirstChannelShowingATimeAndTheFirstToStart) {
+    struct Case {
+        std::vector<double> durations_s;
+        std::vector<double> offsets_s;
+        double grid_s;
+        std::optional<std::size_t> covering;
+        std::optional<std::size_t> to_start;
+    };
+    const std::optional<std::size_t> none;
+    const Case cases[] = {
+        {{10.0, 8.0, 12.0, 6.0}, {0.0, 0.48, -1.2, 3.04}, 0.0, 2, 2},
+        {{10.0, 8.0, 12.0, 6.0}, {0.0, 0.48, -1.2, 3.04}, 1.2, 0, 2},
+        {{10.0, 8.0, 12.0, 6.0}, {0.0, 0.48, -1.2, 3.04}, 11.5, 2, 2},
+        {{10.0, 8.0, 12.0, 6.0}, {0.0, 0.48, -1.2, 3.04}, 12.5, none, none},
+        // A gap between channels: none shows the time, the next one starts after it.
+        {{2.0, 3.0}, {0.0, 5.0}, 3.0, none, 1},
+        {{2.0, 3.0}, {0.0, 5.0}, 2.0, 0, 0},
+        {{2.0, 3.0, 3.0}, {0.0, 5.0, 5.0}, 3.0, none, 1},
+        {{2.0, 3.0, 3.0}, {0.0, 6.0, 5.0}, 3.0, none, 2},
+        {{}, {}, 0.0, none, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.durations_s.size() << " channels at " << c.grid_s);
+        GridOffsets offsets(c.durations_s);
+        offsets.setOffsets(c.offsets_s);
+        EXPECT_EQ(offsets.firstCovering(c.grid_s), c.covering);
+        EXPECT_EQ(offsets.firstToStart(c.grid_s), c.to_start);
+    }
 }
 
 } // namespace

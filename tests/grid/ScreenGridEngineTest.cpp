@@ -69,6 +69,7 @@ protected:
         }
         set_.MaxWidth = 176;
         set_.MaxHeight = 144;
+        set_.NameChannels();
         grid_.Render();
     }
 
@@ -91,6 +92,7 @@ protected:
         }
         set_.MaxWidth = 176;
         set_.MaxHeight = 144;
+        set_.NameChannels();
         grid_.Render();
     }
 
@@ -286,6 +288,7 @@ TEST_F(GridOnEngine, OffsetChannelsShowOneFrameOfTheirFootage) {
     set_.MaxDuration = 4.0;
     set_.MaxWidth = 176;
     set_.MaxHeight = 144;
+    set_.NameChannels();
     grid_.Render();
     grid_.SetOffsets({0.0, 0.48, -1.2, 3.04});
     // Channel 2 spans grid times 0 to 4 s, channel 3 4.24 to 8.24 s.
@@ -427,6 +430,7 @@ TEST_F(GridOnEngine, AChannelWhoseNameIsNotValidUtf8Plays) {
     set_.MaxDuration = 1.0;
     set_.MaxWidth = 176;
     set_.MaxHeight = 144;
+    set_.NameChannels();
     grid_.Render();
     grid_.Play();
     ASSERT_TRUE(WaitForState(GridState::Playing));

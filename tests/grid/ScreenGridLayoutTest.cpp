@@ -209,4 +209,40 @@ TEST_F(Layout, DestructionReleasesEveryPlayerAndPanel) {
     EXPECT_TRUE(set_.Channels.empty());
 }
 
+// Each cell's view is told its channel's name and offset, whether names are shown and whether it
+// is the cell heard.
+TEST_F(Layout, EachCellsViewIsGivenItsLabelAndWhetherItIsHeard) {
+    Load({10, 10, 10});
+    grid_->SetOffsets({0.0, 1.5, -0.25});
+    grid_->SetLabelsShown(true);
+    grid_->SetAudibleCell(2);
+    const double offsets[] = {0.0, 1.5, -0.25};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const FakeCellView& view = P(k).cellView();
+        EXPECT_EQ(view.label(), QString("ch%1").arg(k)) << "cell " << k;
+        EXPECT_EQ(view.labelOffset(), offsets[k]) << "cell " << k;
+        EXPECT_TRUE(view.labelsShown()) << "cell " << k;
+        EXPECT_EQ(view.audible(), k == 2) << "cell " << k;
+    }
+    grid_->SetLabelsShown(false);
+    grid_->SetAudibleCell(std::nullopt);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_FALSE(P(k).cellView().labelsShown()) << "cell " << k;
+        EXPECT_EQ(P(k).cellView().audible(), k == 0) << "the main play cell is heard, cell " << k;
+    }
+}
+
+// Each cell in use is paired with the set's channel of its index, and no other cell is.
+TEST_F(Layout, EachCellInUseIsPairedWithItsChannel) {
+    EXPECT_EQ(grid_->GetChannel(0), nullptr) << "no set shown";
+    Load({10, 7, 12});
+    for (unsigned k = 0; k < 3; ++k) {
+        ASSERT_NE(grid_->GetChannel(k), nullptr) << "cell " << k;
+        EXPECT_EQ(grid_->GetChannel(k), &set_.Channels[k]) << "cell " << k;
+    }
+    EXPECT_EQ(grid_->GetChannel(3), nullptr);
+    grid_->Clear();
+    EXPECT_EQ(grid_->GetChannel(0), nullptr);
+}
+
 } // namespace

@@ -40,6 +40,7 @@ bool ToneGrid::Load(const std::vector<double>& durations_s) {
     }
     set_.MaxWidth = 176;
     set_.MaxHeight = 144;
+    set_.NameChannels();
     grid_.Render();
     return playertest::waitFor([&] {
         return std::all_of(

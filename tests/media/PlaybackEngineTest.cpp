@@ -246,11 +246,11 @@ TEST(PlaybackEngine, AboveNormalSpeedAPlayerFallenBehindSkipsToAKeyFrame) {
     struct Case {
         double rate;
         double shown_past_s; // a picture shown past this: the 12 s of media have been played
-        std::int64_t least_decoded;
+        bool every_picture;  // every picture up to the one shown has been decoded
         std::int64_t most_decoded;
     };
     // The clock jumps to 12 s of media: 300 frames, the last second's 25 from a key frame.
-    for (const Case& c : {Case{1.0, 11.9, 300, 400}, Case{8.0, 11.5, 0, 200}}) {
+    for (const Case& c : {Case{1.0, 11.9, true, 400}, Case{8.0, 11.5, false, 200}}) {
         SCOPED_TRACE(c.rate);
         SteppedEngine t(path);
         ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
@@ -263,8 +263,14 @@ TEST(PlaybackEngine, AboveNormalSpeedAPlayerFallenBehindSkipsToAKeyFrame) {
         t.engine.timelineChanged();
         ASSERT_TRUE(waitFor([&] { return t.sink.position_s() > c.shown_past_s; }, 10000))
             << "shows " << t.sink.position_s();
-        EXPECT_LE(t.sink.position_s(), 12.01);
-        EXPECT_GE(t.decoded(), c.least_decoded);
+        const double shown_s = t.sink.position_s();
+        EXPECT_LE(shown_s, 12.01);
+        // The count of a picture may follow its showing by a moment.
+        if (c.every_picture) {
+            const std::int64_t up_to_shown = std::llround(shown_s * 25) + 1;
+            EXPECT_TRUE(waitFor([&] { return t.decoded() >= up_to_shown; }))
+                << t.decoded() << " decoded, " << up_to_shown << " up to the one shown";
+        }
         EXPECT_LE(t.decoded(), c.most_decoded);
     }
 }

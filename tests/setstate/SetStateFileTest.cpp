@@ -69,7 +69,7 @@ TEST_F(SetStateFileTest, AFileThatCannotBeTrustedIsSetAsideBesideItself) {
         {"empty", "", "the file is empty"},
         {"blank", " \n\t", "the file is empty"},
         {"cut short", SetStateFile::Json(SampleStates().back().state).left(100),
-         "not JSON (unterminated array at byte 100)"},
+         "not JSON (unterminated object at byte 100)"},
         {"not JSON", "remembered: yes", "not JSON (illegal value at byte 1)"},
         {"binary", QByteArray("\x00\xff\xfe{", 4), "not JSON (illegal value at byte 1)"},
         {"a list", "[1, 2]", "not a JSON object"},
@@ -78,6 +78,7 @@ TEST_F(SetStateFileTest, AFileThatCannotBeTrustedIsSetAsideBesideItself) {
         {"version 0", R"({"version": 0})", "version 0 is not known"},
         {"version as text", R"({"version": "1"})", "\"version\" is not a number"},
         {"speed as text", WithField("speed", "fast"), "\"speed\" is not a number"},
+        {"out point as text", WithField("out_s", "later"), "\"out_s\" is not a number"},
         {"labels as a number", WithField("labels_shown", 1),
          "\"labels_shown\" is not true or false"},
         {"offsets as a list", WithField("offsets_ms", QJsonArray{1}),
@@ -220,6 +221,7 @@ TEST_F(SetStateFileTest, ValuesOutOfRangeAreDroppedOrClamped) {
         "speed": -2,
         "enlarged_cell": -1,
         "audible_cell": 2.5,
+        "in_s": -1,
         "zooms": [{"cell": 1, "zoom": 0.5, "centre_x": 0.5, "centre_y": 0.5},
                   {"cell": 2, "zoom": 9, "centre_x": 0.5, "centre_y": 0.5},
                   {"cell": -3, "zoom": 2, "centre_x": 0.5, "centre_y": 0.5},
@@ -241,6 +243,27 @@ TEST_F(SetStateFileTest, ValuesOutOfRangeAreDroppedOrClamped) {
         EXPECT_EQ(SetStateFile::Parse(WithField("speed", speed)).state.speed, 1.0) << speed;
     for (const double speed : {SetStateFile::kMinSpeed, 3.0, SetStateFile::kMaxSpeed})
         EXPECT_EQ(SetStateFile::Parse(WithField("speed", speed)).state.speed, speed) << speed;
+}
+
+// A file written before in and out points were remembered reads as it did, with none set; one
+// with them is read by a viewer that knows none of them as before too, as that one leaves a field
+// it does not know alone.
+TEST_F(SetStateFileTest, InAndOutPointsAreOptionalFieldsOfTheSameVersion) {
+    const QByteArray before = R"({"version": 1, "offsets_ms": {"cam 1": 40},
+        "marks": [{"time_s": 2.5, "note": "door"}], "last_position_s": 7, "speed": 1,
+        "labels_shown": true, "zooms": []})";
+    const SetStateFile::Parsed parsed = SetStateFile::Parse(before);
+    ASSERT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.state.in_out, InOut{});
+    EXPECT_EQ(parsed.state.OffsetMs("cam 1"), 40);
+
+    SetState state;
+    state.in_out = {1.5, 9.25};
+    const QJsonObject root = QJsonDocument::fromJson(SetStateFile::Json(state)).object();
+    EXPECT_EQ(root["version"].toInt(), 1);
+    EXPECT_EQ(root["in_s"].toDouble(), 1.5);
+    EXPECT_EQ(root["out_s"].toDouble(), 9.25);
+    EXPECT_FALSE(QJsonDocument::fromJson(SetStateFile::Json(SetState{})).object().contains("in_s"));
 }
 
 TEST_F(SetStateFileTest, ZeroOffsetsAreNotWritten) {

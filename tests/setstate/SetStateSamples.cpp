@@ -37,12 +37,14 @@ std::vector<SampleState> SampleStates() {
     full.speed = 4.0;
     full.audible_cell = 3; // no enlarged cell
     full.zooms = view.zooms;
+    full.in_out = {12.345, 61.5};
 
-    return {{"nothing remembered", SetState{}},
-            {"offsets", offsets},
-            {"marks", marks},
-            {"view", view},
-            {"everything", full}};
+    SetState in_only;
+    in_only.in_out.in_s = 0.0;
+
+    return {
+        {"nothing remembered", SetState{}}, {"offsets", offsets}, {"marks", marks}, {"view", view},
+        {"an in point alone", in_only},     {"everything", full}};
 }
 
 QByteArray ReadBytes(const QString& path) {

@@ -250,6 +250,7 @@ TEST_F(SetStateStoreTest, TwoViewersOnOneSetKeepEachOthersChanges) {
     b.marks.Remove(0);
     b.SetOffsetMs("cam 1", 250);
     b.last_position_s = 40.0;
+    b.in_out = {5.0, 15.0};
     ASSERT_EQ(second.Save(kIdentity, b), "");
     // The first shifts cam 1 after the second did: the latest change of an offset is kept.
     a.SetOffsetMs("cam 1", 300);
@@ -263,6 +264,8 @@ TEST_F(SetStateStoreTest, TwoViewersOnOneSetKeepEachOthersChanges) {
     expected.SetOffsetMs("cam 2", 40);
     // The first has not moved since it last wrote: the second moved last.
     expected.last_position_s = 40.0;
+    // Only the second set in and out points.
+    expected.in_out = {5.0, 15.0};
     EXPECT_EQ(SetStateStore(data()).Load(kIdentity), expected);
 }
 

@@ -218,3 +218,32 @@ TEST_F(LooseSetTest, MeasuresAFolderOfWrittenRecordings) {
 }
 
 } // namespace
+
+// Every channel has a name of its own: a name another channel has too grows its extension, then
+// its folders, so that no two cells, offsets or mark columns go by one name.
+TEST_F(LooseSetTest, ChannelsAreToldApartByTheirNames) {
+    struct Case {
+        std::vector<std::string> files; // under the card folder
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{"cam1.mp4", "cam2.mp4"}, {"cam1", "cam2"}},
+        {{"sample.mkv", "sample.avi", "other.ts"}, {"sample.mkv", "sample.avi", "other"}},
+        {{"front/cam.mp4", "back/cam.mp4", "cam.mkv"},
+         {"front/cam.mp4", "back/cam.mp4", "cam.mkv"}},
+        {{"a/x/cam.mp4", "b/x/cam.mp4"}, {"a/x/cam.mp4", "b/x/cam.mp4"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> paths;
+        for (const std::string& file : c.files) {
+            fs::create_directories((root_ / "card" / file).parent_path());
+            paths.push_back(Card(file));
+        }
+        ASSERT_EQ(set_.LoadFiles(paths), LoadResult::LoadOk);
+        std::vector<std::string> names;
+        for (const VideoChannel& channel : set_.Channels)
+            names.push_back(channel.Name);
+        EXPECT_EQ(names, c.names);
+        set_.Clear();
+    }
+}

@@ -1,0 +1,13 @@
+#include "StateTexts.h"
+
+namespace statetext {
+
+QString Speed(double rate) {
+    return QString("Speed %1\u00d7").arg(QString::number(rate));
+}
+
+QString Zoom(double zoom) {
+    return QString("Zoom %1\u00d7").arg(zoom, 0, 'g', 2);
+}
+
+} // namespace statetext
