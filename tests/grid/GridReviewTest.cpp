@@ -100,6 +100,7 @@ TEST_F(Review, StepsAndFrameNumbersFollowTheMainCellsOwnStamps) {
         Advance(100);
     }
     EXPECT_FALSE(review_.StepFrames(-1, false)) << "before the first picture";
+    EXPECT_EQ(review_.LastFrame(), 5) << "the last picture by its stamp, not at 25 a second";
     EXPECT_NEAR(*review_.FrameTime(3), 0.14, 1e-9);
     EXPECT_NEAR(*review_.FrameTime(9), 9 / 25.0, 1e-9) << "past the stamps: at the frame rate";
 }
