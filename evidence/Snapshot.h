@@ -13,6 +13,7 @@ struct SnapshotPicture {
     QString source_file;     // its .wmv file, or its entry's name in the set's archive (NativeName)
     double time_s = 0.0;     // the picture's media time
     std::int64_t frame = -1; // the picture's frame number, from 0; -1 when not known
+    int rotation_deg = 0;    // the clockwise turn (0, 90, 180, 270) applied to show it upright
 };
 
 struct Snapshot {

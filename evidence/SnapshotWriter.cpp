@@ -149,7 +149,8 @@ std::vector<PendingFile> Plan(const Snapshot& snapshot, const QString& set_name)
         QJsonObject entry{{"kind", "channel"},
                           {"channel", picture.channel},
                           {"frame", picture.frame >= 0 ? QJsonValue(qint64(picture.frame))
-                                                       : QJsonValue(QJsonValue::Null)}};
+                                                       : QJsonValue(QJsonValue::Null)},
+                          {"rotation_deg", picture.rotation_deg}};
         InsertName(entry, "source_file", picture.source_file);
         files.emplace_back(
             picture.image,

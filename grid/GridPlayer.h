@@ -3,12 +3,14 @@
 #pragma once
 
 #include "CellView.h"
+#include "FrameCount.h"
 #include "MasterClock.h"
 #include "PlayState.h"
 
 #include <QImage>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -35,6 +37,14 @@ public:
     // The same for a step through frames while paused: quick where the player keeps the pictures
     // around its last steps. Playing on from a step starts with setCurrentPosition there.
     virtual void stepTo(double position_s) = 0;
+    // By the pictures' own stamps, a frame rate that varies included: where a step of `frames`
+    // pictures from position_s lands, and that picture's number. Not known where the player has
+    // not read them (yet) or keeps none: steps then go by the frame rate.
+    virtual stepping::StampedStep stepByStamps(double /*position_s*/, int /*frames*/) const {
+        return {};
+    }
+    // Where picture `number` starts by its stamp; none where that is not known.
+    virtual std::optional<double> frameStart(long /*number*/) const { return std::nullopt; }
     virtual void setMute(bool mute) = 0;
     // From the clock instant `at` on, the position advances `rate` media seconds per clock
     // second, from where it stood then: players given the same instant stay in step. Kept for

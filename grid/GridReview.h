@@ -22,10 +22,15 @@ public:
     // every picture in turn, as fast as the cells show them: a repeat that comes earlier does
     // nothing.
     std::optional<Step> StepFrames(int frames, bool repeat);
+    // Where the main play cell's picture `frame` (counted from 0 at its first picture) lies on
+    // the grid's time: by the picture's own stamp where its player knows it, otherwise at the
+    // cell's frame rate; none without cells or a rate.
+    std::optional<double> FrameTime(long frame) const;
     // Where the grid stands, on the main play cell's frames; none without cells.
     std::optional<Step> Here() const;
-    // The main play cell's last frame: the one on show half a frame before its end, as its
-    // length may count a sound that goes on a little after the last picture; none without cells.
+    // The main play cell's last frame: by the pictures' own stamps where its player knows them
+    // all, otherwise the one on show half a frame before its end, as its length may count a sound
+    // that goes on a little after the last picture; none without cells.
     std::optional<long> LastFrame() const;
 
     // The speeds the grid plays at, slowest first.
@@ -39,5 +44,9 @@ public:
     std::optional<double> ResetSpeed();
 
 private:
+    // The number of the main play cell's picture on show at channel_s by its stamp; none where
+    // its player does not know it.
+    std::optional<long> FrameOn(double channel_s) const;
+
     ScreenGrid& Grid;
 };

@@ -59,6 +59,14 @@ void MediaGridPlayer::stepTo(double position_s) {
     player_.stepTo(position_s);
 }
 
+stepping::StampedStep MediaGridPlayer::stepByStamps(double position_s, int frames) const {
+    return player_.stepByStamps(position_s, frames);
+}
+
+std::optional<double> MediaGridPlayer::frameStart(long number) const {
+    return player_.frameStart(number);
+}
+
 void MediaGridPlayer::setMute(bool mute) {
     player_.setMute(mute);
 }

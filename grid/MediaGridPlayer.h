@@ -27,6 +27,8 @@ public:
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
     void stepTo(double position_s) override;
+    stepping::StampedStep stepByStamps(double position_s, int frames) const override;
+    std::optional<double> frameStart(long number) const override;
     void setMute(bool mute) override;
     void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;

@@ -336,6 +336,14 @@ std::size_t MediaPlayer::stepPicturesBytes() const {
     return engine_ ? engine_->storedBytes() : 0;
 }
 
+stepping::StampedStep MediaPlayer::stepByStamps(double position_s, int frames) const {
+    return engine_ ? engine_->pictures().step(position_s, frames) : stepping::StampedStep{};
+}
+
+std::optional<double> MediaPlayer::frameStart(long number) const {
+    return engine_ ? engine_->pictures().startOf(number) : std::nullopt;
+}
+
 void MediaPlayer::setMute(bool mute) {
     if (mute_ == mute)
         return;

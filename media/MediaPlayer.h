@@ -4,6 +4,7 @@
 // used only there (not thread-safe); the engine behind it runs on threads of its own.
 #pragma once
 
+#include "FrameCount.h"
 #include "MasterClock.h"
 #include "MediaInfo.h"
 #include "PlayState.h"
@@ -81,6 +82,14 @@ public:
     void takePicture(PictureTaken taken);
     // Memory the pictures kept for stepping hold.
     std::size_t stepPicturesBytes() const;
+    // By the pictures' own presentation stamps, a frame rate that varies included: where a step
+    // of `frames` pictures from position_s lands and that picture's number. The stamps are known
+    // from the file's start up to where a scan of its packets, started at open, has got; not at
+    // all where its packets carry none (AVI): there steps go by the frame rate.
+    stepping::StampedStep stepByStamps(double position_s, int frames) const;
+    // Where picture `number` (counted from 0 at the first picture shown) starts by its stamp;
+    // none where that is not known (yet), or there is no such picture.
+    std::optional<double> frameStart(long number) const;
 
     bool mute() const { return mute_; }
     // A muted player does not decode its sound at all.

@@ -33,6 +33,7 @@ std::optional<ShownChannel> ShownChannels::Of(unsigned cell) const {
                         channel.FileName,
                         channel.Source,
                         channel.FrameRate_hz,
+                        channel.Rotation_deg,
                         channel.FirstPicture_s,
                         channel.Duration,
                         Grid.GetOffset(cell),

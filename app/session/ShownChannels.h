@@ -1,6 +1,6 @@
 // The channels of the set on show as their cells show them: for each cell its channel's name,
-// file, source, frame rate, first picture and duration, with the cell's offset and where it starts
-// on the grid's clock; the one place that pairs cell i with channel i. UI thread only (not
+// file, source, frame rate, turn, first picture and duration, with the cell's offset and where it
+// starts on the grid's clock; the one place that pairs cell i with channel i. UI thread only (not
 // thread-safe).
 #pragma once
 
@@ -21,6 +21,7 @@ struct ShownChannel {
     std::string file;           // the file its player reads, in the file system's encoding
     std::string source;         // where it comes from: the .wmv, or its entry in the set's archive
     double frame_rate_hz = 0.0; // 0 when not known
+    int rotation_deg = 0;       // the clockwise turn that shows its pictures upright
     double first_picture_s = 0.0;
     double duration_s = 0.0;
     double offset_s = 0.0; // how much later it is shown than the others

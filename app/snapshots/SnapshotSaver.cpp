@@ -81,13 +81,18 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
         if (picture.image.isNull() || !channel)
             continue;
         tiles[picture.cell] = picture.image;
-        snapshot.channels.push_back(
-            {std::move(picture.image), channel->name, NativeName::Decode(channel->source),
-             picture.position_s,
-             channel->frame_rate_hz > 0.0
-                 ? stepping::frameAt(picture.position_s, channel->frame_rate_hz,
-                                     channel->first_picture_s)
-                 : -1});
+        // The picture's own number among its channel's pictures, by their stamps where its player
+        // knows them, otherwise at the frame rate where that is known.
+        const stepping::StampedStep stamped =
+            Grid.GetCells()[picture.cell].Player->stepByStamps(picture.position_s, 0);
+        const std::optional<stepping::Frame> frame =
+            stamped.known || channel->frame_rate_hz > 0.0
+                ? stepping::stepFrom(stamped, picture.position_s, 0, channel->frame_rate_hz,
+                                     channel->first_picture_s, channel->duration_s)
+                : std::nullopt;
+        snapshot.channels.push_back({std::move(picture.image), channel->name,
+                                     NativeName::Decode(channel->source), picture.position_s,
+                                     frame ? frame->number : -1, channel->rotation_deg});
     }
     if (whole)
         snapshot.grid = SnapshotGrid::Compose(tiles, static_cast<int>(std::max(columns, 1u)));

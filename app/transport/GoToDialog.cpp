@@ -47,5 +47,6 @@ void GoToDialog::accept() {
         return;
     }
     Target_s = result.seconds;
+    TargetFrame = result.frame;
     QDialog::accept();
 }

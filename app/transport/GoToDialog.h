@@ -20,6 +20,8 @@ public:
 
     // Where to go, once the box was accepted.
     std::optional<double> Seconds() const { return Target_s; }
+    // The frame number typed, when it was one: Seconds() counts it at the frame rate.
+    std::optional<long> Frame() const { return TargetFrame; }
 
     void accept() override;
 
@@ -31,4 +33,5 @@ private:
     const double FrameOrigin_s;
     const std::optional<long> LastFrame;
     std::optional<double> Target_s;
+    std::optional<long> TargetFrame;
 };

@@ -10,7 +10,7 @@ const QString kHowToType =
     "Type a time such as 1:02:03.040, 12:30 or 95.5, or a frame number such as #2375";
 
 TimeEntry::Result Refused(const QString& error) {
-    return {std::nullopt, error};
+    return {std::nullopt, error, std::nullopt};
 }
 
 } // namespace
@@ -24,6 +24,7 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
         return Refused("A time cannot be negative");
 
     double seconds = 0.0;
+    std::optional<long> frame_number;
     static const QRegularExpression frame_form("^#(\\d+)$");
     if (entry.startsWith('#')) {
         const QRegularExpressionMatch frame = frame_form.match(entry);
@@ -36,6 +37,7 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
             return Refused(
                 QString("Past the end: the main cell's last picture is #%1").arg(*last_frame));
         seconds = frame_origin_s + number / frame_rate_hz;
+        frame_number = frame.captured(1).toLong();
     } else {
         const QStringList parts = entry.split(':');
         if (parts.size() > 3)
@@ -59,7 +61,7 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
     }
     if (!(seconds <= duration_s))
         return Refused("Past the end: the set is " + Format(duration_s) + " long");
-    return {seconds, {}};
+    return {seconds, {}, frame_number};
 }
 
 QString TimeEntry::Format(double seconds, bool with_ms) {

@@ -10,6 +10,7 @@ public:
     struct Result {
         std::optional<double> seconds; // where to go; empty when the text was refused
         QString error;                 // why it was refused, for the person who typed it
+        std::optional<long> frame;     // the frame number typed, when it was one
     };
 
     // Reads "1:02:03.040" (hours:minutes:seconds), "12:30" (minutes:seconds), "95.5" (seconds)

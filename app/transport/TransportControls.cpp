@@ -90,9 +90,13 @@ void TransportControls::GoToTime() {
                       Review.LastFrame(), &Window);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds())
         return;
-    const QString text = "Go to " + TimeEntry::Format(*dialog.Seconds());
+    // A frame lies where its own stamp puts it, whatever the frame rate does.
+    const double target_s = dialog.Frame()
+                                ? Review.FrameTime(*dialog.Frame()).value_or(*dialog.Seconds())
+                                : *dialog.Seconds();
+    const QString text = "Go to " + TimeEntry::Format(target_s);
     LogText(text.toStdString());
-    Grid.SetPlayPos(*dialog.Seconds());
+    Grid.SetPlayPos(target_s);
     Message.Show(text);
 }
 

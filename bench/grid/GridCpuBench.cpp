@@ -7,6 +7,7 @@
 #include "MediaProbe.h"
 #include "PassSampler.h"
 #include "PlainDecoders.h"
+#include "ProcessMemory.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
@@ -47,6 +48,10 @@ const std::vector<SetSpec> kSets = {
     {"cif32", "32 x CIF", 32, 1.35, benchsupport::cameraFootage(352, 288, 600)},
     {"hd4", "4 x 1280x720", 4, 1.25, benchsupport::cameraFootage(1280, 720, 3000)},
     {"xbox16", "16 x xbox.wmv", 16, 1.35, {}, "ms-wpf-samples/xbox.wmv"},
+    // Today's recorders: 1080p H.264 with B-frames at 4 Mbit/s and a key frame every 2 s, and 4K
+    // HEVC of 10 bits, in MP4 with AAC.
+    {"fhd16", "16 x 1080p H.264", 16, 1.15, benchsupport::recorderFootage(1920, 1080, 4000, 50)},
+    {"uhd4", "4 x 4K HEVC 10b", 4, 1.15, benchsupport::hevcTenBitFootage(3840, 2160, 20000)},
 };
 
 // The set's channel file, generated into folder or the real recording, measured as the video set
@@ -64,7 +69,10 @@ VideoChannel channelFor(const SetSpec& set, const QTemporaryDir& folder,
     } else {
         benchsupport::FootageSpec spec = set.footage;
         spec.duration_s = needed_s;
-        path = folder.filePath(QString("%1x%2.wmv").arg(spec.width).arg(spec.height));
+        path = folder.filePath(QString("%1x%2-%3.%4")
+                                   .arg(spec.width)
+                                   .arg(spec.height)
+                                   .arg(spec.video_codec, spec.format));
         // The 16 and 32 channel sets share one file.
         const QString why =
             QFileInfo::exists(path) ? QString() : benchsupport::encodeFootage(path, spec);
@@ -150,6 +158,7 @@ GridCpuRun measureGridCpu(const VideoChannel& channel, int channels, int seconds
     run.pictures_per_s = double(after.pictures_presented - before.pictures_presented) / wall_s;
     run.dropped_per_s = double(after.video_frames_dropped - before.video_frames_dropped) / wall_s;
     run.decoded_per_s = double(after.video_frames_decoded - before.video_frames_decoded) / wall_s;
+    run.resident_mb = benchsupport::residentMb();
     if (sampler)
         run.spreads_ms = sampler->takeSpreads();
     grid.Stop();
@@ -250,11 +259,12 @@ int runGridCpuBench(const GridCpuOptions& options) {
             shown.push_back(grid.pictures_per_s);
             dropped.push_back(grid.dropped_per_s);
             decoded.push_back(decoding.pictures_per_s);
-            std::printf("%-16s run %d: grid %.3f cores (%.0f pictures/s shown, %.1f dropped/s), "
-                        "decoding %.3f cores (%.0f pictures/s), ratio %.2f, load %.2f\n",
+            std::printf("%-16s run %d: grid %.3f cores (%.0f pictures/s shown, %.1f dropped/s, "
+                        "%.0f MB resident), decoding %.3f cores (%.0f pictures/s), ratio %.2f, "
+                        "load %.2f\n",
                         set.label, run + 1, grid.cores, grid.pictures_per_s, grid.dropped_per_s,
-                        decoding.cores, decoding.pictures_per_s, grid.cores / decoding.cores,
-                        loads.back());
+                        grid.resident_mb, decoding.cores, decoding.pictures_per_s,
+                        grid.cores / decoding.cores, loads.back());
             std::fflush(stdout);
         }
         if (failed || grid_cores.empty())

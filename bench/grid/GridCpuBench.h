@@ -51,6 +51,7 @@ struct GridCpuRun {
     double pictures_per_s = 0.0; // shown, all cells together
     double dropped_per_s = 0.0;
     double decoded_per_s = 0.0;
+    double resident_mb = 0.0; // the whole process's, at the end of the run
     bool started = false;
     std::vector<double> spreads_ms; // with note_spreads
 };

@@ -3,6 +3,7 @@
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "BenchSets.h"
+#include "CpuMeter.h"
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridReview.h"
@@ -12,10 +13,12 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -26,10 +29,24 @@ constexpr BenchSet kSets[] = {
     {"hd16", "16 x 720p", 1280, 720, 2500, 16},
 };
 
+// Today's recorders' footage: 1080p H.264 with B-frames at 4 Mbit/s in MP4, a key frame every
+// 2 s, and every 15 s as some recorders write it.
+struct RecorderSet {
+    const char* name;
+    const char* label;
+    int key_frame_every_frames;
+};
+constexpr RecorderSet kRecorderSets[] = {
+    {"fhd16", "16 x 1080p H.264, 2 s GOP", 50},
+    {"fhd16gop15", "16 x 1080p H.264, 15 s GOP", 375},
+};
+
 constexpr double kFootage_s = 40.0;
 constexpr int kKeyFrameEveryFrames = 250; // 10 s at 25 frames a second
-// Where the steps start: 9 s after a key frame, the worst place to decode back from it.
+// Where the steps start: 9 s after a key frame, the worst place to decode back from it; for the
+// recorders' footage the frame before a key frame (at 30 s), as far from the one before as it gets.
 constexpr double kStartAt_s = 29.0;
+constexpr double kRecorderStartAt_s = 29.96;
 constexpr int kPressEveryMs = 100;
 constexpr int kRepeatEveryMs = 33;
 
@@ -39,6 +56,7 @@ struct RunFigures {
     double jog_pictures_per_s = 0.0;
     double jog_same_share = 0.0;
     double store_mb = 0.0;
+    double seek_ms = 0.0; // from the seek to the start until every cell shows it
 };
 
 bool everyCellShows(PassSampler& sampler, double position_s) {
@@ -74,14 +92,19 @@ std::vector<double> press(GridReview& review, ScreenGrid& grid, PassSampler& sam
     return latencies_ms;
 }
 
-RunFigures measure(const VideoChannel& channel, int channels, const GridStepOptions& options) {
+RunFigures measure(const VideoChannel& channel, int channels, double start_s,
+                   const GridStepOptions& options) {
     RunFigures figures;
     BenchGrid bench(channel, channels);
     ScreenGrid& grid = bench.grid();
     PassSampler sampler(bench.window(), grid);
     GridReview review(grid);
-    grid.SetPlayPos(kStartAt_s);
-    testsupport::waitFor([&] { return everyCellShows(sampler, kStartAt_s); }, 10000);
+    benchsupport::runEventLoop(500);
+    QElapsedTimer sought;
+    sought.start();
+    grid.SetPlayPos(start_s);
+    testsupport::waitFor([&] { return everyCellShows(sampler, start_s); }, 10000);
+    figures.seek_ms = static_cast<double>(sought.nsecsElapsed()) / 1e6;
     benchsupport::runEventLoop(500);
 
     figures.back_ms = press(review, grid, sampler, -1, options.steps, figures.store_mb);
@@ -112,29 +135,29 @@ RunFigures measure(const VideoChannel& channel, int channels, const GridStepOpti
 } // namespace
 
 QString gridStepSetNames() {
-    return benchSetNames(kSets);
+    QStringList names = {benchSetNames(kSets)};
+    for (const RecorderSet& set : kRecorderSets)
+        names << set.name;
+    return names.join(',');
 }
 
 int runGridStepBench(const GridStepOptions& options) {
     QTemporaryDir folder;
-    std::printf("grid stepping, footage with a key frame every 10 s, %d presses each way at %d ms, "
-                "step-back key held %d s (repeats every %d ms), medians of %d runs\n",
-                options.steps, kPressEveryMs, options.jog_seconds, kRepeatEveryMs, options.runs);
-    std::printf("%-10s %28s %28s %10s %8s %9s\n", "", "back ms p50 / p95 / max",
+    std::printf(
+        "grid stepping from a seek to the frame a key frame's time before the next (WMV "
+        "footage: key frames 10 s apart, from 9 s after one), %d presses each way at %d "
+        "ms, step-back key held %d s (repeats every %d ms), medians of %d runs; load %.1f\n",
+        options.steps, kPressEveryMs, options.jog_seconds, kRepeatEveryMs, options.runs,
+        CpuMeter::loadAverage());
+    std::printf("%-28s %8s %28s %28s %10s %8s %9s\n", "", "seek ms", "back ms p50 / p95 / max",
                 "forward ms p50 / p95 / max", "jog pic/s", "jog same", "store MiB");
     std::fflush(stdout);
-    benchsupport::FootageSpec footage;
-    footage.duration_s = kFootage_s;
-    footage.key_frame_interval_frames = kKeyFrameEveryFrames;
-    for (const BenchSet& set : kSets) {
-        if (!options.sets.isEmpty() && !options.sets.contains(set.name))
-            continue;
-        const VideoChannel channel = benchSetChannel(set, folder, footage);
-        if (channel.FileName.empty())
-            continue;
-        std::vector<double> p50b, p95b, maxb, p50f, p95f, maxf, jog, same, store;
+    const auto report = [&](const char* label, const VideoChannel& channel, int channels,
+                            double start_s) {
+        std::vector<double> seek, p50b, p95b, maxb, p50f, p95f, maxf, jog, same, store;
         for (int run = 0; run < options.runs; ++run) {
-            const RunFigures f = measure(channel, set.channels, options);
+            const RunFigures f = measure(channel, channels, start_s, options);
+            seek.push_back(f.seek_ms);
             p50b.push_back(benchsupport::percentile(f.back_ms, 0.5));
             p95b.push_back(benchsupport::percentile(f.back_ms, 0.95));
             maxb.push_back(benchsupport::percentile(f.back_ms, 1.0));
@@ -146,10 +169,32 @@ int runGridStepBench(const GridStepOptions& options) {
             store.push_back(f.store_mb);
         }
         using benchsupport::median;
-        std::printf("%-10s %10.1f / %6.1f / %6.1f %10.1f / %6.1f / %6.1f %10.1f %7.1f%% %9.1f\n",
-                    set.label, median(p50b), median(p95b), median(maxb), median(p50f), median(p95f),
-                    median(maxf), median(jog), median(same), median(store));
+        std::printf("%-28s %8.0f %10.1f / %6.1f / %6.1f %10.1f / %6.1f / %6.1f %10.1f %7.1f%% "
+                    "%9.1f  load %.1f\n",
+                    label, median(seek), median(p50b), median(p95b), median(maxb), median(p50f),
+                    median(p95f), median(maxf), median(jog), median(same), median(store),
+                    CpuMeter::loadAverage());
         std::fflush(stdout);
+    };
+    benchsupport::FootageSpec footage;
+    footage.duration_s = kFootage_s;
+    footage.key_frame_interval_frames = kKeyFrameEveryFrames;
+    for (const BenchSet& set : kSets) {
+        if (!options.sets.isEmpty() && !options.sets.contains(set.name))
+            continue;
+        const VideoChannel channel = benchSetChannel(set, folder, footage);
+        if (!channel.FileName.empty())
+            report(set.label, channel, set.channels, kStartAt_s);
+    }
+    for (const RecorderSet& set : kRecorderSets) {
+        if (!options.sets.isEmpty() && !options.sets.contains(set.name))
+            continue;
+        benchsupport::FootageSpec recorder =
+            benchsupport::recorderFootage(1920, 1080, 4000, set.key_frame_every_frames);
+        recorder.duration_s = kFootage_s;
+        if (const std::optional<VideoChannel> channel =
+                madeFootage(folder.filePath(QString("%1.mp4").arg(set.name)), recorder))
+            report(set.label, *channel, 16, kRecorderStartAt_s);
     }
     return 0;
 }

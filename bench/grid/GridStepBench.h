@@ -1,8 +1,10 @@
 // The stepping part of the grid benchmark: a real screen grid on footage with a key frame every
-// 10 s, stepped back and forward a frame at a time at a user's pace (ten presses a second) and
-// held on the step-back key (repeats every 33 ms, as a keyboard sends them). Prints the latency
-// from the key to every cell showing the step's picture (p50, p95, max), the pictures a second a
-// held key shows and the share of them on which every cell agreed, and the memory of the
+// 10 s (WMV), or today's recorders' 1080p H.264 with B-frames and a key frame every 2 s or 15 s,
+// sought to the frame furthest from the key frame before it, then stepped back and forward a frame
+// at a time at a user's pace (ten presses a second) and held on the step-back key (repeats every
+// 33 ms, as a keyboard sends them). Prints the time the seek took until every cell showed it, the
+// latency from the key to every cell showing the step's picture (p50, p95, max), the pictures a
+// second a held key shows and the share of them on which every cell agreed, and the memory of the
 // pictures kept for stepping. Not thread-safe: runs on the UI thread of a QApplication.
 #pragma once
 

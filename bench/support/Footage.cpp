@@ -14,6 +14,27 @@ FootageSpec cameraFootage(int width, int height, int video_kbps) {
     return spec;
 }
 
+FootageSpec recorderFootage(int width, int height, int video_kbps, int key_frame_interval_frames) {
+    FootageSpec spec = cameraFootage(width, height, video_kbps);
+    spec.key_frame_interval_frames = key_frame_interval_frames;
+    spec.video_codec = "libx264";
+    spec.video_options = {"-preset", "veryfast", "-profile:v",   "high",
+                          "-bf",     "3",        "-x264-params", "scenecut=0"};
+    spec.sound_codec = "aac";
+    spec.format = "mp4";
+    return spec;
+}
+
+FootageSpec hevcTenBitFootage(int width, int height, int video_kbps) {
+    FootageSpec spec = cameraFootage(width, height, video_kbps);
+    spec.video_codec = "libx265";
+    spec.video_options = {"-preset",     "ultrafast",    "-pix_fmt",
+                          "yuv420p10le", "-x265-params", "log-level=error:scenecut=0"};
+    spec.sound_codec = "aac";
+    spec.format = "mp4";
+    return spec;
+}
+
 QString encodeFootage(const QString& path, const FootageSpec& spec) {
     const QString duration_s = QString::number(spec.duration_s);
     QStringList arguments = {"-nostdin", "-y"};

@@ -9,6 +9,12 @@ bool atOrBefore(double at_s, double position_s) {
     return at_s <= position_s + kSameInstantSeconds;
 }
 
+bool stampPlausible(double at_s, double duration_s) {
+    constexpr double kStampSlackSeconds = 2.0;
+    return duration_s <= 0.0 ||
+           (at_s >= -kStampSlackSeconds && at_s <= duration_s + kStampSlackSeconds);
+}
+
 SeekStep seekStep(double frame_s, double target_s, bool have_remembered,
                   std::optional<double> next_packet_s) {
     if (atOrBefore(frame_s, target_s))

@@ -25,6 +25,12 @@ inline constexpr double kMaxPictureGapSeconds = 0.25;
 // Whether something at at_s lies at or before position_s (the same instant included).
 bool atOrBefore(double at_s, double position_s);
 
+// Whether a packet's time stamp at at_s (seconds from the file's start) can be the file's own in a
+// file of duration_s (0: not known, when any stamp can): a file's streams may run a little past
+// the duration its header gives, while a flipped bit in a stamp's upper half lands it far away.
+// Whatever lies within the slack can delay the end that much.
+bool stampPlausible(double at_s, double duration_s);
+
 // A seek shows the frame that covers its target: the last one starting at or before it, or the
 // first one decoded when the target lies before every frame. next_packet_s is the start of the
 // packet queued after this frame's, given only where the decoder gives its frames in the order of

@@ -3,6 +3,7 @@
 #include "AudioDecoder.h"
 #include "Demuxer.h"
 #include "PictureBudget.h"
+#include "PictureScan.h"
 #include "ThreadName.h"
 #include "VideoDecoder.h"
 #include "WakeBatch.h"
@@ -203,6 +204,9 @@ void PlaybackEngine::readThread() {
     frame_duration_s_.store(opened.frame_duration_s);
     if (opened.video.codec) {
         controls_.setVideoPresent();
+        if (!opened.video.decode_order_stamps)
+            scan_ = std::make_unique<PictureScan>(path_, opened.video.index, opened.info.duration_s,
+                                                  pictures_);
         video_decoder_ = std::make_unique<VideoDecoder>(
             std::move(opened.video), VideoDecoder::Timing{opened.start_s, opened.frame_duration_s},
             video_packets_, frames_, controls_, *timeline_, *clock_, picture_presenter_, store_,

@@ -37,6 +37,7 @@
 #include "MasterClock.h"
 #include "MediaInfo.h"
 #include "PacketQueue.h"
+#include "PictureIndex.h"
 #include "PicturePresenter.h"
 #include "PictureStore.h"
 #include "PlaybackControls.h"
@@ -55,6 +56,7 @@
 
 class AudioDecoder;
 class Demuxer;
+class PictureScan;
 class VideoDecoder;
 class VideoSink;
 
@@ -100,6 +102,9 @@ public:
     void takePicture(int serial, std::function<void(QImage picture, double position_s)> taken);
     // Memory the stored pictures hold.
     std::size_t storedBytes() const { return store_.bytes(); }
+    // The start times of the file's pictures, as far as the scan of its packets that starts once
+    // the file is open has got; none at all where the packets carry no presentation stamps (AVI).
+    const PictureIndex& pictures() const { return pictures_; }
     // The timeline was started, held or moved: waiting threads recompute their deadlines.
     void timelineChanged();
     // The timeline's rate changed: besides, the video thread follows it at once, wherever it
@@ -150,6 +155,9 @@ private:
     std::unique_ptr<Demuxer> demuxer_;
     std::unique_ptr<VideoDecoder> video_decoder_;
     std::unique_ptr<AudioDecoder> audio_decoder_;
+    PictureIndex pictures_;
+    // Made on the read thread once the file is open; its own thread stops when it goes.
+    std::unique_ptr<PictureScan> scan_;
 
     // Started in the constructor / by the read thread; all joined by the destructor, the read
     // thread first, so nothing starts a thread while they are being joined.

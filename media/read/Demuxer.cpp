@@ -22,10 +22,6 @@ constexpr std::int64_t kMaxQueuedBytes = 16 * 1024 * 1024;
 constexpr int kMaxReadErrors = 64;
 // Packets read while checking where a seek landed, before giving up the check.
 constexpr int kMaxSeekProbePackets = 2000;
-// How far outside the file's duration a packet's time stamp may lie before it counts as damaged:
-// a file's streams may run a little past the duration its header gives, while a flipped bit in
-// a stamp's upper half lands it far away. Whatever lies within it can delay the end that much.
-constexpr double kStampSlackSeconds = 2.0;
 
 } // namespace
 
@@ -192,9 +188,9 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
     const AVRational time_base = video ? video_time_base_ : audio_time_base_;
     std::int64_t& last_ts = video ? last_video_ts_ : last_audio_ts_;
     std::int64_t ts = ffmpeg::timestampOf(*packet);
-    if (ts != AV_NOPTS_VALUE && duration_s_ > 0.0) {
+    if (ts != AV_NOPTS_VALUE) {
         const double at_s = secondsOf(ts, time_base);
-        if (at_s < -kStampSlackSeconds || at_s > duration_s_ + kStampSlackSeconds) {
+        if (!timing::stampPlausible(at_s, duration_s_)) {
             // A damaged stamp (a flipped bit in the packet's header) far outside the file would
             // hold back every picture after it, and the end, until the clock got there: the
             // packet takes the place after the one before it.

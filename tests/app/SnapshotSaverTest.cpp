@@ -7,6 +7,7 @@
 #include "Logger.h"
 #include "MediaGridPlayer.h"
 #include "MediaProbe.h"
+#include "RecordingFixture.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
 #include "VideoWidget.h"
@@ -105,6 +106,16 @@ protected:
             return std::nullopt;
         return saved.first().first().value<SnapshotWriter::Result>();
     }
+    // Saves one cell's picture; none unless that picture alone was saved, without an error.
+    std::optional<SnapshotWriter::Result> SaveOne(unsigned cell) {
+        std::optional<SnapshotWriter::Result> result = Save(cell);
+        if (!result || !result->error.isEmpty() || result->pictures.size() != 1) {
+            ADD_FAILURE() << "not one picture saved: "
+                          << (result ? result->error.toStdString() : "no outcome");
+            return std::nullopt;
+        }
+        return result;
+    }
 
     QTemporaryDir folder_;
     const QString pictures_ = folder_.filePath("Pictures");
@@ -198,10 +209,8 @@ TEST_F(SnapshotOnEngine, OneCellsPictureAfterAStepIsTheSteppedFrame) {
     grid_.StepTo(2.04);
     ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
 
-    const std::optional<SnapshotWriter::Result> result = Save(1u);
+    const std::optional<SnapshotWriter::Result> result = SaveOne(1u);
     ASSERT_TRUE(result);
-    ASSERT_EQ(result->error, "");
-    ASSERT_EQ(result->pictures.size(), 1);
     EXPECT_TRUE(result->pictures[0].contains("cam2")) << result->pictures[0].toStdString();
     const QImage image(result->pictures[0]);
     EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
@@ -217,15 +226,59 @@ TEST_F(SnapshotOnEngine, FramesAreCountedFromTheFirstPicture) {
     grid_.SetPlayPos(1.52);
     ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
 
-    const std::optional<SnapshotWriter::Result> result = Save(0u);
+    const std::optional<SnapshotWriter::Result> result = SaveOne(0u);
     ASSERT_TRUE(result);
-    ASSERT_EQ(result->error, "");
-    ASSERT_EQ(result->pictures.size(), 1);
     const int drawn = windowtest::frameIndexOf(QImage(result->pictures[0]));
     EXPECT_EQ(drawn, static_cast<int>((1.52 - set_.Channels[0].FirstPicture_s) * kRate_hz));
     EXPECT_GT(set_.Channels[0].FirstPicture_s, 0.08);
     EXPECT_TRUE(result->pictures[0].endsWith(QString("_f%1.png").arg(drawn, 6, 10, QChar('0'))))
         << result->pictures[0].toStdString();
+}
+
+// A phone recording held turned, of a frame rate that varies: its snapshot is upright, the
+// manifest says the turn applied, and the frame number is the picture's own place among its
+// channel's pictures, not its time at the average rate.
+TEST_F(SnapshotOnEngine, ATurnedRecordingOfAVaryingRateIsSavedUprightWithItsTurnAndItsOwnNumber) {
+    fixture::RecordingSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.frames = 40;
+    spec.rotation_deg = 90;
+    spec.ticks_hz = 90000;
+    // Every fifth picture lasts two frames' time: picture 22 starts at 1.04 s.
+    spec.pts_of = [](int i) { return std::int64_t{3600} * (i + i / 5); };
+    const std::string path = folder_.filePath("phone.mp4").toStdString();
+    ASSERT_EQ(fixture::writeRecording(path, spec), "");
+    const MediaProbe::Result measured = MediaProbe().Probe(path);
+    ASSERT_TRUE(measured.ok) << measured.error;
+    VideoChannel channel{path,       measured.duration_s,    kHeight,
+                         kWidth,     measured.frame_rate_hz, measured.first_picture_s,
+                         "phone.mp4"};
+    channel.Rotation_deg = measured.rotation_deg;
+    set_.Channels.push_back(channel);
+    set_.MaxDuration = measured.duration_s;
+    set_.MaxWidth = kHeight;
+    set_.MaxHeight = kWidth;
+    grid_.Render();
+    // Once the player knows every picture's stamp.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return grid_.GetCells()[0].Player->frameStart(39).has_value(); }));
+    grid_.SetPlayPos(1.05);
+    ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+
+    const std::optional<SnapshotWriter::Result> result = SaveOne(0u);
+    ASSERT_TRUE(result);
+    const QImage image(result->pictures[0]);
+    EXPECT_EQ(image.size(), QSize(kHeight, kWidth)) << "upright";
+    EXPECT_EQ(windowtest::frameIndexOf(image), 22);
+    QFile manifest_file(result->manifest);
+    ASSERT_TRUE(manifest_file.open(QIODevice::ReadOnly));
+    const QJsonObject entry = QJsonDocument::fromJson(manifest_file.readAll())
+                                  .object()["pictures"]
+                                  .toArray()[0]
+                                  .toObject();
+    EXPECT_EQ(entry["rotation_deg"].toInt(), 90);
+    EXPECT_EQ(entry["frame"].toInt(), 22);
 }
 
 // A grid played to its end stands stopped on each cell's last picture, of no one instant: a

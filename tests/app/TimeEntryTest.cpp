@@ -84,6 +84,13 @@ TEST(TimeEntryFrame, StopsAtTheLastPicture) {
     EXPECT_DOUBLE_EQ(*TimeEntry::Parse("60.5", kDuration_s, kRate_hz, 0.0, 1499).seconds, 60.5);
 }
 
+// The number typed is handed on, so that the frame can be found by its own stamp.
+TEST(TimeEntryFrame, SaysTheFrameNumberTypedAndNoneForATime) {
+    EXPECT_EQ(TimeEntry::Parse("#2375", kDuration_s, kRate_hz).frame, 2375);
+    EXPECT_EQ(TimeEntry::Parse("95", kDuration_s, kRate_hz).frame, std::nullopt);
+    EXPECT_EQ(TimeEntry::Parse("#100001", kDuration_s, kRate_hz).frame, std::nullopt);
+}
+
 TEST(TimeEntryFormat, WritesHoursMinutesSecondsAndMilliseconds) {
     EXPECT_EQ(TimeEntry::Format(62.04), "0:01:02.040");
     EXPECT_EQ(TimeEntry::Format(3723.04), "1:02:03.040");

@@ -44,7 +44,7 @@ Snapshot ThreeChannels() {
     snapshot.time_s = 723.04;
     snapshot.channels = {
         {Noise({352, 288}, 1), "cam1", "/tmp/viewer-1/cam1.wmv", 723.04, 18076},
-        {Noise({176, 144}, 2), "gate/north", "/tmp/viewer-1/gate-north.wmv", 723.0, 18075},
+        {Noise({144, 176}, 2), "gate/north", "/tmp/viewer-1/gate-north.mp4", 723.0, 18075, 90},
         {Noise({640, 360}, 3), "CON", "/tmp/viewer-1/CON.wmv", 723.08, -1}};
     snapshot.grid = Noise({800, 300}, 4);
     return snapshot;
@@ -135,6 +135,8 @@ TEST_F(SnapshotWriterTest, SavesEachChannelAndTheGridWithAManifestThatMatchesThe
             EXPECT_TRUE(entry["frame"].isNull());
         else
             EXPECT_EQ(entry["frame"].toInteger(), picture.frame);
+        EXPECT_EQ(entry["rotation_deg"].toInt(), picture.rotation_deg);
+        EXPECT_TRUE(entry.contains("rotation_deg")) << "also when none was applied";
     }
 }
 

@@ -168,6 +168,19 @@ void FakePlayer::stepTo(double position_s) {
     moveTo(position_s);
 }
 
+stepping::StampedStep FakePlayer::stepByStamps(double position_s, int frames) const {
+    if (!open_ || now_playing_.picture_starts_s.empty())
+        return {};
+    return {true, stepping::stepAmong(now_playing_.picture_starts_s, position_s, frames)};
+}
+
+std::optional<double> FakePlayer::frameStart(long number) const {
+    const std::vector<double>& starts = now_playing_.picture_starts_s;
+    if (!open_ || number < 0 || number >= static_cast<long>(starts.size()))
+        return std::nullopt;
+    return starts[static_cast<std::size_t>(number)];
+}
+
 void FakePlayer::moveTo(double position_s) {
     if (!open_)
         return;

@@ -31,6 +31,9 @@ struct FakeMedia {
     // After the picture is shown, enough pictures after it to run on from it are decoded this
     // long later; negative: never.
     double stock_delay_s = 0.0;
+    // Where its pictures start by their own stamps, as the engine's scan finds them; empty: not
+    // known, steps go by the frame rate.
+    std::vector<double> picture_starts_s;
 };
 
 class FakePlayer : public GridPlayer {
@@ -46,6 +49,8 @@ public:
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
     void stepTo(double position_s) override;
+    stepping::StampedStep stepByStamps(double position_s, int frames) const override;
+    std::optional<double> frameStart(long number) const override;
     void setMute(bool mute) override;
     void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;

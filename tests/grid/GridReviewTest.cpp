@@ -74,6 +74,37 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A frame rate that varies: the main cell's pictures, by their own stamps, are where the steps
+// land and what go to a frame number finds, not 1/25 s apart; the other cells follow it.
+TEST_F(Review, StepsAndFrameNumbersFollowTheMainCellsOwnStamps) {
+    const std::vector<double> starts_s = {0.0, 0.04, 0.12, 0.14, 0.3, 0.34};
+    FillSet({0.38, 4.0});
+    media_[ChannelName(0)].picture_starts_s = starts_s;
+    set_.Channels[0].FrameRate_hz = 25.0;
+    grid_->Render();
+    Advance(100);
+    for (std::size_t i = 1; i < starts_s.size(); ++i) {
+        const auto step = review_.StepFrames(1, false);
+        ASSERT_TRUE(step) << "to picture " << i;
+        EXPECT_NEAR(step->position_s, starts_s[i], 1e-9);
+        EXPECT_EQ(step->frame, static_cast<long>(i));
+        Advance(100);
+    }
+    EXPECT_FALSE(review_.StepFrames(1, false)) << "past the last picture";
+    for (std::size_t i = starts_s.size() - 1; i-- > 0;) {
+        const auto step = review_.StepFrames(-1, false);
+        ASSERT_TRUE(step) << "back to picture " << i;
+        EXPECT_NEAR(step->position_s, starts_s[i], 1e-9);
+        EXPECT_EQ(step->frame, static_cast<long>(i));
+        EXPECT_EQ(P(1).calls.back(), "step " + QString::number(starts_s[i], 'f', 3).toStdString());
+        Advance(100);
+    }
+    EXPECT_FALSE(review_.StepFrames(-1, false)) << "before the first picture";
+    EXPECT_EQ(review_.LastFrame(), 5) << "the last picture by its stamp, not at 25 a second";
+    EXPECT_NEAR(*review_.FrameTime(3), 0.14, 1e-9);
+    EXPECT_NEAR(*review_.FrameTime(9), 9 / 25.0, 1e-9) << "past the stamps: at the frame rate";
+}
+
 TEST_F(Review, TheFirstStepPausesAPlayingGridAndPlayingOnSeeksEveryCellFirst) {
     Load({4.0, 4.0});
     PlayAndSync();

@@ -5,6 +5,7 @@
 #include "MediaTime.h"
 
 #include <QDir>
+#include <cctype>
 #include <map>
 
 namespace playertest {
@@ -45,6 +46,14 @@ QString scratchFolder() {
     const QString path = folder().filePath(QString("scratch%1").arg(++count));
     QDir().mkpath(path);
     return path;
+}
+
+std::string caseName(const char* what) {
+    std::string name;
+    for (const char* c = what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
 }
 
 std::vector<DecodedPicture> decodedPictures(const std::string& path) {

@@ -26,6 +26,8 @@ QString fixturePath(const std::string& name, const fixture::WmvSpec& spec);
 fixture::WmvSpec silentQcif(int fps, double duration_s, int keyframe_interval_frames);
 // A fresh temporary folder for files a test changes.
 QString scratchFolder();
+// The name of a test case said in words: its letters and digits only, as test names take them.
+std::string caseName(const char* what);
 
 // A picture as a plain decode of the whole file gives it: where it lies by FFmpeg's stamps,
 // seconds from the file's start, and the index a fixture drew into it (-1 when none reads).

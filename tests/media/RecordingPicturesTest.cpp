@@ -211,37 +211,81 @@ TEST_P(RecordingPictures, PausedAfterPlayingShowsThePictureAtThePausedInstant) {
     }
 }
 
-// Frames are numbered from 0 at the first picture shown; go to #N lands on picture N, and the
-// number said for the picture a step lands on is its own.
-TEST_P(RecordingPictures, GoneToAFrameNumberShowsThatPictureAndTheNumberSaidIsItsOwn) {
-    if (GetParam().spec.pts_of)
-        GTEST_SKIP() << "frames of a varying rate are numbered by their stamps elsewhere";
-    SteppedEngine t(QString::fromStdString(path_));
-    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
-    const int hidden = GetParam().spec.hidden_frames;
-    for (const std::size_t n : pictureChoice()) {
-        // As go to reads "#N".
-        const double at_s =
-            probed_.first_picture_s + static_cast<double>(n) / probed_.frame_rate_hz;
-        ASSERT_TRUE(t.seek(at_s)) << "go to #" << n;
-        EXPECT_EQ(t.sink.frameIndex(), hidden + static_cast<int>(n)) << "go to #" << n;
-        EXPECT_EQ(stepping::frameAt(at_s, probed_.frame_rate_hz, probed_.first_picture_s),
-                  static_cast<long>(n));
+// Frames are numbered from 0 at the first picture shown, in presentation order, whatever the frame
+// rate does; go to #N lands on picture N, and the number said for the picture a step lands on is
+// its own. Where the packets carry presentation stamps, their scan at open numbers the pictures;
+// elsewhere (AVI) the frame rate does.
+class NumberedPictures : public RecordingPictures {
+protected:
+    // Once the scan of the packets is done, where it runs.
+    void waitForTheScan(SteppedEngine& t) {
+        if (GetParam().spec.format != std::string("avi")) {
+            ASSERT_TRUE(waitFor([&] { return t.engine.pictures().finished(); }));
+            EXPECT_EQ(t.engine.pictures().size(), pictures_.size());
+        }
     }
-    // Steps one frame either way from picture 30, as the grid plans them.
-    double at_s = pictures_[30].position_s;
-    ASSERT_TRUE(t.seek(at_s));
-    for (const int frames : {-1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, 1, 1}) {
-        const std::optional<double> target = stepping::stepTarget(
-            at_s, frames, probed_.frame_rate_hz, probed_.first_picture_s, probed_.duration_s);
-        ASSERT_TRUE(target);
-        at_s = *target;
+    // As go to reads "#N".
+    double frameStart(SteppedEngine& t, long n) const {
+        return t.engine.pictures().startOf(n).value_or(
+            probed_.first_picture_s + static_cast<double>(n) / probed_.frame_rate_hz);
+    }
+    // As the grid plans a step.
+    std::optional<stepping::Frame> stepFrom(SteppedEngine& t, double at_s, int frames) const {
+        return stepping::stepFrom(t.engine.pictures().step(at_s, frames), at_s, frames,
+                                  probed_.frame_rate_hz, probed_.first_picture_s,
+                                  probed_.duration_s);
+    }
+    // Steps there and tells which picture came; -1 when none did.
+    int stepTo(SteppedEngine& t, double at_s) {
         t.timeline->moveTo(at_s, t.clock->now());
         t.engine.step(at_s);
         t.engine.timelineChanged();
-        const long said = stepping::frameAt(at_s, probed_.frame_rate_hz, probed_.first_picture_s);
-        EXPECT_EQ(shownAt(t, at_s), hidden + static_cast<int>(said)) << "stepped to " << at_s;
-        EXPECT_EQ(indexAt(at_s), hidden + static_cast<int>(said)) << "stepped to " << at_s;
+        return shownAt(t, at_s);
+    }
+};
+
+TEST_P(NumberedPictures, GoneToAFrameNumberShowsThatPictureAndTheNumberSaidIsItsOwn) {
+    SteppedEngine t(QString::fromStdString(path_));
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+    waitForTheScan(t);
+    const int hidden = GetParam().spec.hidden_frames;
+    for (const std::size_t n : pictureChoice()) {
+        const double at_s = frameStart(t, static_cast<long>(n));
+        ASSERT_TRUE(t.seek(at_s)) << "go to #" << n;
+        EXPECT_EQ(t.sink.frameIndex(), hidden + static_cast<int>(n)) << "go to #" << n;
+    }
+    // Steps one frame either way from picture 30, across the key frame at 25.
+    double at_s = pictures_[30].position_s;
+    ASSERT_TRUE(t.seek(at_s));
+    for (const int frames : {-1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, 1, 1}) {
+        const std::optional<stepping::Frame> landing = stepFrom(t, at_s, frames);
+        ASSERT_TRUE(landing);
+        at_s = landing->start_s;
+        EXPECT_EQ(stepTo(t, at_s), hidden + static_cast<int>(landing->number))
+            << "stepped to " << at_s;
+        EXPECT_EQ(indexAt(at_s), hidden + static_cast<int>(landing->number))
+            << "stepped to " << at_s;
+    }
+}
+
+TEST_P(NumberedPictures, SteppedPictureByPictureBothWaysEachStepShowsTheNextPicture) {
+    SteppedEngine t(QString::fromStdString(path_));
+    ASSERT_TRUE(waitFor([&] { return t.shown_serial.load() >= 0; })) << "the first picture";
+    waitForTheScan(t);
+    const int hidden = GetParam().spec.hidden_frames;
+    const auto last = static_cast<long>(pictures_.size()) - 1;
+    double at_s = pictures_[0].position_s;
+    for (const int frames : {1, -1}) {
+        for (long n = frames > 0 ? 1 : last - 1; n >= 0 && n <= last; n += frames) {
+            const std::optional<stepping::Frame> landing = stepFrom(t, at_s, frames);
+            ASSERT_TRUE(landing) << "a step to picture " << n;
+            EXPECT_EQ(landing->number, n);
+            EXPECT_NEAR(landing->start_s, pictures_[static_cast<std::size_t>(n)].position_s, 1e-3);
+            at_s = landing->start_s;
+            EXPECT_EQ(stepTo(t, at_s), hidden + n) << "stepped to " << at_s;
+        }
+        EXPECT_FALSE(stepFrom(t, at_s, frames))
+            << "a step past the " << (frames > 0 ? "last" : "first") << " picture";
     }
 }
 
@@ -397,13 +441,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedRecording, testing::Values(90, 180, 270));
 
-INSTANTIATE_TEST_SUITE_P(Recorders, RecordingPictures, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<RecordingCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+std::string caseName(const testing::TestParamInfo<RecordingCase>& info) {
+    return playertest::caseName(info.param.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorders, RecordingPictures, testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Recorders, NumberedPictures, testing::ValuesIn(cases()), caseName);
 
 } // namespace

@@ -103,7 +103,8 @@ std::string startFile(AVFormatContext* fmt, const std::string& path, AVCodecCont
         return {};
     sound.reset(av_frame_alloc());
     sound->format = audio->sample_fmt;
-    sound->nb_samples = audio->frame_size;
+    // Encoders that take any length (PCM) get frames of a usual length.
+    sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
     sound->sample_rate = audio->sample_rate;
     av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
     if ((rc = av_frame_get_buffer(sound.get(), 0)) < 0)

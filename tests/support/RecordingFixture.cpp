@@ -21,24 +21,51 @@ using ffmpeg::PacketPtr;
 
 constexpr int kAudioRate_hz = 48000;
 
-std::string openAudio(AVFormatContext* fmt, CodecPtr& codec, AVStream*& stream) {
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+std::string openAudio(AVFormatContext* fmt, const std::string& name, CodecPtr& codec,
+                      AVStream*& stream) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(name.c_str());
     if (!encoder)
-        return "no AAC encoder";
+        return "no " + name + " encoder";
     stream = avformat_new_stream(fmt, nullptr);
     codec.reset(avcodec_alloc_context3(encoder));
-    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    codec->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     codec->sample_rate = kAudioRate_hz;
     av_channel_layout_default(&codec->ch_layout, 2);
-    codec->bit_rate = 64000;
+    codec->bit_rate = 128000;
     codec->time_base = AVRational{1, kAudioRate_hz};
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (const int rc = avcodec_open2(codec.get(), encoder, nullptr); rc < 0)
-        return avError("open AAC encoder", rc);
+        return avError("open audio encoder", rc);
     avcodec_parameters_from_context(stream->codecpar, codec.get());
     stream->time_base = codec->time_base;
     return {};
+}
+
+// Writes `value` (-1 to 1) as sample i of every channel of a frame in the encoders' sample formats.
+void setSample(AVFrame* frame, int i, double value) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    for (int ch = 0; ch < channels; ++ch) {
+        const int at = planar ? i : i * channels + ch;
+        std::uint8_t* plane = frame->data[planar ? ch : 0];
+        switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_FLT:
+            reinterpret_cast<float*>(plane)[at] = static_cast<float>(value);
+            break;
+        case AV_SAMPLE_FMT_S16:
+            reinterpret_cast<std::int16_t*>(plane)[at] =
+                static_cast<std::int16_t>(std::lround(value * 32767.0));
+            break;
+        case AV_SAMPLE_FMT_S32:
+            reinterpret_cast<std::int32_t*>(plane)[at] =
+                static_cast<std::int32_t>(std::llround(value * 2147483647.0));
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -97,7 +124,8 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
     CodecPtr aenc;
     AVStream* astream = nullptr;
     if (spec.audio)
-        if (std::string error = openAudio(fmt.get(), aenc, astream); !error.empty())
+        if (std::string error = openAudio(fmt.get(), spec.audio_encoder, aenc, astream);
+            !error.empty())
             return error;
 
     PacketPtr pkt(av_packet_alloc());
@@ -106,16 +134,22 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
     if (std::string error = startFile(fmt.get(), path, venc.get(), aenc.get(), vframe, aframe);
         !error.empty())
         return error;
-    if (aenc)
-        for (int ch = 0; ch < aenc->ch_layout.nb_channels; ++ch)
-            std::fill_n(reinterpret_cast<float*>(aframe->data[ch]), aframe->nb_samples, 0.0f);
-
     const auto start_ticks =
         static_cast<std::int64_t>(std::llround((spec.start_s + spec.picture_delay_s) * ticks_hz));
     const auto pts_of = [&](int i) {
         return spec.pts_of ? spec.pts_of(i) : static_cast<std::int64_t>(i) * ticks_hz / spec.fps;
     };
     const int total = spec.hidden_frames + spec.frames;
+    // The click's first sound sample, counted from the first one.
+    const std::int64_t click_sample =
+        spec.click_frame < 0
+            ? -1
+            : std::llround((spec.picture_delay_s - spec.sound_delay_s +
+                            static_cast<double>(pts_of(spec.hidden_frames + spec.click_frame) -
+                                                pts_of(spec.hidden_frames)) /
+                                ticks_hz) *
+                           kAudioRate_hz);
+    const auto click_samples = std::llround(kClickSeconds * kAudioRate_hz);
     std::int64_t audio_samples = 0;
     for (int i = 0; i < total; ++i) {
         if ((rc = av_frame_make_writable(vframe.get())) < 0)
@@ -133,11 +167,26 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
             !err.empty())
             return err;
         // Sound up to the end of this picture, from the start on.
-        const std::int64_t until_ticks = pts_of(i + 1) - pts_of(spec.hidden_frames) +
-                                         std::llround(spec.picture_delay_s * ticks_hz);
+        const std::int64_t until_ticks =
+            pts_of(i + 1) - pts_of(spec.hidden_frames) +
+            std::llround((spec.picture_delay_s - spec.sound_delay_s) * ticks_hz);
         while (aenc && i >= spec.hidden_frames &&
                audio_samples * ticks_hz < until_ticks * kAudioRate_hz) {
-            aframe->pts = static_cast<std::int64_t>(std::llround(spec.start_s * kAudioRate_hz)) +
+            if ((rc = av_frame_make_writable(aframe.get())) < 0)
+                return avError("audio frame writable", rc);
+            for (int j = 0; j < aframe->nb_samples; ++j) {
+                const std::int64_t since_click = audio_samples + j - click_sample;
+                const bool clicking =
+                    click_sample >= 0 && since_click >= 0 && since_click < click_samples;
+                // A tone of 2 kHz, which every codec keeps.
+                setSample(aframe.get(), j,
+                          clicking ? kClickLevel *
+                                         std::sin(2.0 * M_PI * 2000.0 *
+                                                  static_cast<double>(since_click) / kAudioRate_hz)
+                                   : 0.0);
+            }
+            aframe->pts = static_cast<std::int64_t>(
+                              std::llround((spec.start_s + spec.sound_delay_s) * kAudioRate_hz)) +
                           audio_samples;
             audio_samples += aframe->nb_samples;
             if (auto err = encode(fmt.get(), aenc.get(), astream, aframe.get(), pkt.get());

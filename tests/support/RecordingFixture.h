@@ -35,12 +35,22 @@ struct RecordingSpec {
     // The clockwise turn that shows the picture upright, as a display matrix; the index is drawn
     // upright as shown.
     int rotation_deg = 0;
-    bool audio = false; // a silent AAC track alongside, starting at the same time
+    bool audio = false;                // a sound track alongside, silent but for the click below
+    std::string audio_encoder = "aac"; // FFmpeg's encoder: aac, libopus, libmp3lame, ac3, pcm_s16le
+    // The sound starts this much later than the pictures (the file's first sound stamp is later).
+    double sound_delay_s = 0.0;
+    // When 0 or more: the sound clicks (a short loud burst) where this picture starts, as the
+    // file's stamps put both; otherwise it is silent throughout.
+    int click_frame = -1;
     // When 0 to 255: every picture is a flat grey card of this level (as RGB) instead of its
     // index, in the pixel format's depth (10 and 12 bits too) and range.
     int grey = -1;
     bool full_range = false; // the samples use the full range, and the stream says so
 };
+
+// The click: kClickSeconds of a tone at kClickLevel of full scale.
+constexpr double kClickSeconds = 0.005;
+constexpr double kClickLevel = 0.8;
 
 // True when FFmpeg has an encoder of this name.
 bool hasEncoder(const std::string& name);
