@@ -40,9 +40,14 @@ CommandRouter::CommandRouter(QWidget& window, const ScreenGrid& grid) : Window(w
         if (row.held)
             continue;
         const QStringList keys = commands::KeysOf(row);
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            connect(new QShortcut(QKeySequence(keys[i]), &Window), &QShortcut::activated, this,
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            auto* shortcut = new QShortcut(QKeySequence(keys[i]), &Window);
+            // What the window does (a box, the help, full screen) is done once per press: a key
+            // held down would otherwise open a window for every repeat.
+            shortcut->setAutoRepeat(row.target != Target::Window);
+            connect(shortcut, &QShortcut::activated, this,
                     [this, &row, i] { Pressed(row, static_cast<unsigned>(i), false); });
+        }
     }
     // A key that may be held reaches the window as a key press rather than a shortcut, so that
     // its repeats are told from new presses.

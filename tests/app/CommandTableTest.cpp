@@ -4,12 +4,16 @@
 #include "CommandTable.h"
 
 #include "CommandRouter.h"
+#include "WindowExtras.h"
+#include "WindowPlacement.h"
 #include "WindowTestSupport.h"
 
 #include <QFile>
 #include <QKeySequence>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QShortcut>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -156,6 +160,18 @@ TEST_F(CommandsOfTheWindow, EveryCommandIsBound) {
     ASSERT_NE(router, nullptr);
     for (const CommandRow& row : kCommandTable)
         EXPECT_TRUE(router->Bound(row.action)) << row.name;
+}
+
+// A key held down repeats what moves the grid, and does what the window does (the help, a box,
+// full screen) once: F1 held for a moment opened a browser for every repeat.
+TEST_F(CommandsOfTheWindow, AHeldKeyRepeatsOnlyWhatMovesTheGrid) {
+    QMap<QString, bool> repeats;
+    for (const QShortcut* shortcut : form->findChildren<QShortcut*>())
+        repeats[shortcut->key().toString()] = shortcut->autoRepeat();
+    for (const char* key : {"F1", "Ctrl+O", "F11", "F", "Shift+F1", "Ctrl+R"})
+        EXPECT_FALSE(repeats.value(key, true)) << key;
+    for (const char* key : {"Right", "Shift+Left", "]", "PgDown", "Tab"})
+        EXPECT_TRUE(repeats.value(key, false)) << key;
 }
 
 } // namespace
