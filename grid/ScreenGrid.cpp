@@ -486,8 +486,7 @@ void ScreenGrid::MarkPlace(std::size_t i, double g) {
 
 void ScreenGrid::MarkEnded(ScreenCell& cell) {
     cell.Joining = false;
-    if (!Offsets.allZero())
-        Looks.ShowNoPicture(cell, true);
+    Looks.ShowNoPicture(cell, true);
 }
 
 void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {

@@ -186,8 +186,8 @@ private:
     // Puts cell i's marks for grid time g, where its player is put: joining the others later
     // when its channel starts after g, and black while it has no picture there.
     void MarkPlace(std::size_t i, double g);
-    // A channel that has ended shows black when the channels are offset; with none, its cell
-    // goes on showing what its player shows.
+    // A channel that has ended shows black with its name, however the grid got past its end: a
+    // picture of an earlier time beside the others' would pass for one of now.
     void MarkEnded(ScreenCell& cell);
     // Cell i's place on the grid's clock: its player's position, less the wait of a joining one.
     double CellGridTime(std::size_t i) const;
