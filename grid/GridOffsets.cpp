@@ -40,6 +40,14 @@ std::optional<std::size_t> GridOffsets::firstToStart(double g) const {
     return first;
 }
 
+std::optional<std::size_t> GridOffsets::mainCellAt(double g, std::size_t main,
+                                                   bool stepping) const {
+    if (stepping && main < count() && covers(main, g))
+        return std::nullopt;
+    const std::optional<std::size_t> first = firstCovering(g);
+    return first || stepping ? first : firstToStart(g);
+}
+
 double GridOffsets::duration() const {
     double longest_s = 0.0;
     for (std::size_t i = 0; i < count(); ++i)

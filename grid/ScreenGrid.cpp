@@ -125,6 +125,10 @@ bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     // from it together. Paused, the held pictures are made again at once.
     if (was && Running())
         SetPlayPos(GetPlayPos());
+    // Hidden, the cells stepped without showing their steps' pictures: they are stepped there
+    // again to show them, and to say so, so that held steps go on.
+    else if (was && Stepped)
+        StepTo(GetPlayPos());
     return true;
 }
 
@@ -441,7 +445,12 @@ void ScreenGrid::SeekAll(double pos, Move how) {
 }
 
 bool ScreenGrid::AllShown() const {
-    return std::all_of(Cells.begin(), Cells.end(), StartGate::StartPictureShown);
+    // A hidden cell shows nothing: with a cell enlarged, that one alone is waited for.
+    const std::optional<unsigned> enlarged = Focus.enlarged();
+    for (std::size_t i = 0; i < Cells.size(); ++i)
+        if ((!enlarged || i == *enlarged) && !StartGate::StartPictureShown(Cells[i]))
+            return false;
+    return true;
 }
 
 const VideoChannel* ScreenGrid::GetChannel(unsigned cell) const {
@@ -553,14 +562,17 @@ void ScreenGrid::PlayerPlayStateChange() {
 }
 
 void ScreenGrid::MoveAllTo(double pos, Move how) {
-    const std::optional<unsigned> main =
-        how == Move::Pause ? std::nullopt : MainCellAt(pos, how == Move::Step);
+    // Cells.size(): the main play cell stays.
+    const std::size_t main =
+        how == Move::Pause
+            ? Cells.size()
+            : Offsets.mainCellAt(pos, MainIndex, how == Move::Step).value_or(Cells.size());
     for (std::size_t i = 0; i < Cells.size(); ++i) {
         ScreenCell& cell = Cells[i];
         if (Offsets.end(i) >= pos) {
             // Told of in cell order among the cells whose channels have ended.
             if (main == i && Offsets.covers(i, pos))
-                ChooseMainCell(*main);
+                ChooseMainCell(static_cast<unsigned>(i));
             if (how == Move::Step)
                 cell.Player->stepTo(Offsets.placeAt(i, pos));
             else
@@ -577,19 +589,8 @@ void ScreenGrid::MoveAllTo(double pos, Move how) {
         }
         MarkEnded(cell);
     }
-    if (main && !Offsets.covers(*main, pos))
-        ChooseMainCell(*main);
-}
-
-std::optional<unsigned> ScreenGrid::MainCellAt(double pos, bool stepping) const {
-    if (stepping && MainIndex < Cells.size() && Offsets.covers(MainIndex, pos))
-        return std::nullopt;
-    std::optional<std::size_t> main = Offsets.firstCovering(pos);
-    if (!main && !stepping)
-        main = Offsets.firstToStart(pos);
-    if (!main)
-        return std::nullopt;
-    return static_cast<unsigned>(*main);
+    if (main < Cells.size() && !Offsets.covers(main, pos))
+        ChooseMainCell(static_cast<unsigned>(main));
 }
 
 void ScreenGrid::ChooseMainCell(unsigned index) {

@@ -78,7 +78,8 @@ public:
     // Shows every cell's picture at pos, paused, as a step through frames: quick where the
     // players keep the pictures around their last steps. Playing on seeks every cell there first.
     void StepTo(double pos);
-    // Whether every cell shows its picture of the last seek or step, or never will.
+    // Whether every cell on show (the enlarged one alone, when one is) shows its picture of the
+    // last seek or step, or never will.
     bool AllShown() const;
     // The main play cell's channel: its pictures a second (0: not known), where its first
     // picture lies (channel seconds; its frames are counted from there) and its duration.
@@ -122,7 +123,8 @@ public:
     // Enlarges one cell to fill the parent panel, the others hidden (they play on, but nothing
     // is converted or painted for them), or with none returns to the grid; a cell out of range
     // is refused (false). Hidden cells shown again while playing are put on the current position
-    // with the others, as a seek there. Renders keep it enlarged until the grid is cleared.
+    // with the others, as a seek there, and after steps stepped there again. Renders keep it
+    // enlarged until the grid is cleared.
     bool SetEnlargedCell(std::optional<unsigned> index);
     std::optional<unsigned> GetEnlargedCell() const { return Focus.enlarged(); }
     // The cell `step` places on from the enlarged one, round the ends; none when none is.
@@ -153,18 +155,14 @@ private:
     enum class Move { Pause, Seek, Step };
 
     // Puts every cell where grid time pos is, each marked joining, black or ended there; a seek
-    // or a step also chooses the main play cell for pos (MainCellAt).
+    // or a step also chooses the main play cell for pos (GridOffsets::mainCellAt).
     void MoveAllTo(double pos, Move how);
-    // The main play cell for grid time pos: the first cell whose channel shows pos, or with none
-    // the one whose channel starts first after it; a step keeps the main play cell while its
-    // channel shows pos and looks for none ahead. None: the main play cell stays.
-    std::optional<unsigned> MainCellAt(double pos, bool stepping) const;
     // A seek or a step of every cell to pos: they stand paused there, their pictures frozen until
     // all show their new ones.
     void SeekAll(double pos, Move how);
     // The only place the main play cell changes (but for Clear's return to 0), each change
-    // logged: to MainCellAt's choice on a seek or step, to the cell furthest behind on PlaySync,
-    // and on the end hand-over to the first cell still playing.
+    // logged: to GridOffsets::mainCellAt's choice on a seek or step, to the cell furthest behind on
+    // PlaySync, and on the end hand-over to the first cell still playing.
     void ChooseMainCell(unsigned index);
     // The only place the audible cell is decided: its player unmuted, its label marked.
     void UpdateMute();
