@@ -28,6 +28,8 @@ public:
     void setCurrentPosition(double position_s) override;
     void stepTo(double position_s) override;
     void setMute(bool mute) override;
+    void setVolume(double volume) override;
+    std::optional<bool> hasSound() const override;
     void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;
     bool positionShown() const override;

@@ -25,7 +25,7 @@ ScreenGrid::ScreenGrid()
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
     : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)),
       Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }), Gate(Cells),
-      Looks(Cells), Pool(Cells, Spares) {
+      Looks(Cells), Pool(Cells, Spares), Sound(Cells, Spares) {
     CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
     CheckTimer->start(kCheckIntervalMs);
 }
@@ -180,31 +180,13 @@ void ScreenGrid::Clear() {
 }
 
 void ScreenGrid::UpdateMute() {
-    const unsigned heard = GetHeardCell();
-    for (std::size_t i = 0; i < Cells.size(); ++i)
-        Cells[i].Player->setMute(i != heard);
-    Looks.MarkHeard(heard);
+    Sound.Hear(GetHeardCell());
+    Looks.MarkHeard(GetHeardCell());
 }
 
-ScreenGrid::Positions ScreenGrid::ReadPositions() {
-    Positions result;
-    bool first = true;
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        const double p = Cells[i].Player->currentPosition();
-        if (p == 0.0 || Cells[i].Joining)
-            continue;
-        Cells[i].LastPos = p;
-        const double g = Offsets.gridTime(i, p);
-        if (g > result.max)
-            result.max = g;
-        if (first || g < result.min) {
-            result.min = g;
-            result.index = static_cast<unsigned>(i);
-        }
-        first = false;
-    }
-    result.found = !first;
-    return result;
+void ScreenGrid::SetMuted(bool muted) {
+    Sound.SetMuted(muted);
+    UpdateMute();
 }
 
 void ScreenGrid::Play() {
@@ -293,7 +275,7 @@ void ScreenGrid::PlaySync() {
             Cells[i].Player->stop();
             MarkEnded(Cells[i]);
         }
-    const Positions positions = ReadPositions();
+    const StartGate::Positions positions = Gate.ReadPositions(Offsets);
     LogMessage("PlaySync %0.2f .. %0.2f", positions.min, positions.max);
     ChooseMainCell(positions.index);
     UpdateMute();

@@ -9,6 +9,7 @@
 #include "CellPool.h"
 #include "GridOffsets.h"
 #include "GridPlayer.h"
+#include "GridSound.h"
 #include "GridState.h"
 #include "GridTimerSource.h"
 #include "ScreenCell.h"
@@ -134,22 +135,20 @@ public:
     // follow the main play cell, as it does after a clear; false for a cell out of range.
     bool SetAudibleCell(std::optional<unsigned> index);
     std::optional<unsigned> GetAudibleCell() const { return AudibleCell; }
-    // The cell heard now.
+    // The cell heard now (while not muted).
     unsigned GetHeardCell() const { return AudibleCell ? *AudibleCell : MainIndex; }
+    // How loud the heard cell is, 0 (silent) to 1 (as recorded), and whether none is heard;
+    // both kept for the sets opened later.
+    void SetVolume(double volume) { Sound.SetVolume(volume); }
+    double GetVolume() const { return Sound.GetVolume(); }
+    void SetMuted(bool muted);
+    bool GetMuted() const { return Sound.GetMuted(); }
 
     // Shows or hides every cell's label: its channel's name and the time of its picture.
     void SetLabelsShown(bool shown);
     bool GetLabelsShown() const { return LabelsShown; }
 
 private:
-    // On the grid's clock, of the cells that have moved.
-    struct Positions {
-        double min = 0.0;
-        double max = 0.0;
-        unsigned index = 0;
-        bool found = false;
-    };
-
     // How MoveAllTo puts the cells on a time: as a pause there (a cell whose channel has ended
     // by then is left where it stands), a seek or a step through frames (such a cell is stopped).
     enum class Move { Pause, Seek, Step };
@@ -164,11 +163,13 @@ private:
     // logged: to GridOffsets::mainCellAt's choice on a seek or step, to the cell furthest behind on
     // PlaySync, and on the end hand-over to the first cell still playing.
     void ChooseMainCell(unsigned index);
-    // The only place the audible cell is decided: its player unmuted, its label marked.
+    // The only place the audible cell is decided: its player unmuted unless the grid is muted,
+    // its label marked.
     void UpdateMute();
     // Puts every cell where the layout and the enlarged cell say, with its label.
     void PlaceCells();
-    Positions ReadPositions();
+    // Reads every cell's position (StartGate::ReadPositions), chooses the cell furthest behind as
+    // the main play cell and holds those ahead.
     void PlaySync();
     void CheckTimerTimer();
     void WaitTimerTimer(GridTimer& sender);
@@ -210,6 +211,7 @@ private:
     StartGate Gate;                 // of the cells Play started
     CellLooks Looks;                // of the cells in use
     CellPool Pool;                  // of all cells
+    GridSound Sound;                // of all cells
     int CellWidth = 0;
     int CellHeight = 0;
     unsigned Columns = 0; // 0 x 0: no layout yet

@@ -346,6 +346,12 @@ void MediaPlayer::setMute(bool mute) {
     updateAudioOutput();
 }
 
+void MediaPlayer::setVolume(double volume) {
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (audio_output_)
+        audio_output_->setVolume(volume_);
+}
+
 void MediaPlayer::setSpeed(double rate, MasterClock::TimePoint at) {
     if (rate <= 0.0)
         return;
@@ -380,6 +386,7 @@ void MediaPlayer::updateAudioOutput() {
     // the engine drops the sound the clock has passed, as nothing plays it.
     audio_output_ = std::make_unique<AudioOutput>(
         engine_->audioRing(), [this](bool present) { engine_->setAudioDevicePresent(present); });
+    audio_output_->setVolume(volume_);
     engine_->setAudioDevicePresent(audio_output_->playing());
 }
 

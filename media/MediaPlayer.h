@@ -85,6 +85,9 @@ public:
     bool mute() const { return mute_; }
     // A muted player does not decode its sound at all.
     void setMute(bool mute);
+    // How loud its sound is heard, 0 (silent) to 1 (as recorded); kept for the files opened later.
+    double volume() const { return volume_; }
+    void setVolume(double volume);
 
     // Media seconds played per clock second (1 by default); kept for the files opened later.
     double speed() const { return speed_; }
@@ -173,6 +176,7 @@ private:
     PlayState state_ = PlayState::Undefined;
     bool auto_start_ = true;
     bool mute_ = false;
+    double volume_ = 1.0;
     double speed_ = 1.0;
     QString url_;
     std::string path_; // the name url_ stands for, as the engine opens it

@@ -49,7 +49,10 @@ enum class KeyAction {
     AbLoop,
     FullScreen,
     RecentSets,
-    KeyList,
+    VolumeUp,
+    VolumeDown,
+    Mute,
+    KeyList, // the last
 };
 
 // What a command acts on.
@@ -349,6 +352,9 @@ inline constexpr CommandRow kCommandTable[] = {
      Logged::ByName,
      false,
      {"Keys\u2026"}},
+    {KeyAction::VolumeUp, "volume-up", "Up", Target::Set, Logged::ByName},
+    {KeyAction::VolumeDown, "volume-down", "Down", Target::Set, Logged::ByName},
+    {KeyAction::Mute, "mute", "Ctrl+Shift+M", Target::Set, Logged::ByName},
 };
 
 namespace commands {

@@ -11,6 +11,7 @@
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "SnapshotSaver.h"
+#include "SoundControls.h"
 #include "TPlayerDisplay.h"
 #include "WholeSeconds.h"
 
@@ -26,7 +27,7 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     : Grid(grid), Message(message), Display(display), OnShow(grid, set) {
     Cells = std::make_unique<CellControls>(grid, OnShow, message);
     Remembered = std::make_unique<SetMemory>(
-        grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder,
+        grid, OnShow, [this](unsigned cell) { return Cells->ViewOf(cell); }, data_folder,
         [this](const QString& text) { Message.Show(text); });
     Snapshots = std::make_unique<SnapshotSaver>(
         grid, set, [this] { return SetFile; }, [this](const QString& text) { Message.Show(text); });
@@ -35,9 +36,11 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     Aligning = std::make_unique<AlignBySound>(grid, OnShow, *Offsets, message, window);
     Marks = std::make_unique<MarkControls>(
         grid, OnShow, *Remembered, message, display, [this] { return SetFile; }, window);
+    Sound = std::make_unique<SoundControls>(grid, message);
 }
 
 SetSession::~SetSession() {
+    Sound.reset();
     Marks.reset();
     Aligning.reset();
     Offsets.reset();
@@ -52,6 +55,7 @@ void SetSession::Bind(CommandRouter& router) {
     Offsets->Bind(router);
     Aligning->Bind(router);
     Marks->Bind(router);
+    Sound->Bind(router);
     router.Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
     router.Bind(KeyAction::ForgetSet, [this](const auto&) { Forget(); });
 }

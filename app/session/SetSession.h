@@ -21,6 +21,7 @@ class QWidget;
 class ScreenGrid;
 class SetMemory;
 class SnapshotSaver;
+class SoundControls;
 class TPlayerDisplay;
 class VideoSet;
 
@@ -73,4 +74,5 @@ private:
     std::unique_ptr<ChannelOffsets> Offsets;  // the offset keys and box
     std::unique_ptr<AlignBySound> Aligning;   // offsets proposed by the channels' sound
     std::unique_ptr<MarkControls> Marks;      // the mark keys and box
+    std::unique_ptr<SoundControls> Sound;     // the volume and mute keys
 };
