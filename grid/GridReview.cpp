@@ -8,37 +8,58 @@
 std::optional<GridReview::Step> GridReview::StepFrames(int frames, bool repeat) {
     if (!Grid.HasCells() || (repeat && !Grid.AllShown()))
         return std::nullopt;
-    const double rate_hz = Grid.GetMainFrameRate();
-    // The frames followed are the main play cell's own, on its channel's time.
-    const GridOffsets& offsets = Grid.GetGridOffsets();
-    const unsigned main = Grid.GetMainIndex();
-    const double first_s = Grid.GetMainFirstPicture();
-    const std::optional<double> target =
-        stepping::stepTarget(offsets.channelTime(main, Grid.GetPlayPos()), frames, rate_hz, first_s,
-                             Grid.GetMainDuration());
-    const long frame = target ? stepping::frameAt(*target, rate_hz, first_s) : 0;
-    if (!target || frame > LastFrame())
+    const double g = Grid.GetPlayPos();
+    // The frames followed are the counted cell's own, on its channel's time; past its first or
+    // last picture, those of the first other cell whose channel shows g and has a picture
+    // beyond, so that steps count only pictures there are. An enlarged cell's alone.
+    const unsigned counted = Grid.GetCountedCell();
+    const auto cells = static_cast<unsigned>(Grid.GetCells().size());
+    std::optional<double> target;
+    for (unsigned k = 0; k <= cells && !target; ++k) {
+        const unsigned cell = k == 0 ? counted : k - 1;
+        if (k > 0 && (cell == counted || Grid.GetEnlargedCell() || !Grid.ShowsPictureAt(cell, g)))
+            continue;
+        target = TargetIn(cell, g, frames);
+        if (target)
+            target = Grid.GetGridOffsets().gridTime(cell, *target);
+    }
+    if (!target)
         return std::nullopt;
-    const double position_s = offsets.gridTime(main, *target);
-    Grid.StepTo(position_s);
-    return Step{position_s, frame};
+    Grid.StepTo(*target);
+    const std::optional<Step> here = Here();
+    return Step{*target, here ? here->frame : 0};
+}
+
+std::optional<double> GridReview::TargetIn(unsigned cell, double g, int frames) const {
+    const double rate_hz = Grid.GetFrameRate(cell);
+    const double first_s = Grid.GetFirstPicture(cell);
+    const GridOffsets& offsets = Grid.GetGridOffsets();
+    const std::optional<double> target = stepping::stepTarget(
+        offsets.channelTime(cell, g), frames, rate_hz, first_s, offsets.channelDuration(cell));
+    if (!target || stepping::frameAt(*target, rate_hz, first_s) > LastFrameOf(cell))
+        return std::nullopt;
+    return target;
 }
 
 std::optional<GridReview::Step> GridReview::Here() const {
     if (!Grid.HasCells())
         return std::nullopt;
     const double position_s = Grid.GetPlayPos();
-    return Step{position_s, stepping::frameAt(
-                                Grid.GetGridOffsets().channelTime(Grid.GetMainIndex(), position_s),
-                                Grid.GetMainFrameRate(), Grid.GetMainFirstPicture())};
+    const unsigned cell = Grid.GetCountedCell();
+    return Step{position_s, stepping::frameAt(Grid.GetGridOffsets().channelTime(cell, position_s),
+                                              Grid.GetFrameRate(cell), Grid.GetFirstPicture(cell))};
 }
 
 std::optional<long> GridReview::LastFrame() const {
     if (!Grid.HasCells())
         return std::nullopt;
-    const double rate_hz = Grid.GetMainFrameRate() > 0.0 ? Grid.GetMainFrameRate() : 25.0;
-    return stepping::frameAt(Grid.GetMainDuration() - 0.5 / rate_hz, rate_hz,
-                             Grid.GetMainFirstPicture());
+    return LastFrameOf(Grid.GetCountedCell());
+}
+
+long GridReview::LastFrameOf(unsigned cell) const {
+    const double rate_hz = Grid.GetFrameRate(cell) > 0.0 ? Grid.GetFrameRate(cell) : 25.0;
+    return stepping::frameAt(Grid.GetGridOffsets().channelDuration(cell) - 0.5 / rate_hz, rate_hz,
+                             Grid.GetFirstPicture(cell));
 }
 
 double GridReview::SpeedAfter(double speed, int steps) {

@@ -105,6 +105,7 @@ void ScreenGrid::PlaceCells() {
         cell.Panel->setVisible(place.shown);
         Looks.Label(k, GetChannel(static_cast<unsigned>(k)), Offsets.offset(k), LabelsShown);
     }
+    Looks.MarkCounted(GetCountedCell());
 }
 
 bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
@@ -182,6 +183,7 @@ void ScreenGrid::Clear() {
 void ScreenGrid::UpdateMute() {
     Sound.Hear(GetHeardCell());
     Looks.MarkHeard(GetHeardCell());
+    Looks.MarkCounted(GetCountedCell());
 }
 
 void ScreenGrid::SetMuted(bool muted) {
@@ -441,18 +443,29 @@ const VideoChannel* ScreenGrid::GetChannel(unsigned cell) const {
     return &ShownSet->Channels[cell];
 }
 
-double ScreenGrid::GetMainFrameRate() const {
-    const VideoChannel* channel = GetChannel(MainIndex);
+unsigned ScreenGrid::GetCountedCell() const {
+    if (Focus.enlarged())
+        return *Focus.enlarged();
+    const double g = GetPlayPos();
+    for (unsigned i = 0; i < Cells.size(); ++i)
+        if (ShowsPictureAt(i, g))
+            return i;
+    return MainIndex;
+}
+
+double ScreenGrid::GetFrameRate(unsigned cell) const {
+    const VideoChannel* channel = GetChannel(cell);
     return channel ? channel->FrameRate_hz : 0.0;
 }
 
-double ScreenGrid::GetMainFirstPicture() const {
-    const VideoChannel* channel = GetChannel(MainIndex);
+double ScreenGrid::GetFirstPicture(unsigned cell) const {
+    const VideoChannel* channel = GetChannel(cell);
     return channel ? channel->FirstPicture_s : 0.0;
 }
 
-double ScreenGrid::GetMainDuration() const {
-    return MainIndex < Cells.size() ? Cells[MainIndex].ChannelDuration : 0.0;
+bool ScreenGrid::ShowsPictureAt(unsigned cell, double g) const {
+    const double rate_hz = GetFrameRate(cell) > 0.0 ? GetFrameRate(cell) : 25.0;
+    return g >= Offsets.start(cell) && g < Offsets.end(cell) - 0.5 / rate_hz;
 }
 
 double ScreenGrid::GetPlayPos() const {
@@ -523,6 +536,7 @@ void ScreenGrid::PlayerPlayStateChange() {
     for (ScreenCell& cell : Cells)
         if (cell.Player->playState() == PlayState::MediaEnded)
             MarkEnded(cell);
+    Looks.MarkCounted(GetCountedCell());
     if (MainIndex >= Cells.size()) {
         LogText("main play ix out of range!");
         return;

@@ -82,11 +82,18 @@ public:
     // Whether every cell on show (the enlarged one alone, when one is) shows its picture of the
     // last seek or step, or never will.
     bool AllShown() const;
-    // The main play cell's channel: its pictures a second (0: not known), where its first
-    // picture lies (channel seconds; its frames are counted from there) and its duration.
-    double GetMainFrameRate() const;
-    double GetMainFirstPicture() const;
-    double GetMainDuration() const;
+    // The cell frames are counted in, its label marked, so that a frame number means one picture
+    // whichever cell plays the sound: the enlarged cell when one is, else the first cell whose
+    // channel has a picture at the grid's time, else the main play cell.
+    unsigned GetCountedCell() const;
+    // Cell `cell`'s channel: its pictures a second (0: not known) and where its first picture
+    // lies (channel seconds; its frames are counted from there).
+    double GetFrameRate(unsigned cell) const;
+    double GetFirstPicture(unsigned cell) const;
+    // Whether cell `cell`'s channel shows one of its pictures at grid time g: from its start
+    // until half a frame before its end (its length may count a sound that goes on after its last
+    // picture).
+    bool ShowsPictureAt(unsigned cell, double g) const;
     // The grid's time, seconds: the main play cell's position on the grid's clock; 0 when
     // there is none or the grid is stopped.
     double GetPlayPos() const;

@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                             test.Wait(200);
                         }},
                     Way{"a step", [](Ended&, ScreenGrid& grid) { grid.StepTo(5.2); }},
+                    Way{"steps over the end",
+                        [](Ended&, ScreenGrid& grid) {
+                            grid.SetPlayPos(2.9);
+                            GridReview review(grid);
+                            for (int i = 0; i < 10; ++i)
+                                review.StepFrames(1, false);
+                        }},
                     Way{"play on over the end",
                         [](Ended& test, ScreenGrid&) {
                             test.Play();
