@@ -131,8 +131,6 @@ void VideoWidget::setAudible(bool audible) {
 }
 
 void VideoWidget::setCounted(bool counted) {
-    if (label_.counted() == counted)
-        return;
     label_.setCounted(counted);
     if (labels_shown_)
         update();
