@@ -1,8 +1,8 @@
-// What the real window says of what it does: the badge that keeps a stopped grid, a speed, a zoom,
-// a cell heard other than the main one and the loop in view; messages that name channels and give
-// way to the next command's; the strip's tooltips and the list of keys, made from the command
-// table; the empty panel's hint; full screen and the order Esc leaves things in; the recent sets
-// and the window's size, kept in the data folder.
+// What the real window says of what it does: the badge that keeps a stopped grid, a speed, a mute
+// or volume, a zoom, a cell heard other than the main one and the loop in view; messages that name
+// channels and give way to the next command's; the strip's tooltips and the list of keys, made from
+// the command table; the empty panel's hint; full screen and the order Esc leaves things in; the
+// recent sets and the window's size, kept in the data folder.
 #include "AbLoop.h"
 #include "CommandTable.h"
 #include "EmptyPanelHint.h"
