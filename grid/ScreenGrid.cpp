@@ -124,12 +124,10 @@ bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     // shown again while playing, it would stay black until it reaches the pictures made after.
     // Every cell is put where it stands instead, so that all show one picture at once and move on
     // from it together. Paused, the held pictures are made again at once.
-    if (was && Running())
+    // After steps, the hidden cells stepped without showing their steps' pictures: they are put
+    // there again as well, to show them and say so, so that held steps go on.
+    if (was && (Running() || Stepped))
         SetPlayPos(GetPlayPos());
-    // Hidden, the cells stepped without showing their steps' pictures: they are stepped there
-    // again to show them, and to say so, so that held steps go on.
-    else if (was && Stepped)
-        StepTo(GetPlayPos());
     return true;
 }
 

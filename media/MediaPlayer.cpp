@@ -161,8 +161,14 @@ void MediaPlayer::onFailed(const QString& reason) {
 void MediaPlayer::onEnded(int serial) {
     // Only an end reached before the last seek is stale; the engine seeks again on its own when
     // a held picture has to be decoded again for a new size.
-    if (serial < seek_serial_ || state_ != PlayState::Playing)
+    if (serial < seek_serial_)
         return;
+    // Sought to its end while paused, the engine reports the end there, once: it ends the next
+    // play, which would otherwise run on for ever at the end.
+    if (state_ != PlayState::Playing) {
+        ended_serial_ = serial;
+        return;
+    }
     timeline_->hold(MasterClock::now());
     engine_->timelineChanged();
     rewind_on_play_ = true;
@@ -256,6 +262,8 @@ void MediaPlayer::startPlaying(MasterClock::TimePoint at) {
     held_at_seek_ = false;
     engine_->timelineChanged();
     setState(PlayState::Playing);
+    if (ended_serial_ == seek_serial_)
+        post(Report{Report::Kind::Ended, generation_, {}, {}, seek_serial_});
 }
 
 void MediaPlayer::play(MasterClock::TimePoint at) {
@@ -408,6 +416,7 @@ void MediaPlayer::close() {
     picture_requests_.clear();
     shown_serial_ = -1;
     stocked_serial_ = -1;
+    ended_serial_ = -1;
     setState(PlayState::Undefined);
 }
 

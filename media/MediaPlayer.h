@@ -198,6 +198,7 @@ private:
     int seek_serial_ = 0;                      // the engine's serial of the last seek
     int shown_serial_ = -1;                    // the latest seek whose picture the engine has shown
     int stocked_serial_ = -1;                  // and whose first pictures it has decoded
+    int ended_serial_ = -1; // the latest seek whose end the engine reported while not playing
     int picture_requests_made_ = 0;
     std::map<int, PictureTaken> picture_requests_; // by number, until the engine answers
 
