@@ -15,9 +15,17 @@ void CellLooks::Label(std::size_t i, const VideoChannel* channel, double offset_
 }
 
 void CellLooks::MarkHeard(std::size_t heard) {
+    MarkOne(heard, &CellView::setAudible);
+}
+
+void CellLooks::MarkCounted(std::size_t counted) {
+    MarkOne(counted, &CellView::setCounted);
+}
+
+void CellLooks::MarkOne(std::size_t marked, void (CellView::*mark)(bool)) {
     for (std::size_t i = 0; i < Cells.size(); ++i)
         if (CellView* view = Cells[i].Player->view())
-            view->setAudible(i == heard);
+            (view->*mark)(i == marked);
 }
 
 void CellLooks::ShowNoPicture(ScreenCell& cell, bool none) {

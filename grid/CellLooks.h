@@ -24,6 +24,8 @@ public:
     void Label(std::size_t i, const VideoChannel* channel, double offset_s, bool shown);
     // The heard cell's label has the speaker mark, the others' none.
     void MarkHeard(std::size_t heard);
+    // The label of the cell frames are counted in has the "#" mark, the others' none.
+    void MarkCounted(std::size_t counted);
     // Black, or pictures again, told to the view only when it changes.
     void ShowNoPicture(ScreenCell& cell, bool none);
 
@@ -36,6 +38,8 @@ public:
     void Thaw();
 
 private:
+    // Cell `marked`'s label has the mark, the others' none.
+    void MarkOne(std::size_t marked, void (CellView::*mark)(bool));
     void FreezeViews(bool frozen);
 
     std::vector<ScreenCell>& Cells;

@@ -13,10 +13,6 @@ void GridOffsets::setOffsets(std::vector<double> offsets_s) {
         Origin_s = std::min(Origin_s, offset_s);
 }
 
-bool GridOffsets::allZero() const {
-    return std::all_of(Offsets_s.begin(), Offsets_s.end(), [](double o) { return o == 0.0; });
-}
-
 double GridOffsets::start(std::size_t i) const {
     return offset(i) - Origin_s;
 }
@@ -38,6 +34,14 @@ std::optional<std::size_t> GridOffsets::firstToStart(double g) const {
         if (end(i) >= g && (!first || start(i) < start(*first)))
             first = i;
     return first;
+}
+
+std::optional<std::size_t> GridOffsets::mainCellAt(double g, std::size_t main,
+                                                   bool stepping) const {
+    if (stepping && main < count() && covers(main, g))
+        return std::nullopt;
+    const std::optional<std::size_t> first = firstCovering(g);
+    return first || stepping ? first : firstToStart(g);
 }
 
 double GridOffsets::duration() const {

@@ -18,7 +18,6 @@ public:
     void setOffsets(std::vector<double> offsets_s);
     const std::vector<double>& offsets() const { return Offsets_s; }
     double offset(std::size_t i) const { return i < count() ? Offsets_s[i] : 0.0; }
-    bool allZero() const;
 
     // The grid time at which channel i shows its time 0. The earliest start is grid time 0:
     // negative offsets move the grid's origin rather than cutting a channel's beginning off.
@@ -41,6 +40,10 @@ public:
     // Of the channels that have not ended at grid time g, the one that starts first (the first of
     // those that start together); none when all have ended.
     std::optional<std::size_t> firstToStart(double g) const;
+    // The main play cell for grid time g: the first channel that shows g, or with none the one
+    // that starts first after it; a step keeps `main` while its channel shows g and looks for
+    // none ahead. None: the main play cell stays.
+    std::optional<std::size_t> mainCellAt(double g, std::size_t main, bool stepping) const;
     // The set's length on the grid's clock: up to the end of the channel that ends last.
     double duration() const;
 

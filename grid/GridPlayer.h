@@ -46,6 +46,11 @@ public:
     // Where picture `number` starts by its stamp; none where that is not known.
     virtual std::optional<double> frameStart(long /*number*/) const { return std::nullopt; }
     virtual void setMute(bool mute) = 0;
+    // How loud its sound is heard when not muted, 0 (silent) to 1 (as recorded); kept for the
+    // files opened later.
+    virtual void setVolume(double volume) = 0;
+    // Whether its file has sound; none until the file has opened (or failed to).
+    virtual std::optional<bool> hasSound() const = 0;
     // From the clock instant `at` on, the position advances `rate` media seconds per clock
     // second, from where it stood then: players given the same instant stay in step. Kept for
     // the files opened later.

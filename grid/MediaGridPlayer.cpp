@@ -71,6 +71,18 @@ void MediaGridPlayer::setMute(bool mute) {
     player_.setMute(mute);
 }
 
+void MediaGridPlayer::setVolume(double volume) {
+    player_.setVolume(volume);
+}
+
+std::optional<bool> MediaGridPlayer::hasSound() const {
+    // What the engine learnt of the file when it opened it.
+    const PlayState state = player_.playState();
+    if (state == PlayState::Undefined || state == PlayState::Transitioning)
+        return std::nullopt;
+    return player_.hasAudio();
+}
+
 void MediaGridPlayer::setSpeed(double rate, Instant at) {
     player_.setSpeed(rate, at);
 }

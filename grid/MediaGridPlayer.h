@@ -30,6 +30,8 @@ public:
     stepping::StampedStep stepByStamps(double position_s, int frames) const override;
     std::optional<double> frameStart(long number) const override;
     void setMute(bool mute) override;
+    void setVolume(double volume) override;
+    std::optional<bool> hasSound() const override;
     void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;
     bool positionShown() const override;

@@ -25,7 +25,7 @@ ScreenGrid::ScreenGrid()
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)
     : PlayerFactory(std::move(player_factory)), Timers(std::move(timers)),
       Holds(Cells, *Timers, [this](GridTimer& sender) { WaitTimerTimer(sender); }), Gate(Cells),
-      Looks(Cells), Pool(Cells, Spares) {
+      Looks(Cells), Pool(Cells, Spares), Sound(Cells, Spares) {
     CheckTimer = Timers->createRepeating([this](GridTimer&) { CheckTimerTimer(); });
     CheckTimer->start(kCheckIntervalMs);
 }
@@ -105,6 +105,7 @@ void ScreenGrid::PlaceCells() {
         cell.Panel->setVisible(place.shown);
         Looks.Label(k, GetChannel(static_cast<unsigned>(k)), Offsets.offset(k), LabelsShown);
     }
+    Looks.MarkCounted(GetCountedCell());
 }
 
 bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
@@ -123,7 +124,9 @@ bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     // shown again while playing, it would stay black until it reaches the pictures made after.
     // Every cell is put where it stands instead, so that all show one picture at once and move on
     // from it together. Paused, the held pictures are made again at once.
-    if (was && Running())
+    // After steps, the hidden cells stepped without showing their steps' pictures: they are put
+    // there again as well, to show them and say so, so that held steps go on.
+    if (was && (Running() || Stepped))
         SetPlayPos(GetPlayPos());
     return true;
 }
@@ -176,31 +179,14 @@ void ScreenGrid::Clear() {
 }
 
 void ScreenGrid::UpdateMute() {
-    const unsigned heard = GetHeardCell();
-    for (std::size_t i = 0; i < Cells.size(); ++i)
-        Cells[i].Player->setMute(i != heard);
-    Looks.MarkHeard(heard);
+    Sound.Hear(GetHeardCell());
+    Looks.MarkHeard(GetHeardCell());
+    Looks.MarkCounted(GetCountedCell());
 }
 
-ScreenGrid::Positions ScreenGrid::ReadPositions() {
-    Positions result;
-    bool first = true;
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-        const double p = Cells[i].Player->currentPosition();
-        if (p == 0.0 || Cells[i].Joining)
-            continue;
-        Cells[i].LastPos = p;
-        const double g = Offsets.gridTime(i, p);
-        if (g > result.max)
-            result.max = g;
-        if (first || g < result.min) {
-            result.min = g;
-            result.index = static_cast<unsigned>(i);
-        }
-        first = false;
-    }
-    result.found = !first;
-    return result;
+void ScreenGrid::SetMuted(bool muted) {
+    Sound.SetMuted(muted);
+    UpdateMute();
 }
 
 void ScreenGrid::Play() {
@@ -289,7 +275,7 @@ void ScreenGrid::PlaySync() {
             Cells[i].Player->stop();
             MarkEnded(Cells[i]);
         }
-    const Positions positions = ReadPositions();
+    const StartGate::Positions positions = Gate.ReadPositions(Offsets);
     LogMessage("PlaySync %0.2f .. %0.2f", positions.min, positions.max);
     ChooseMainCell(positions.index);
     UpdateMute();
@@ -441,7 +427,12 @@ void ScreenGrid::SeekAll(double pos, Move how) {
 }
 
 bool ScreenGrid::AllShown() const {
-    return std::all_of(Cells.begin(), Cells.end(), StartGate::StartPictureShown);
+    // A hidden cell shows nothing: with a cell enlarged, that one alone is waited for.
+    const std::optional<unsigned> enlarged = Focus.enlarged();
+    for (std::size_t i = 0; i < Cells.size(); ++i)
+        if ((!enlarged || i == *enlarged) && !StartGate::StartPictureShown(Cells[i]))
+            return false;
+    return true;
 }
 
 const VideoChannel* ScreenGrid::GetChannel(unsigned cell) const {
@@ -450,18 +441,29 @@ const VideoChannel* ScreenGrid::GetChannel(unsigned cell) const {
     return &ShownSet->Channels[cell];
 }
 
-double ScreenGrid::GetMainFrameRate() const {
-    const VideoChannel* channel = GetChannel(MainIndex);
+unsigned ScreenGrid::GetCountedCell() const {
+    if (Focus.enlarged())
+        return *Focus.enlarged();
+    const double g = GetPlayPos();
+    for (unsigned i = 0; i < Cells.size(); ++i)
+        if (ShowsPictureAt(i, g))
+            return i;
+    return MainIndex;
+}
+
+double ScreenGrid::GetFrameRate(unsigned cell) const {
+    const VideoChannel* channel = GetChannel(cell);
     return channel ? channel->FrameRate_hz : 0.0;
 }
 
-double ScreenGrid::GetMainFirstPicture() const {
-    const VideoChannel* channel = GetChannel(MainIndex);
+double ScreenGrid::GetFirstPicture(unsigned cell) const {
+    const VideoChannel* channel = GetChannel(cell);
     return channel ? channel->FirstPicture_s : 0.0;
 }
 
-double ScreenGrid::GetMainDuration() const {
-    return MainIndex < Cells.size() ? Cells[MainIndex].ChannelDuration : 0.0;
+bool ScreenGrid::ShowsPictureAt(unsigned cell, double g) const {
+    const double rate_hz = GetFrameRate(cell) > 0.0 ? GetFrameRate(cell) : 25.0;
+    return g >= Offsets.start(cell) && g < Offsets.end(cell) - 0.5 / rate_hz;
 }
 
 double ScreenGrid::GetPlayPos() const {
@@ -486,8 +488,7 @@ void ScreenGrid::MarkPlace(std::size_t i, double g) {
 
 void ScreenGrid::MarkEnded(ScreenCell& cell) {
     cell.Joining = false;
-    if (!Offsets.allZero())
-        Looks.ShowNoPicture(cell, true);
+    Looks.ShowNoPicture(cell, true);
 }
 
 void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {
@@ -533,6 +534,7 @@ void ScreenGrid::PlayerPlayStateChange() {
     for (ScreenCell& cell : Cells)
         if (cell.Player->playState() == PlayState::MediaEnded)
             MarkEnded(cell);
+    Looks.MarkCounted(GetCountedCell());
     if (MainIndex >= Cells.size()) {
         LogText("main play ix out of range!");
         return;
@@ -554,14 +556,17 @@ void ScreenGrid::PlayerPlayStateChange() {
 }
 
 void ScreenGrid::MoveAllTo(double pos, Move how) {
-    const std::optional<unsigned> main =
-        how == Move::Pause ? std::nullopt : MainCellAt(pos, how == Move::Step);
+    // Cells.size(): the main play cell stays.
+    const std::size_t main =
+        how == Move::Pause
+            ? Cells.size()
+            : Offsets.mainCellAt(pos, MainIndex, how == Move::Step).value_or(Cells.size());
     for (std::size_t i = 0; i < Cells.size(); ++i) {
         ScreenCell& cell = Cells[i];
         if (Offsets.end(i) >= pos) {
             // Told of in cell order among the cells whose channels have ended.
             if (main == i && Offsets.covers(i, pos))
-                ChooseMainCell(*main);
+                ChooseMainCell(static_cast<unsigned>(i));
             if (how == Move::Step)
                 cell.Player->stepTo(Offsets.placeAt(i, pos));
             else
@@ -578,19 +583,8 @@ void ScreenGrid::MoveAllTo(double pos, Move how) {
         }
         MarkEnded(cell);
     }
-    if (main && !Offsets.covers(*main, pos))
-        ChooseMainCell(*main);
-}
-
-std::optional<unsigned> ScreenGrid::MainCellAt(double pos, bool stepping) const {
-    if (stepping && MainIndex < Cells.size() && Offsets.covers(MainIndex, pos))
-        return std::nullopt;
-    std::optional<std::size_t> main = Offsets.firstCovering(pos);
-    if (!main && !stepping)
-        main = Offsets.firstToStart(pos);
-    if (!main)
-        return std::nullopt;
-    return static_cast<unsigned>(*main);
+    if (main < Cells.size() && !Offsets.covers(main, pos))
+        ChooseMainCell(static_cast<unsigned>(main));
 }
 
 void ScreenGrid::ChooseMainCell(unsigned index) {

@@ -9,6 +9,7 @@
 #include "CellPool.h"
 #include "GridOffsets.h"
 #include "GridPlayer.h"
+#include "GridSound.h"
 #include "GridState.h"
 #include "GridTimerSource.h"
 #include "ScreenCell.h"
@@ -78,13 +79,21 @@ public:
     // Shows every cell's picture at pos, paused, as a step through frames: quick where the
     // players keep the pictures around their last steps. Playing on seeks every cell there first.
     void StepTo(double pos);
-    // Whether every cell shows its picture of the last seek or step, or never will.
+    // Whether every cell on show (the enlarged one alone, when one is) shows its picture of the
+    // last seek or step, or never will.
     bool AllShown() const;
-    // The main play cell's channel: its pictures a second (0: not known), where its first
-    // picture lies (channel seconds; its frames are counted from there) and its duration.
-    double GetMainFrameRate() const;
-    double GetMainFirstPicture() const;
-    double GetMainDuration() const;
+    // The cell frames are counted in, its label marked, so that a frame number means one picture
+    // whichever cell plays the sound: the enlarged cell when one is, else the first cell whose
+    // channel has a picture at the grid's time, else the main play cell.
+    unsigned GetCountedCell() const;
+    // Cell `cell`'s channel: its pictures a second (0: not known) and where its first picture
+    // lies (channel seconds; its frames are counted from there).
+    double GetFrameRate(unsigned cell) const;
+    double GetFirstPicture(unsigned cell) const;
+    // Whether cell `cell`'s channel shows one of its pictures at grid time g: from its start
+    // until half a frame before its end (its length may count a sound that goes on after its last
+    // picture).
+    bool ShowsPictureAt(unsigned cell, double g) const;
     // The grid's time, seconds: the main play cell's position on the grid's clock; 0 when
     // there is none or the grid is stopped.
     double GetPlayPos() const;
@@ -122,7 +131,8 @@ public:
     // Enlarges one cell to fill the parent panel, the others hidden (they play on, but nothing
     // is converted or painted for them), or with none returns to the grid; a cell out of range
     // is refused (false). Hidden cells shown again while playing are put on the current position
-    // with the others, as a seek there. Renders keep it enlarged until the grid is cleared.
+    // with the others, as a seek there, and after steps stepped there again. Renders keep it
+    // enlarged until the grid is cleared.
     bool SetEnlargedCell(std::optional<unsigned> index);
     std::optional<unsigned> GetEnlargedCell() const { return Focus.enlarged(); }
     // The cell `step` places on from the enlarged one, round the ends; none when none is.
@@ -132,45 +142,41 @@ public:
     // follow the main play cell, as it does after a clear; false for a cell out of range.
     bool SetAudibleCell(std::optional<unsigned> index);
     std::optional<unsigned> GetAudibleCell() const { return AudibleCell; }
-    // The cell heard now.
+    // The cell heard now (while not muted).
     unsigned GetHeardCell() const { return AudibleCell ? *AudibleCell : MainIndex; }
+    // How loud the heard cell is, 0 (silent) to 1 (as recorded), and whether none is heard;
+    // both kept for the sets opened later.
+    void SetVolume(double volume) { Sound.SetVolume(volume); }
+    double GetVolume() const { return Sound.GetVolume(); }
+    void SetMuted(bool muted);
+    bool GetMuted() const { return Sound.GetMuted(); }
 
     // Shows or hides every cell's label: its channel's name and the time of its picture.
     void SetLabelsShown(bool shown);
     bool GetLabelsShown() const { return LabelsShown; }
 
 private:
-    // On the grid's clock, of the cells that have moved.
-    struct Positions {
-        double min = 0.0;
-        double max = 0.0;
-        unsigned index = 0;
-        bool found = false;
-    };
-
     // How MoveAllTo puts the cells on a time: as a pause there (a cell whose channel has ended
     // by then is left where it stands), a seek or a step through frames (such a cell is stopped).
     enum class Move { Pause, Seek, Step };
 
     // Puts every cell where grid time pos is, each marked joining, black or ended there; a seek
-    // or a step also chooses the main play cell for pos (MainCellAt).
+    // or a step also chooses the main play cell for pos (GridOffsets::mainCellAt).
     void MoveAllTo(double pos, Move how);
-    // The main play cell for grid time pos: the first cell whose channel shows pos, or with none
-    // the one whose channel starts first after it; a step keeps the main play cell while its
-    // channel shows pos and looks for none ahead. None: the main play cell stays.
-    std::optional<unsigned> MainCellAt(double pos, bool stepping) const;
     // A seek or a step of every cell to pos: they stand paused there, their pictures frozen until
     // all show their new ones.
     void SeekAll(double pos, Move how);
     // The only place the main play cell changes (but for Clear's return to 0), each change
-    // logged: to MainCellAt's choice on a seek or step, to the cell furthest behind on PlaySync,
-    // and on the end hand-over to the first cell still playing.
+    // logged: to GridOffsets::mainCellAt's choice on a seek or step, to the cell furthest behind on
+    // PlaySync, and on the end hand-over to the first cell still playing.
     void ChooseMainCell(unsigned index);
-    // The only place the audible cell is decided: its player unmuted, its label marked.
+    // The only place the audible cell is decided: its player unmuted unless the grid is muted,
+    // its label marked.
     void UpdateMute();
     // Puts every cell where the layout and the enlarged cell say, with its label.
     void PlaceCells();
-    Positions ReadPositions();
+    // Reads every cell's position (StartGate::ReadPositions), chooses the cell furthest behind as
+    // the main play cell and holds those ahead.
     void PlaySync();
     void CheckTimerTimer();
     void WaitTimerTimer(GridTimer& sender);
@@ -186,8 +192,8 @@ private:
     // Puts cell i's marks for grid time g, where its player is put: joining the others later
     // when its channel starts after g, and black while it has no picture there.
     void MarkPlace(std::size_t i, double g);
-    // A channel that has ended shows black when the channels are offset; with none, its cell
-    // goes on showing what its player shows.
+    // A channel that has ended shows black with its name, however the grid got past its end: a
+    // picture of an earlier time beside the others' would pass for one of now.
     void MarkEnded(ScreenCell& cell);
     // Cell i's place on the grid's clock: its player's position, less the wait of a joining one.
     double CellGridTime(std::size_t i) const;
@@ -212,6 +218,7 @@ private:
     StartGate Gate;                 // of the cells Play started
     CellLooks Looks;                // of the cells in use
     CellPool Pool;                  // of all cells
+    GridSound Sound;                // of all cells
     int CellWidth = 0;
     int CellHeight = 0;
     unsigned Columns = 0; // 0 x 0: no layout yet

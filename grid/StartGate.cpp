@@ -46,6 +46,27 @@ bool StartGate::AllPending(bool (*test)(const ScreenCell&)) const {
                        [test](const ScreenCell& c) { return !c.StartPending || test(c); });
 }
 
+StartGate::Positions StartGate::ReadPositions(const GridOffsets& offsets) {
+    Positions result;
+    bool first = true;
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        const double p = Cells[i].Player->currentPosition();
+        if (p == 0.0 || Cells[i].Joining)
+            continue;
+        Cells[i].LastPos = p;
+        const double g = offsets.gridTime(i, p);
+        if (g > result.max)
+            result.max = g;
+        if (first || g < result.min) {
+            result.min = g;
+            result.index = static_cast<unsigned>(i);
+        }
+        first = false;
+    }
+    result.found = !first;
+    return result;
+}
+
 void StartGate::Release(Instant now, const std::function<void(std::size_t)>& start) {
     // A cell started while another still shows an older picture would move on while the other
     // stands still, and one started with its seek's picture alone could stand still on it while

@@ -30,6 +30,17 @@ public:
     // or failed and never will; the joining ones, which start later, are not waited for.
     bool AllPast(const GridOffsets& offsets, double from) const;
 
+    // On the grid's clock, of the cells that have moved and are not joining later: the smallest
+    // position (of one not exactly 0), the largest, and the first cell at the smallest.
+    struct Positions {
+        double min = 0.0;
+        double max = 0.0;
+        unsigned index = 0;
+        bool found = false;
+    };
+    // Reads every cell's position, keeping each one's last position that was not 0.
+    Positions ReadPositions(const GridOffsets& offsets);
+
     // A started cell whose player has ended or failed: it can no longer move.
     static bool Finished(const ScreenCell& cell);
     // A cell that shows its picture at the start position, or never will.

@@ -160,8 +160,14 @@ void MediaPlayer::onFailed(const QString& reason) {
 void MediaPlayer::onEnded(int serial) {
     // Only an end reached before the last seek is stale; the engine seeks again on its own when
     // a held picture has to be decoded again for a new size.
-    if (serial < seek_serial_ || state_ != PlayState::Playing)
+    if (serial < seek_serial_)
         return;
+    // Sought to its end while paused, the engine reports the end there, once: it ends the next
+    // play, which would otherwise run on for ever at the end.
+    if (state_ != PlayState::Playing) {
+        ended_serial_ = serial;
+        return;
+    }
     timeline_->hold(MasterClock::now());
     engine_->timelineChanged();
     rewind_on_play_ = true;
@@ -255,6 +261,8 @@ void MediaPlayer::startPlaying(MasterClock::TimePoint at) {
     held_at_seek_ = false;
     engine_->timelineChanged();
     setState(PlayState::Playing);
+    if (ended_serial_ == seek_serial_)
+        post(Report{Report::Kind::Ended, generation_, {}, {}, seek_serial_});
 }
 
 void MediaPlayer::play(MasterClock::TimePoint at) {
@@ -353,6 +361,12 @@ void MediaPlayer::setMute(bool mute) {
     updateAudioOutput();
 }
 
+void MediaPlayer::setVolume(double volume) {
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (audio_output_)
+        audio_output_->setVolume(volume_);
+}
+
 void MediaPlayer::setSpeed(double rate, MasterClock::TimePoint at) {
     if (rate <= 0.0)
         return;
@@ -387,6 +401,7 @@ void MediaPlayer::updateAudioOutput() {
     // the engine drops the sound the clock has passed, as nothing plays it.
     audio_output_ = std::make_unique<AudioOutput>(
         engine_->audioRing(), [this](bool present) { engine_->setAudioDevicePresent(present); });
+    audio_output_->setVolume(volume_);
     engine_->setAudioDevicePresent(audio_output_->playing());
 }
 
@@ -408,6 +423,7 @@ void MediaPlayer::close() {
     picture_requests_.clear();
     shown_serial_ = -1;
     stocked_serial_ = -1;
+    ended_serial_ = -1;
     setState(PlayState::Undefined);
 }
 

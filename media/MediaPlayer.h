@@ -94,6 +94,9 @@ public:
     bool mute() const { return mute_; }
     // A muted player does not decode its sound at all.
     void setMute(bool mute);
+    // How loud its sound is heard, 0 (silent) to 1 (as recorded); kept for the files opened later.
+    double volume() const { return volume_; }
+    void setVolume(double volume);
 
     // Media seconds played per clock second (1 by default); kept for the files opened later.
     double speed() const { return speed_; }
@@ -182,6 +185,7 @@ private:
     PlayState state_ = PlayState::Undefined;
     bool auto_start_ = true;
     bool mute_ = false;
+    double volume_ = 1.0;
     double speed_ = 1.0;
     QString url_;
     std::string path_; // the name url_ stands for, as the engine opens it
@@ -203,6 +207,7 @@ private:
     int seek_serial_ = 0;                      // the engine's serial of the last seek
     int shown_serial_ = -1;                    // the latest seek whose picture the engine has shown
     int stocked_serial_ = -1;                  // and whose first pictures it has decoded
+    int ended_serial_ = -1; // the latest seek whose end the engine reported while not playing
     int picture_requests_made_ = 0;
     std::map<int, PictureTaken> picture_requests_; // by number, until the engine answers
 

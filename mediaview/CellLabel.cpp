@@ -61,11 +61,12 @@ CellLabel::Layout CellLabel::layout(const QRect& cell, std::optional<double> tim
     // is worth beside the other cells': the name gives way first.
     const QString kept = offset.isEmpty() || time.isEmpty() ? offset + time : offset + kGap + time;
     parts.shown = kept;
-    if (!name_.isEmpty()) {
+    const QString full_name = counted_ && !name_.isEmpty() ? "# " + name_ : name_;
+    if (!full_name.isEmpty()) {
         const QString gap = kept.isEmpty() ? QString() : offset.isEmpty() ? kGap : kDot;
         const int name_room = room - speaker_width - metrics.horizontalAdvance(gap + kept);
         const QString name =
-            name_room > 0 ? metrics.elidedText(name_, Qt::ElideRight, name_room) : QString();
+            name_room > 0 ? metrics.elidedText(full_name, Qt::ElideRight, name_room) : QString();
         if (!name.isEmpty())
             parts.shown = name + gap + kept;
     }

@@ -29,6 +29,9 @@ public:
     double offset() const { return offset_s_; }
     void setAudible(bool audible) { audible_ = audible; }
     bool audible() const { return audible_; }
+    // Frame numbers are counted in this cell's frames: "# " goes before its name.
+    void setCounted(bool counted) { counted_ = counted; }
+    bool counted() const { return counted_; }
 
     // The label's font for a cell that high: small, growing a little with the cell.
     static QFont font(int cell_height);
@@ -40,4 +43,5 @@ private:
     QString name_;
     double offset_s_ = 0.0;
     bool audible_ = false;
+    bool counted_ = false;
 };

@@ -11,12 +11,15 @@ class CellView {
 public:
     virtual ~CellView() = default;
 
-    // The label: the channel's name, the time of the picture shown and a speaker mark while the
-    // cell is the audible one; painted only while shown.
+    // The label: the channel's name, the time of the picture shown, a speaker mark while the
+    // cell is the audible one and a "#" on the cell frames are counted in; painted only while
+    // shown.
     virtual void setLabel(const QString& name) = 0;
     // How much later than the others the cell's channel is shown; 0: not mentioned.
     virtual void setLabelOffset(double offset_s) = 0;
     virtual void setAudible(bool audible) = 0;
+    // The cell whose frames the grid's frame numbers count: its name has a "#" before it.
+    virtual void setCounted(bool counted) = 0;
     virtual void setLabelsShown(bool shown) = 0;
 
     // While frozen, the cell goes on showing the picture it shows; the pictures presented

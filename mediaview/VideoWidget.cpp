@@ -130,6 +130,12 @@ void VideoWidget::setAudible(bool audible) {
         update();
 }
 
+void VideoWidget::setCounted(bool counted) {
+    label_.setCounted(counted);
+    if (labels_shown_)
+        update();
+}
+
 void VideoWidget::setLabelsShown(bool shown) {
     if (labels_shown_ == shown)
         return;

@@ -43,6 +43,7 @@ public:
     void setLabel(const QString& name) override;
     void setLabelOffset(double offset_s) override;
     void setAudible(bool audible) override;
+    void setCounted(bool counted) override;
     void setLabelsShown(bool shown) override;
     bool labelsShown() const { return labels_shown_; }
 

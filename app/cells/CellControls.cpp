@@ -1,7 +1,6 @@
 #include "CellControls.h"
 
 #include "CommandRouter.h"
-#include "MediaGridPlayer.h"
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
 #include "ShownChannels.h"
@@ -70,15 +69,14 @@ std::optional<unsigned> CellControls::CellOf(const QWidget* widget) const {
     return std::nullopt;
 }
 
-VideoWidget* CellControls::VideoOf(unsigned cell) const {
+CellView* CellControls::ViewOf(unsigned cell) const {
     const std::vector<ScreenCell>& cells = Grid.GetCells();
-    return cell < cells.size() && cells[cell].Panel ? cells[cell].Panel->findChild<VideoWidget*>()
-                                                    : nullptr;
+    return cell < cells.size() ? cells[cell].Player->view() : nullptr;
 }
 
 double CellControls::ZoomOf(unsigned cell) const {
-    const VideoWidget* video = VideoOf(cell);
-    return video ? video->zoom() : 1.0;
+    const CellView* view = ViewOf(cell);
+    return view ? view->zoom() : 1.0;
 }
 
 QString CellControls::NameOf(unsigned cell) const {
@@ -90,15 +88,7 @@ std::optional<bool> CellControls::HasSound(unsigned cell) const {
     const std::vector<ScreenCell>& cells = Grid.GetCells();
     if (cell >= cells.size())
         return std::nullopt;
-    // What the engine learnt of the file when it opened it.
-    auto* player = dynamic_cast<MediaGridPlayer*>(cells[cell].Player.get());
-    if (!player)
-        return std::nullopt;
-    const MediaPlayer& media = player->mediaPlayer();
-    const PlayState state = media.playState();
-    if (state == PlayState::Undefined || state == PlayState::Transitioning)
-        return std::nullopt;
-    return media.hasAudio();
+    return cells[cell].Player->hasSound();
 }
 
 void CellControls::ToggleEnlarged(unsigned cell) {
@@ -112,11 +102,11 @@ void CellControls::Enlarge(std::optional<unsigned> cell) {
 }
 
 void CellControls::ResetZoom(unsigned cell) {
-    VideoWidget* video = VideoOf(cell);
-    if (!video)
+    CellView* view = ViewOf(cell);
+    if (!view)
         return;
-    video->resetZoom();
-    Message.Show(NameOf(cell) + ": " + statetext::Zoom(video->zoom()));
+    view->resetZoom();
+    Message.Show(NameOf(cell) + ": " + statetext::Zoom(view->zoom()));
 }
 
 void CellControls::ToggleHeard(unsigned cell) {
@@ -140,8 +130,8 @@ void CellControls::ShowMenu(unsigned cell, const QPoint& global_pos) {
     CellMenu::State state;
     state.cell = cell;
     state.enlarged = Grid.GetEnlargedCell() == cell;
-    const VideoWidget* video = VideoOf(cell);
-    state.zoomed = video && video->zoom() > 1.0;
+    const CellView* view = ViewOf(cell);
+    state.zoomed = view && view->zoom() > 1.0;
     state.heard = Grid.GetAudibleCell() == cell;
     state.labels_shown = Grid.GetLabelsShown();
     state.playing = Grid.GetState() != GridState::Stopped && Grid.GetState() != GridState::Paused;

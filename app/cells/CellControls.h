@@ -15,6 +15,7 @@ class OnScreenMessage;
 class QWidget;
 class ScreenGrid;
 class ShownChannels;
+class CellView;
 class VideoWidget;
 
 class CellControls : public QObject {
@@ -33,7 +34,8 @@ public:
 
     // The cell whose panel holds the widget.
     std::optional<unsigned> CellOf(const QWidget* widget) const;
-    VideoWidget* VideoOf(unsigned cell) const;
+    // What the grid shows the cell's pictures in; none for no such cell.
+    CellView* ViewOf(unsigned cell) const;
     // How far the cell's picture is zoomed; 1 when it is not, or there is no such cell.
     double ZoomOf(unsigned cell) const;
     // The cell's channel as messages name it.

@@ -66,7 +66,10 @@ enum class KeyAction {
     AbLoop,
     FullScreen,
     RecentSets,
-    KeyList,
+    VolumeUp,
+    VolumeDown,
+    Mute,
+    KeyList, // the last
 };
 
 // What a command acts on.
@@ -464,6 +467,9 @@ inline constexpr CommandRow kCommandTable[] = {
      Logged::ByName,
      false,
      {"Keys\u2026"}},
+    {KeyAction::VolumeUp, "volume-up", "Up", Target::Set, Logged::ByName},
+    {KeyAction::VolumeDown, "volume-down", "Down", Target::Set, Logged::ByName},
+    {KeyAction::Mute, "mute", "Ctrl+Shift+M", Target::Set, Logged::ByName},
 };
 
 namespace commands {

@@ -1,16 +1,16 @@
 #include "SetMemory.h"
 
+#include "CellView.h"
 #include "GridReview.h"
 #include "SafeText.h"
 #include "ScreenGrid.h"
 #include "SetIdentity.h"
 #include "ShownChannels.h"
-#include "VideoWidget.h"
 
 #include <cmath>
 
 SetMemory::SetMemory(ScreenGrid& grid, const ShownChannels& channels,
-                     std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder,
+                     std::function<CellView*(unsigned)> video_of, const QString& data_folder,
                      Say say, SetStateWriter::Write write)
     : Grid(grid), Channels(channels), VideoOf(std::move(video_of)), Tell(std::move(say)),
       Store(data_folder),
@@ -131,7 +131,7 @@ SetState SetMemory::Capture() const {
     state.labels_shown = Grid.GetLabelsShown();
     for (const ShownChannel& channel : Channels.All()) {
         state.SetOffsetMs(channel.name, std::llround(channel.offset_s * 1000.0));
-        if (const VideoWidget* video = VideoOf(channel.cell); video && video->zoom() > 1.0)
+        if (const CellView* video = VideoOf(channel.cell); video && video->zoom() > 1.0)
             state.zooms[static_cast<int>(channel.cell)] = {video->zoom(), video->zoomCentre().x(),
                                                            video->zoomCentre().y()};
     }
@@ -155,6 +155,6 @@ void SetMemory::Apply(const SetState& state) {
     Grid.SetEnlargedCell(cell_of(state.enlarged_cell));
     for (const auto& [cell, zoom] : state.zooms)
         if (const std::optional<unsigned> shown = cell_of(cell))
-            if (VideoWidget* video = VideoOf(*shown))
+            if (CellView* video = VideoOf(*shown))
                 video->zoomOn(zoom.zoom, {zoom.centre_x, zoom.centre_y});
 }

@@ -21,7 +21,7 @@
 
 class ScreenGrid;
 class ShownChannels;
-class VideoWidget;
+class CellView;
 
 class SetMemory {
 public:
@@ -33,10 +33,10 @@ public:
     // Says a text on screen.
     using Say = std::function<void(const QString&)>;
 
-    // video_of: the picture widget of a cell, none for a cell out of range; write: how a state
+    // video_of: what a cell shows its pictures in, none for a cell out of range; write: how a state
     // is written on the writer's thread, none: with the memory's store.
     SetMemory(ScreenGrid& grid, const ShownChannels& channels,
-              std::function<VideoWidget*(unsigned)> video_of, const QString& data_folder, Say say,
+              std::function<CellView*(unsigned)> video_of, const QString& data_folder, Say say,
               SetStateWriter::Write write = {});
 
     // A set was opened from set_file and its cells given out: recognises it by the content of
@@ -79,7 +79,7 @@ private:
 
     ScreenGrid& Grid;
     const ShownChannels& Channels;
-    std::function<VideoWidget*(unsigned)> VideoOf;
+    std::function<CellView*(unsigned)> VideoOf;
     Say Tell;
     SetStateStore Store;
     SetStateWriter Writer; // uses Store: made after it, and gone before it

@@ -15,7 +15,9 @@
 #include "ScreenGrid.h"
 #include "SetMemory.h"
 #include "SnapshotSaver.h"
+#include "SoundControls.h"
 #include "TPlayerDisplay.h"
+#include "VideoWidget.h"
 #include "WholeSeconds.h"
 
 namespace {
@@ -30,7 +32,7 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     : Grid(grid), Message(message), Display(display), OnShow(grid, set) {
     Cells = std::make_unique<CellControls>(grid, OnShow, message);
     Remembered = std::make_unique<SetMemory>(
-        grid, OnShow, [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder,
+        grid, OnShow, [this](unsigned cell) { return Cells->ViewOf(cell); }, data_folder,
         [this](const QString& text) { Message.Show(text); });
     Snapshots = std::make_unique<SnapshotSaver>(
         grid, set, [this] { return SetFile; }, [this](const QString& text) { Message.Show(text); });
@@ -45,10 +47,13 @@ SetSession::SetSession(ScreenGrid& grid, const VideoSet& set, OnScreenMessage& m
     Activity = std::make_unique<ActivityControls>(ActivityControls::Parts{
         grid, set, OnShow, *Remembered, *Offsets, message, display, window,
         [this](const QWidget* widget) { return Cells->CellOf(widget); },
-        [this](unsigned cell) { return Cells->VideoOf(cell); }, data_folder});
+        [this](unsigned cell) { return dynamic_cast<VideoWidget*>(Cells->ViewOf(cell)); },
+        data_folder});
+    Sound = std::make_unique<SoundControls>(grid, message);
 }
 
 SetSession::~SetSession() {
+    Sound.reset();
     Activity.reset();
     Exports.reset();
     Range.reset();
@@ -69,6 +74,7 @@ void SetSession::Bind(CommandRouter& router) {
     Range->Bind(router);
     Exports->Bind(router);
     Activity->Bind(router);
+    Sound->Bind(router);
     router.Bind(KeyAction::GoToLastViewed, [this](const auto&) { GoToLastViewed(); });
     router.Bind(KeyAction::ForgetSet, [this](const auto&) { Forget(); });
 }

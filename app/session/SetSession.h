@@ -25,6 +25,7 @@ class QWidget;
 class ScreenGrid;
 class SetMemory;
 class SnapshotSaver;
+class SoundControls;
 class TPlayerDisplay;
 class VideoSet;
 
@@ -80,4 +81,5 @@ private:
     std::unique_ptr<RangeControls> Range;       // the in and out points
     std::unique_ptr<ExportControls> Exports;    // exporting the range
     std::unique_ptr<ActivityControls> Activity; // the timeline, jumps to activity, previews
+    std::unique_ptr<SoundControls> Sound;       // the volume and mute keys
 };

@@ -42,6 +42,10 @@ QStringList StatusBadge::ReadItems() const {
         items.push_back("Stopped");
     if (Grid.GetSpeed() != 1.0)
         items.push_back(statetext::Speed(Grid.GetSpeed()));
+    if (Grid.GetMuted())
+        items.push_back("Muted");
+    else if (Grid.GetVolume() != 1.0)
+        items.push_back(statetext::Volume(Grid.GetVolume()));
     const auto name = [this](unsigned cell) {
         const std::optional<ShownChannel> channel = Channels.Of(cell);
         return channel ? channel->full_name : QString("cell %1").arg(cell + 1);

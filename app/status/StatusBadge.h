@@ -1,8 +1,9 @@
 // A small badge in the top right corner of the video panel that keeps in view what is not as usual
 // and would otherwise not show: the grid stopped while the cells keep their last pictures, a speed
-// other than normal, a zoomed cell, a cell heard other than the main one, and what else the window
-// adds (a loop). Hidden while all is as usual. A sibling of the cells, never part of a cell's
-// picture; clicks go through. UI thread only (not thread-safe).
+// other than normal, the sound muted or at a volume other than 100 %, a zoomed cell, a cell heard
+// other than the main one, and what else the window adds (a loop). Hidden while all is as usual. A
+// sibling of the cells, never part of a cell's picture; clicks go through. UI thread only (not
+// thread-safe).
 #pragma once
 
 #include <QStringList>

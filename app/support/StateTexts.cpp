@@ -1,5 +1,7 @@
 #include "StateTexts.h"
 
+#include <cmath>
+
 namespace statetext {
 
 QString Speed(double rate) {
@@ -8,6 +10,10 @@ QString Speed(double rate) {
 
 QString Zoom(double zoom) {
     return QString("Zoom %1\u00d7").arg(zoom, 0, 'g', 2);
+}
+
+QString Volume(double volume) {
+    return QString("Volume %1 %").arg(std::lround(volume * 100.0));
 }
 
 } // namespace statetext

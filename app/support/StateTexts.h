@@ -10,5 +10,7 @@ namespace statetext {
 QString Speed(double rate);
 // "Zoom 1.5×".
 QString Zoom(double zoom);
+// "Volume 80 %", in whole per cent.
+QString Volume(double volume);
 
 } // namespace statetext

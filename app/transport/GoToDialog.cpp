@@ -8,16 +8,18 @@
 #include <QVBoxLayout>
 
 GoToDialog::GoToDialog(double duration_s, double frame_rate_hz, double frame_origin_s,
-                       std::optional<long> last_frame, QWidget* parent)
+                       std::optional<long> last_frame, const QString& counted_name, QWidget* parent)
     : QDialog(parent), Duration_s(duration_s), FrameRate_hz(frame_rate_hz),
       FrameOrigin_s(frame_origin_s), LastFrame(last_frame) {
     setObjectName("GoToDialog");
     setWindowTitle(tr("Go to"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(tr("Time (1:02:03.040, 12:30, 95.5) or frame number (#2375), up to %1:")
-                       .arg(TimeEntry::Format(duration_s)),
-                   this));
+    const QString frames_of =
+        counted_name.isEmpty() ? QString() : tr(" of %1, the counted cell").arg(counted_name);
+    layout->addWidget(new QLabel(tr("Time (1:02:03.040, 12:30, 95.5) or frame number%1 (#2375), "
+                                    "up to %2:")
+                                     .arg(frames_of, TimeEntry::Format(duration_s)),
+                                 this));
     Entry = new QLineEdit(this);
     Entry->setObjectName("TimeEntry");
     layout->addWidget(Entry);

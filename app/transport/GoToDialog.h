@@ -12,11 +12,13 @@ class QLineEdit;
 class GoToDialog : public QDialog {
     Q_OBJECT
 public:
-    // duration_s: the set's length; frame_rate_hz: the main cell's, 0 when not known;
-    // frame_origin_s: where the main cell's first picture lies on the grid's clock; last_frame:
-    // the number of its last picture, when known.
+    // duration_s: the set's length; frame_rate_hz: the counted cell's (the one frames are
+    // counted in), 0 when not known; frame_origin_s: where its first picture lies on the grid's
+    // clock; last_frame: the number of its last picture, when known; counted_name: its channel's
+    // name, said in the box.
     GoToDialog(double duration_s, double frame_rate_hz, double frame_origin_s = 0.0,
-               std::optional<long> last_frame = {}, QWidget* parent = nullptr);
+               std::optional<long> last_frame = {}, const QString& counted_name = {},
+               QWidget* parent = nullptr);
 
     // Where to go, once the box was accepted.
     std::optional<double> Seconds() const { return Target_s; }

@@ -31,11 +31,11 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
         if (!frame.hasMatch())
             return Refused("A frame number is # followed by digits, such as #2375");
         if (!(frame_rate_hz > 0.0))
-            return Refused("The frame rate of the main cell is not known");
+            return Refused("The frame rate of the counted cell is not known");
         const double number = frame.captured(1).toDouble();
         if (last_frame && number > static_cast<double>(*last_frame))
             return Refused(
-                QString("Past the end: the main cell's last picture is #%1").arg(*last_frame));
+                QString("Past the end: the counted cell's last picture is #%1").arg(*last_frame));
         seconds = frame_origin_s + number / frame_rate_hz;
         frame_number = frame.captured(1).toLong();
     } else {

@@ -17,7 +17,7 @@ public:
     // or "#2375", a frame number counted from 0 at frame_rate_hz (0 when the rate is not known)
     // from frame_origin_s, where the frames' first picture lies on the grid's clock. After a colon,
     // seconds and (in hours:minutes:seconds) minutes stay below 60. A time past duration_s, or a
-    // frame past last_frame (the main cell's last picture, when known), is refused rather than
+    // frame past last_frame (the counted cell's last picture, when known), is refused rather than
     // clamped: going somewhere else than typed would mislead.
     static Result Parse(const QString& text, double duration_s, double frame_rate_hz,
                         double frame_origin_s = 0.0, std::optional<long> last_frame = {});

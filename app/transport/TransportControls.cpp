@@ -8,6 +8,7 @@
 #include "ScreenGrid.h"
 #include "StateTexts.h"
 #include "TimeEntry.h"
+#include "VideoSet.h"
 
 #include <cmath>
 
@@ -84,10 +85,14 @@ void TransportControls::MoveTo(double seconds) {
 void TransportControls::GoToTime() {
     if (!Grid.HasCells())
         return;
-    // Frame numbers count from the main cell's first picture, where it lies on the grid's clock.
-    GoToDialog dialog(Grid.GetDuration(), Grid.GetMainFrameRate(),
-                      Grid.GetGridOffsets().start(Grid.GetMainIndex()) + Grid.GetMainFirstPicture(),
-                      Review.LastFrame(), &Window);
+    // Frame numbers count from the counted cell's first picture, where it lies on the grid's
+    // clock.
+    const unsigned counted = Grid.GetCountedCell();
+    const VideoChannel* channel = Grid.GetChannel(counted);
+    GoToDialog dialog(
+        Grid.GetDuration(), Grid.GetFrameRate(counted),
+        Grid.GetGridOffsets().start(counted) + Grid.GetFirstPicture(counted), Review.LastFrame(),
+        channel ? QString::fromStdString(ChannelName(channel->FileName)) : QString(), &Window);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds())
         return;
     // A frame lies where its own stamp puts it, whatever the frame rate does.

@@ -68,6 +68,7 @@ bool AudioOutput::open(const QAudioDevice& device, bool first_try) {
     lost_ = false;
     SoundThread::call([&] {
         sink_ = std::make_unique<QAudioSink>(device, ring_->format());
+        sink_->setVolume(volume_);
         // The sound taken but not yet played decides when the next sound is heard. How much the
         // device holds is not a fixed figure: it is filled in blocks of its own choosing, and its
         // buffer size counted as the delay put the sound up to a block and more ahead of its
@@ -97,6 +98,12 @@ bool AudioOutput::open(const QAudioDevice& device, bool first_try) {
         LogMessage("Audio output could not start (error %d): playing silently",
                    static_cast<int>(error));
     return false;
+}
+
+void AudioOutput::setVolume(double volume) {
+    volume_ = volume;
+    if (playing_)
+        SoundThread::call([this] { sink_->setVolume(volume_); });
 }
 
 void AudioOutput::close() {

@@ -37,6 +37,8 @@ public:
 
     // Whether the sound reaches a device now; while it does not, the player goes on silently.
     bool playing() const { return playing_; }
+    // 0 (silent) to 1 (as recorded); kept for a device found later.
+    void setVolume(double volume);
 
 private:
     // Starts feeding the device; false when there is none or it does not start.
@@ -52,5 +54,6 @@ private:
     std::unique_ptr<QAudioSink> sink_; // made, used and destroyed on the sound thread
     std::atomic<bool> lost_{false};    // the sink stopped with an error: its device went away
     bool playing_ = false;
+    double volume_ = 1.0;
     QTimer watch_;
 };

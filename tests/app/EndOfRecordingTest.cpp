@@ -59,7 +59,7 @@ protected:
 
 TEST_P(EndOfRecording, StepsStopAtTheLastPictureAndSaySo) {
     TheScreenGrid->Pause();
-    const double first_s = TheScreenGrid->GetMainFirstPicture();
+    const double first_s = TheScreenGrid->GetFirstPicture(TheScreenGrid->GetCountedCell());
     TheScreenGrid->SetPlayPos(first_s + (kLast - 2) / 25.0);
     ASSERT_TRUE(processUntil([] { return TheScreenGrid->AllShown(); }));
     EXPECT_TRUE(Step(Qt::Key_Period).endsWith(QString("frame %1").arg(kLast - 1)));
@@ -97,8 +97,10 @@ TEST_P(EndOfRecording, GoingToAFramePastTheLastPictureIsRefusedNamingIt) {
     ASSERT_TRUE(processUntil([&] { return answered; }));
     EXPECT_EQ(
         errors,
-        QStringList({QString("Past the end: the main cell's last picture is #%1").arg(kLast), ""}));
-    EXPECT_NEAR(TheScreenGrid->GetPlayPos(), TheScreenGrid->GetMainFirstPicture() + kLast / 25.0,
+        QStringList(
+            {QString("Past the end: the counted cell's last picture is #%1").arg(kLast), ""}));
+    EXPECT_NEAR(TheScreenGrid->GetPlayPos(),
+                TheScreenGrid->GetFirstPicture(TheScreenGrid->GetCountedCell()) + kLast / 25.0,
                 1e-6);
 }
 

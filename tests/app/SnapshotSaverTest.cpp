@@ -281,8 +281,8 @@ TEST_F(SnapshotOnEngine, ATurnedRecordingOfAVaryingRateIsSavedUprightWithItsTurn
     EXPECT_EQ(entry["frame"].toInt(), 22);
 }
 
-// A grid played to its end stands stopped on each cell's last picture, of no one instant: a
-// snapshot is refused with a word on what to do, nothing is written and the view stays.
+// A grid played to its end stands stopped, every cell black with its name: a snapshot is refused
+// with a word on what to do, nothing is written and the view stays.
 TEST_F(SnapshotOnEngine, AStoppedGridIsNotSaved) {
     Load(2);
     grid_.SetPlayPos(3.6);
@@ -291,12 +291,9 @@ TEST_F(SnapshotOnEngine, AStoppedGridIsNotSaved) {
     ASSERT_TRUE(
         testsupport::waitFor([&] { return grid_.GetState() == GridState::Stopped; }, 10000));
     const auto shown = [&] {
-        return static_cast<MediaGridPlayer&>(*grid_.GetCells()[0].Player)
-            .videoWidget()
-            ->picture()
-            ->image;
+        return static_cast<MediaGridPlayer&>(*grid_.GetCells()[0].Player).videoWidget()->picture();
     };
-    const QImage last = shown();
+    const VideoPicturePtr last = shown();
 
     QSignalSpy saved(&saver_, &SnapshotSaver::Saved);
     saver_.SaveAll();

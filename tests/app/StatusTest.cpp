@@ -1,8 +1,8 @@
-// What the real window says of what it does: the badge that keeps a stopped grid, a speed, a zoom,
-// a cell heard other than the main one and the loop in view; messages that name channels and give
-// way to the next command's; the strip's tooltips and the list of keys, made from the command
-// table; the empty panel's hint; full screen and the order Esc leaves things in; the recent sets
-// and the window's size, kept in the data folder.
+// What the real window says of what it does: the badge that keeps a stopped grid, a speed, a mute
+// or volume, a zoom, a cell heard other than the main one and the loop in view; messages that name
+// channels and give way to the next command's; the strip's tooltips and the list of keys, made from
+// the command table; the empty panel's hint; full screen and the order Esc leaves things in; the
+// recent sets and the window's size, kept in the data folder.
 #include "AbLoop.h"
 #include "CommandTable.h"
 #include "EmptyPanelHint.h"
@@ -12,6 +12,7 @@
 #include "QtPrinters.h"
 #include "RecentSets.h"
 #include "ScreenGrid.h"
+#include "SetMemory.h"
 #include "StatusBadge.h"
 #include "TPlayerDisplay.h"
 #include "TQrPNGButton.h"
@@ -113,6 +114,29 @@ TEST_F(StatusTest, TheBadgeKeepsWhatIsNotAsUsualInView) {
     EXPECT_TRUE(processUntil([&] { return display()->Type() == 1 && display()->PlayPos() == 0; }));
     click(display(), kPlayPause);
     EXPECT_EQ(said(), "Playing");
+    EXPECT_TRUE(badgeSays({}));
+}
+
+// Up / Down and Ctrl+Shift+M change the grid's sound as VLC's keys do, each said, and the badge
+// keeps a mute and a volume other than 100 % in view.
+TEST_F(StatusTest, TheVolumeAndMuteKeysAreSaidAndKeptInView) {
+    openAndPlay(twoInFolders());
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(said(), "Volume 80 %");
+    EXPECT_DOUBLE_EQ(TheScreenGrid->GetVolume(), 0.8);
+    EXPECT_TRUE(badgeSays({"Volume 80 %"}));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(said(), "Muted");
+    EXPECT_TRUE(TheScreenGrid->GetMuted());
+    EXPECT_TRUE(badgeSays({"Muted"}));
+    EXPECT_TRUE(form->GetSetMemory()->Marks().Empty()) << "not the mark key";
+    press(Qt::Key_Up);
+    EXPECT_EQ(said(), "Volume 90 %");
+    EXPECT_FALSE(TheScreenGrid->GetMuted()) << "a louder sound is heard";
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(said(), "Volume 100 %");
     EXPECT_TRUE(badgeSays({}));
 }
 

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"4000.001", kPastEnd}, Refused{"2:00:00", kPastEnd}, Refused{"#100001", kPastEnd},
         Refused{"#", "A frame number is # followed by digits, such as #2375"},
         Refused{"#-3", "A frame number is # followed by digits, such as #2375"},
-        Refused{"#12", "The frame rate of the main cell is not known", 0.0}));
+        Refused{"#12", "The frame rate of the counted cell is not known", 0.0}));
 
 // A frame of a channel shown later on the grid's clock lies later by its start.
 TEST(TimeEntryFrame, CountsFromWhereTheFramesChannelStarts) {
@@ -74,13 +74,13 @@ TEST(TimeEntryFrame, CountsFromWhereTheFramesChannelStarts) {
     EXPECT_FALSE(TimeEntry::Parse("#99950", kDuration_s, kRate_hz, 3.04).seconds) << "past the end";
 }
 
-// A frame past the main cell's last picture is refused naming it, though its time is within the
+// A frame past the counted cell's last picture is refused naming it, though its time is within the
 // set's length; times are not.
 TEST(TimeEntryFrame, StopsAtTheLastPicture) {
     EXPECT_DOUBLE_EQ(*TimeEntry::Parse("#1499", kDuration_s, kRate_hz, 0.0, 1499).seconds, 59.96);
     const TimeEntry::Result past = TimeEntry::Parse("#1500", kDuration_s, kRate_hz, 0.0, 1499);
     EXPECT_FALSE(past.seconds);
-    EXPECT_EQ(past.error, "Past the end: the main cell's last picture is #1499");
+    EXPECT_EQ(past.error, "Past the end: the counted cell's last picture is #1499");
     EXPECT_DOUBLE_EQ(*TimeEntry::Parse("60.5", kDuration_s, kRate_hz, 0.0, 1499).seconds, 60.5);
 }
 

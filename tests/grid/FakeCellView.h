@@ -11,6 +11,7 @@ public:
     void setLabel(const QString& name) override { label_ = name; }
     void setLabelOffset(double offset_s) override { offset_s_ = offset_s; }
     void setAudible(bool audible) override { audible_ = audible; }
+    void setCounted(bool counted) override { counted_ = counted; }
     void setLabelsShown(bool shown) override { labels_shown_ = shown; }
     void setFrozen(bool frozen) override { frozen_ = frozen; }
     void setNoPicture(bool none) override { no_picture_ = none; }
@@ -25,6 +26,7 @@ public:
     const QString& label() const { return label_; }
     double labelOffset() const { return offset_s_; }
     bool audible() const { return audible_; }
+    bool counted() const { return counted_; }
     bool labelsShown() const { return labels_shown_; }
     bool frozen() const { return frozen_; }
     bool noPicture() const { return no_picture_; }
@@ -33,6 +35,7 @@ private:
     QString label_;
     double offset_s_ = 0.0;
     bool audible_ = false;
+    bool counted_ = false;
     bool labels_shown_ = false;
     bool frozen_ = false;
     bool no_picture_ = false;

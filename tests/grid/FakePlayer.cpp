@@ -196,6 +196,16 @@ void FakePlayer::setMute(bool mute) {
     muted_ = mute;
 }
 
+void FakePlayer::setVolume(double volume) {
+    volume_ = volume;
+}
+
+std::optional<bool> FakePlayer::hasSound() const {
+    if (!open_)
+        return std::nullopt;
+    return now_playing_.sound;
+}
+
 void FakePlayer::setSpeed(double rate, Instant at) {
     calls.push_back("speed " + QString::number(rate).toStdString());
     if (running_ && at > anchor_time_) {

@@ -21,6 +21,7 @@ struct FakeMedia {
     double duration_s = 10.0;
     bool fails = false;  // the open fails: the player stays Stopped and never plays
     bool throws = false; // setURL throws
+    bool sound = true;
     // The open takes this long (Transitioning until then), then shows the first picture.
     double open_delay_s = 0.0;
     // After play, the position stays put this long before it advances (a slow start).
@@ -52,6 +53,9 @@ public:
     stepping::StampedStep stepByStamps(double position_s, int frames) const override;
     std::optional<double> frameStart(long number) const override;
     void setMute(bool mute) override;
+    void setVolume(double volume) override;
+    // The media's, once open.
+    std::optional<bool> hasSound() const override;
     void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;
     bool positionShown() const override;
@@ -72,6 +76,7 @@ public:
     const std::string& url() const { return url_; }
     bool muted() const { return muted_; }
     double speed() const { return rate_; }
+    double volume() const { return volume_; }
     bool pictureFrozen() const { return view_.frozen(); }
     bool showsNoPicture() const { return view_.noPicture(); }
     const FakeCellView& cellView() const { return view_; }
@@ -102,6 +107,7 @@ private:
     bool open_ = false;
     std::unique_ptr<GridTimer> open_timer_;
     bool muted_ = false;
+    double volume_ = 1.0;
     FakeCellView view_;
     PlayState state_ = PlayState::Undefined;
     std::optional<PlayState> reported_;

@@ -62,14 +62,11 @@ TEST(GridOffsets, TheEarliestStartIsTheGridsOrigin) {
 
 TEST(GridOffsets, WithoutOffsetsGridTimeIsChannelTime) {
     GridOffsets offsets({10.0, 8.0});
-    EXPECT_TRUE(offsets.allZero());
     for (const double g : {0.0, 0.04, 3.7, 9.96}) {
         EXPECT_EQ(offsets.channelTime(1, g), g);
         EXPECT_EQ(offsets.gridTime(1, g), g);
     }
     EXPECT_EQ(offsets.duration(), 10.0);
-    offsets.setOffsets({0.0, 0.001});
-    EXPECT_FALSE(offsets.allZero());
 }
 
 TEST(GridOffsets, TheSetsLengthCoversEveryShiftedChannel) {

@@ -76,11 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A frame rate that varies: the main cell's pictures, by their own stamps, are where the steps
 // land and what go to a frame number finds, not 1/25 s apart; the other cells follow it.
-TEST_F(Review, StepsAndFrameNumbersFollowTheMainCellsOwnStamps) {
+// Two channels of one varying rate: no other cell has a picture past the counted cell's last.
+TEST_F(Review, StepsAndFrameNumbersFollowTheCountedCellsOwnStamps) {
     const std::vector<double> starts_s = {0.0, 0.04, 0.12, 0.14, 0.3, 0.34};
-    FillSet({0.38, 4.0});
-    media_[ChannelName(0)].picture_starts_s = starts_s;
-    set_.Channels[0].FrameRate_hz = 25.0;
+    FillSet({0.38, 0.38});
+    for (unsigned cell = 0; cell < 2; ++cell) {
+        media_[ChannelName(cell)].picture_starts_s = starts_s;
+        set_.Channels[cell].FrameRate_hz = 25.0;
+    }
     grid_->Render();
     Advance(100);
     for (std::size_t i = 1; i < starts_s.size(); ++i) {
@@ -174,6 +177,49 @@ TEST_F(Review, SpeedChangesReachEveryCellAndBackspaceReturnsToNormal) {
         review_.ChangeSpeed(1);
     EXPECT_FALSE(review_.ChangeSpeed(1)) << "8 times is the top";
     EXPECT_EQ(grid_->GetSpeed(), 8.0);
+}
+
+// Frames are counted in one cell whatever cell is the main play cell: the first whose channel has
+// a picture at the grid's time, or the enlarged one; its label says so. Past its last picture the
+// steps go on in the frames of a cell that has them, and #N means one picture all along.
+TEST_F(Review, FramesAreCountedInTheCellMarkedOnItsLabelWhicheverCellIsMain) {
+    FillSet({3.0, 10.0});
+    set_.Channels[0].FrameRate_hz = 30.0;
+    set_.Channels[1].FrameRate_hz = 24.0;
+    grid_->Render();
+    grid_->Play();
+    Advance(ScreenGrid::kCheckIntervalMs - 1);
+    P(0).jumpTo(1.3); // ahead: cell 1 becomes the main play cell
+    P(1).jumpTo(1.0);
+    Advance(1);
+    ASSERT_EQ(grid_->GetMainIndex(), 1u);
+    grid_->Pause();
+    EXPECT_EQ(grid_->GetCountedCell(), 0u);
+    EXPECT_TRUE(P(0).cellView().counted());
+    EXPECT_FALSE(P(1).cellView().counted());
+    const double at_s = grid_->GetPlayPos();
+    EXPECT_EQ(review_.Here()->frame, static_cast<long>(at_s * 30.0)) << "cell 0's frames";
+
+    ASSERT_TRUE(grid_->SetEnlargedCell(1u));
+    EXPECT_EQ(grid_->GetCountedCell(), 1u);
+    EXPECT_TRUE(P(1).cellView().counted());
+    EXPECT_FALSE(P(0).cellView().counted());
+    EXPECT_EQ(review_.Here()->frame, static_cast<long>(at_s * 24.0)) << "cell 1's frames";
+    ASSERT_TRUE(grid_->SetEnlargedCell(std::nullopt));
+    EXPECT_EQ(grid_->GetCountedCell(), 0u);
+
+    // At cell 0's last picture (frame 89 at 2.967 s), a step forward lands on cell 1's next
+    // picture, which then counts.
+    grid_->SetPlayPos(89 / 30.0);
+    Advance(100);
+    ASSERT_EQ(review_.Here()->frame, 89);
+    const auto step = review_.StepFrames(1, false);
+    ASSERT_TRUE(step);
+    EXPECT_NEAR(step->position_s, 3.0, 1e-9);
+    EXPECT_EQ(grid_->GetCountedCell(), 1u);
+    EXPECT_EQ(step->frame, 72) << "cell 1's frame at 3 s";
+    EXPECT_TRUE(P(1).cellView().counted());
+    EXPECT_EQ(review_.LastFrame(), 239);
 }
 
 } // namespace

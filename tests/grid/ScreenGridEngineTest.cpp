@@ -543,4 +543,37 @@ TEST_F(GridOnEngine, AnEnlargedCellPlaysAloneOnScreenAndTheGridReturnsInStep) {
     EXPECT_EQ(Widget(1).picture()->fitted_to, Widget(1).size()) << "made for the cell again";
 }
 
+// Steps with a cell enlarged: held, they go on as fast as the enlarged cell shows them, the hidden
+// cells not waited for; back on the grid every cell shows the last step's picture, and held steps
+// go on there.
+TEST_F(GridOnEngine, StepsWithACellEnlargedGoOnAndTheGridReturnsOnTheLastStep) {
+    Load({6.0, 6.0, 6.0, 6.0});
+    GridReview review(grid_);
+    grid_.SetPlayPos(2.0);
+    ASSERT_TRUE(waitFor([&] { return grid_.AllShown(); }));
+    ASSERT_TRUE(grid_.SetEnlargedCell(1u));
+    ASSERT_TRUE(review.StepFrames(1, false));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(waitFor([&] { return review.StepFrames(1, true).has_value(); }))
+            << "held step " << i << " with a cell enlarged";
+    const double stepped_s = grid_.GetPlayPos();
+    ASSERT_TRUE(waitFor([&] {
+        const VideoPicturePtr picture = Widget(1).picture();
+        return picture && std::abs(picture->position_s - stepped_s) < 0.0015;
+    }));
+
+    ASSERT_TRUE(grid_.SetEnlargedCell(std::nullopt));
+    EXPECT_TRUE(waitFor([&] {
+        return grid_.AllShown() && Shown() == std::vector<double>(4, Shown()[1]);
+    })) << testing::PrintToString(Shown());
+    EXPECT_NEAR(Shown()[0], stepped_s, 0.0015);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(waitFor([&] { return review.StepFrames(-1, true).has_value(); }))
+            << "held step " << i << " back on the grid";
+    EXPECT_TRUE(waitFor([&] {
+        return Shown() == std::vector<double>(4, Shown()[0]) &&
+               std::abs(Shown()[0] - grid_.GetPlayPos()) < 0.0015;
+    })) << testing::PrintToString(Shown());
+}
+
 } // namespace

@@ -174,13 +174,14 @@ TEST_F(Offsets, AChannelThatHasEndedShowsBlackAndTheSetEndsWithTheLastOne) {
     EXPECT_EQ(Count("All cells stopped"), 1);
     EXPECT_EQ(grid_->GetPlayPos(), 0.0);
 
-    // Without offsets, a channel that has ended shows what its player shows, as it always has.
+    // Without offsets too, a channel that has ended shows black with its name, not its last
+    // picture beside the others' pictures of a later time.
     grid_->Clear();
     Load({2.0, 10.0});
     PlayAndSync();
     Advance(2500);
     EXPECT_EQ(P(0).playState(), PlayState::Stopped);
-    EXPECT_FALSE(P(0).showsNoPicture());
+    EXPECT_TRUE(P(0).showsNoPicture());
 }
 
 TEST_F(Offsets, ChangedWhilePlayingTheyApplyAtOnceAndTheGridPlaysOn) {

@@ -773,4 +773,35 @@ TEST_F(Sync, ACellWhosePlayerRaisesWhileOpeningIsNotLost) {
     EXPECT_EQ(std::count_if(destroyed.begin(), destroyed.end(), [](auto& d) { return *d; }), 32);
 }
 
+// Muted, no cell is heard whatever cell would be; unmuted, the one that would be is. The volume
+// is every player's and stays for the next set.
+TEST_F(Sync, MutedNoCellIsHeardAndTheVolumeStaysForTheNextSet) {
+    Load({3, 10, 10});
+    PlayAndSync();
+    grid_->SetMuted(true);
+    EXPECT_TRUE(grid_->GetMuted());
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(Muted(i)) << "cell " << i;
+    grid_->SetPlayPos(5.0); // a new main play cell: still none heard
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(Muted(i)) << "cell " << i;
+    grid_->SetMuted(false);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Muted(i), i != grid_->GetHeardCell()) << "cell " << i;
+    EXPECT_EQ(grid_->GetHeardCell(), 1u);
+
+    grid_->SetVolume(0.8);
+    EXPECT_DOUBLE_EQ(grid_->GetVolume(), 0.8);
+    grid_->SetVolume(1.7);
+    EXPECT_DOUBLE_EQ(grid_->GetVolume(), 1.0) << "no louder than recorded";
+    grid_->SetVolume(0.3);
+    for (FakePlayer* player : made_)
+        EXPECT_DOUBLE_EQ(player->volume(), 0.3);
+    grid_->Clear();
+    Load({10, 10, 10, 10});
+    EXPECT_DOUBLE_EQ(grid_->GetVolume(), 0.3);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(P(i).volume(), 0.3) << "cell " << i;
+}
+
 } // namespace

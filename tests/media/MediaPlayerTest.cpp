@@ -654,3 +654,22 @@ TEST(MediaPlayer, CreatingPlayersStartsNoThreads) {
     }
     EXPECT_EQ(threads(), before);
 }
+
+// Sought to its end (or within a frame of it) while paused, a player reports the end once it
+// plays: the engine told of that end while it was paused, and a play after it ran on for ever at
+// the end, never ended nor stopped.
+TEST(MediaPlayer, SoughtToItsEndWhilePausedItEndsWhenPlayed) {
+    for (const double before_end_s : {0.0, 0.01, 0.03}) {
+        TestPlayer t;
+        ASSERT_TRUE(t.open(twoSeconds()));
+        t.player.setCurrentPosition(t.player.duration() - before_end_s);
+        // The engine has read to the end meanwhile.
+        spin(400);
+        t.states.clear();
+        t.player.play();
+        EXPECT_TRUE(t.waitForState(PlayState::Stopped, 3000)) << before_end_s;
+        EXPECT_EQ(t.states, (std::vector<PlayState>{PlayState::Playing, PlayState::MediaEnded,
+                                                    PlayState::Stopped}))
+            << before_end_s;
+    }
+}

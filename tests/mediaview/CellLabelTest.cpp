@@ -250,3 +250,12 @@ TEST(CellLabel, AnOffsetChannelCarriesItsOffsetBesideItsName) {
     painter.end();
     EXPECT_EQ(Shot(widget), expected);
 }
+
+TEST(CellLabel, TheCellFramesAreCountedInHasAHashBeforeItsName) {
+    CellLabel label = Label("cam1", false);
+    label.setCounted(true);
+    EXPECT_EQ(label.layout(QRect(0, 0, 320, 240), 723.04).shown, "# cam1  0:12:03.040");
+    EXPECT_EQ(label.layout(QRect(0, 0, 320, 240), std::nullopt).shown, "# cam1");
+    label.setCounted(false);
+    EXPECT_EQ(label.layout(QRect(0, 0, 320, 240), 723.04).shown, "cam1  0:12:03.040");
+}
