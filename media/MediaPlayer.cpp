@@ -62,8 +62,7 @@ void MediaPlayer::open(const QString& url, const std::string& path) {
     timeline_ = std::make_shared<Timeline>();
     timeline_->setRate(speed_, MasterClock::now());
     engine_ = std::make_unique<PlaybackEngine>(path, timeline_, AudioOutput::format(),
-                                               soundWanted(), std::move(events));
-    engine_->setVideoSink(sink_);
+                                               soundWanted(), sink_, std::move(events));
     play_requested_ = auto_start_;
     setState(PlayState::Transitioning);
 }

@@ -28,8 +28,8 @@ FrameQueue::Limits staggeredLimits() {
 } // namespace
 
 PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timeline,
-                               QAudioFormat audio_format, bool audio_enabled, Events events,
-                               std::shared_ptr<const MasterClock::Source> clock)
+                               QAudioFormat audio_format, bool audio_enabled, VideoSink* sink,
+                               Events events, std::shared_ptr<const MasterClock::Source> clock)
     : path_(std::move(path)), timeline_(std::move(timeline)), clock_(std::move(clock)),
       audio_format_(audio_format), events_(std::move(events)),
       audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_, clock_)), failures_(path_),
@@ -62,6 +62,7 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
                                      if (events_.position_shown)
                                          events_.position_shown(serial);
                                  }}) {
+    picture_presenter_.setVideoSink(sink);
     presenter_->add(this);
     read_thread_ = std::thread(&PlaybackEngine::readThread, this);
 }

@@ -75,10 +75,12 @@ public:
         std::function<void(int serial)> stocked;
     };
 
-    // Starts the read thread, which opens path and shows its first picture. clock: where the
-    // engine reads the time (the steady clock unless a test steps one by hand).
+    // Starts the read thread, which opens path and shows its first picture in sink (none: no
+    // picture is made until setVideoSink gives one). The sink comes before any thread starts: a
+    // picture decoded ahead without one is queued empty, and shows nothing when it falls due.
+    // clock: where the engine reads the time (the steady clock unless a test steps one by hand).
     PlaybackEngine(std::string path, std::shared_ptr<Timeline> timeline, QAudioFormat audio_format,
-                   bool audio_enabled, Events events,
+                   bool audio_enabled, VideoSink* sink, Events events,
                    std::shared_ptr<const MasterClock::Source> clock = MasterClock::steady());
     ~PlaybackEngine();
     PlaybackEngine(const PlaybackEngine&) = delete;

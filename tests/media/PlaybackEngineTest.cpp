@@ -289,8 +289,8 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     events.opened = [&opened](const MediaInfo&) { opened = true; };
     events.failed = [](const std::string&) {};
     events.ended = [](int) {};
-    PlaybackEngine engine(path.toStdString(), timeline, SteppedEngine::stereo16(), false, events,
-                          clock);
+    PlaybackEngine engine(path.toStdString(), timeline, SteppedEngine::stereo16(), false, nullptr,
+                          events, clock);
     ASSERT_TRUE(waitFor([&] { return opened.load(); }));
 
     // Muted, playing from 2 s on: the clock is stepped as time would pass, so reading runs

@@ -5,9 +5,7 @@
 SteppedEngine::SteppedEngine(const QString& path, bool audio_enabled,
                              std::shared_ptr<ManualClock> shared_clock)
     : clock(shared_clock ? std::move(shared_clock) : std::make_shared<ManualClock>()),
-      engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), clock) {
-    engine.setVideoSink(&sink);
-}
+      engine(path.toStdString(), timeline, stereo16(), audio_enabled, &sink, events(), clock) {}
 
 SteppedEngine::~SteppedEngine() {
     engine.setVideoSink(nullptr);
