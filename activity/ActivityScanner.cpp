@@ -47,16 +47,18 @@ void ActivityScanner::cancel() {
 
 void ActivityScanner::run() {
     ThreadName::setCurrent("activity");
-    BackgroundPriority::lowerCurrentThread();
     for (std::size_t i = 0; i < files_.size(); ++i) {
         std::error_code error;
         const auto size = std::filesystem::file_size(files_[i], error);
         file_sizes_[i] = error ? 0 : static_cast<std::uint64_t>(size);
     }
     if (!cached()) {
+        // At the usual priority: the probe's budget is wall-clock time, which a thread of the
+        // idle class spends waiting for a core whenever the machine is busy.
         measureDurations();
+        BackgroundPriority::lowerCurrentThread();
         if (options_.coarse_pass && !cancel_.load())
-            onWorkers(files_.size(), [this](std::size_t channel) {
+            onWorkers(files_.size(), true, [this](std::size_t channel) {
                 if (!readable_[channel])
                     return;
                 ChannelScan scan(
@@ -67,7 +69,7 @@ void ActivityScanner::run() {
                 advanceCoarse(channel, std::numeric_limits<double>::infinity());
             });
         if (!cancel_.load())
-            onWorkers(stretches_.size(), [this](std::size_t index) {
+            onWorkers(stretches_.size(), true, [this](std::size_t index) {
                 const Stretch& stretch = stretches_[index];
                 const std::size_t channel = stretch.channel;
                 ChannelScan scan(
@@ -124,11 +126,13 @@ bool ActivityScanner::cached() {
     return true;
 }
 
-void ActivityScanner::onWorkers(std::size_t count, const std::function<void(std::size_t)>& work) {
+void ActivityScanner::onWorkers(std::size_t count, bool lowest,
+                                const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
         ThreadName::setCurrent("activity");
-        BackgroundPriority::lowerCurrentThread();
+        if (lowest)
+            BackgroundPriority::lowerCurrentThread();
         for (std::size_t i = next++; i < count && !cancel_.load(); i = next++)
             work(i);
     };
@@ -143,7 +147,7 @@ void ActivityScanner::onWorkers(std::size_t count, const std::function<void(std:
 }
 
 void ActivityScanner::measureDurations() {
-    onWorkers(files_.size(), [this](std::size_t channel) {
+    onWorkers(files_.size(), false, [this](std::size_t channel) {
         const MediaProbe::Result probe = MediaProbe().Probe(files_[channel]);
         if (!probe.ok) {
             notePassed(channel, probe.error);

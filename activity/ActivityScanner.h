@@ -1,12 +1,13 @@
 // The job that finds where every channel of a set moves: reads each channel's file on threads of
-// its own, at the lowest priority and on at most the threads it is given (the cores playback
-// leaves free), first a coarse pass over key frames only, then every picture in stretches of a
-// minute, earliest stretches of every channel first, into an ActivityMap that the window reads as
-// it fills. A set measured before is read from its cache in the data folder at once; a finished
-// scan is kept there, whole (a cancelled one is not kept). Starts on construction; the destructor
-// cancels and waits for the threads, which stop within a picture's decoding.
-// Thread-safe: cancel() may be called from any thread; the callbacks are called on the job's
-// threads (never after the destructor returned), progress and finished one at a time.
+// its own, at the lowest priority (only their lengths are measured first at the usual one) and on
+// at most the threads it is given (the cores playback leaves free), first a coarse pass over key
+// frames only, then every picture in stretches of a minute, earliest stretches of every channel
+// first, into an ActivityMap that the window reads as it fills. A set measured before is read from
+// its cache in the data folder at once; a finished scan is kept there, whole (a cancelled one is
+// not kept). Starts on construction; the destructor cancels and waits for the threads, which stop
+// within a picture's decoding. Thread-safe: cancel() may be called from any thread; the callbacks
+// are called on the job's threads (never after the destructor returned), progress and finished one
+// at a time.
 #pragma once
 
 #include "ActivityMap.h"
@@ -73,8 +74,9 @@ private:
     bool cached();
     // Tells the window what a scan of channel published.
     ChannelScan::Published publisher(std::size_t channel) const;
-    // Runs work(i) for i in 0..count on up to options_.threads threads at the lowest priority.
-    void onWorkers(std::size_t count, const std::function<void(std::size_t)>& work);
+    // Runs work(i) for i in 0..count on up to options_.threads threads, at the lowest priority
+    // when asked.
+    void onWorkers(std::size_t count, bool lowest, const std::function<void(std::size_t)>& work);
     void measureDurations();
     void notePassed(std::size_t channel, const std::string& problem);
     // Notes how far the coarse pass of a channel, or a stretch of the fine pass, has reached.

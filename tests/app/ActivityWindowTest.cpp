@@ -115,6 +115,8 @@ protected:
         ASSERT_TRUE(processUntil([&] { return Scan()->Report().has_value(); }, 60000));
         EXPECT_FALSE(Scan()->Report()->cancelled);
         EXPECT_EQ(Scan()->Report()->from_cache, from_cache);
+        for (const std::string& problem : Scan()->Report()->problems)
+            EXPECT_EQ(problem, "");
     }
     void PauseAt(double s) {
         TheScreenGrid->Pause();
@@ -129,13 +131,18 @@ protected:
             [&] { return Timeline()->Expanded() && Timeline()->Scale().Duration() > 0; }));
         ASSERT_EQ(Timeline()->LaneCount(), kTruth.size());
     }
+    // Whether a lane's pixel is the activity's green; the position's white line crosses every
+    // lane and follows a seek only at the next display tick, so it may stand anywhere.
+    static bool IsActivity(const QColor& colour) {
+        return colour.green() > 180 && colour.red() < 180;
+    }
     // Whether the timeline shows activity in a channel's lane at a time.
     bool ActiveAt(const QImage& image, std::size_t channel, double t_s) const {
         const TimelineScale scale = Timeline()->Scale();
         const auto column = scale.ColumnOf(t_s);
         EXPECT_TRUE(column);
         const auto [top, height] = Timeline()->LaneBand(channel);
-        return image.pixelColor(scale.ColumnX(*column) + 1, top + height / 2).green() > 180;
+        return IsActivity(image.pixelColor(scale.ColumnX(*column) + 1, top + height / 2));
     }
     // The first time a channel's lane shows activity.
     double FirstActive(std::size_t channel) const {
@@ -143,7 +150,7 @@ protected:
         const TimelineScale scale = Timeline()->Scale();
         const auto [top, height] = Timeline()->LaneBand(channel);
         for (int column = 0; column < scale.Columns(); ++column)
-            if (image.pixelColor(scale.ColumnX(column) + 1, top + height / 2).green() > 180)
+            if (IsActivity(image.pixelColor(scale.ColumnX(column) + 1, top + height / 2)))
                 return scale.ColumnStart(column);
         return -1.0;
     }
@@ -263,7 +270,6 @@ TEST_F(ActivityWindow, ARegionThatLeavesTheBlockOutFindsNothing) {
     EXPECT_LT(overlay->Region().right, 0.5);
     EXPECT_EQ(Said(), "Activity searched in the region drawn on cell 2");
     EXPECT_EQ(second->zoom(), 1.0);
-    processUntil([] { return false; }, 50);
     EXPECT_LT(FirstActive(1), 0.0) << "the lane follows the region";
 
     Key(Qt::Key_2);
