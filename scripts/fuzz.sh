@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_zip_entries fuzz_asf_header)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_zip_entries fuzz_asf_header fuzz_media_probe)
 
 build="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -17,7 +17,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" --target "${targets[@]}"
 
 seeds="$build/seeds"
-mkdir -p "$seeds/fuzz_zip_entries" "$seeds/fuzz_asf_header" "$build/findings"
+mkdir -p "$seeds/fuzz_zip_entries" "$seeds/fuzz_asf_header" "$seeds/fuzz_media_probe" "$build/findings"
 python3 -W ignore - "$seeds/fuzz_zip_entries" <<'PY'
 import sys, zipfile, os
 out = sys.argv[1]
@@ -40,6 +40,23 @@ if command -v ffmpeg >/dev/null; then
     ffmpeg -v error -y -f lavfi -i testsrc2=s=160x120:r=5 -t 1 -c:v wmv2 \
         "$seeds/fuzz_asf_header/generated.wmv"
 fi
+# Today's containers, small: H.264 with B-frames in MP4 (a turn in its matrix), HEVC in Matroska,
+# MPEG-TS starting late, MPEG-4 in AVI, VP9 in WebM, each with sound where the container takes it.
+if command -v ffmpeg >/dev/null; then
+    probe="$seeds/fuzz_media_probe"
+    src=(-f lavfi -i testsrc2=s=96x64:r=10 -f lavfi -i sine=d=1 -t 1)
+    ffmpeg -v error -y "${src[@]}" -c:v libx264 -bf 2 -c:a aac -display_rotation 90 "$probe/b.mp4" ||
+        ffmpeg -v error -y "${src[@]}" -c:v libx264 -bf 2 -c:a aac "$probe/b.mp4"
+    ffmpeg -v error -y "${src[@]}" -c:v libx265 -c:a libopus "$probe/h.mkv"
+    ffmpeg -v error -y "${src[@]}" -c:v libx264 -c:a ac3 -output_ts_offset 31814 "$probe/late.ts"
+    ffmpeg -v error -y "${src[@]}" -c:v mpeg4 -bf 2 -c:a pcm_s16le "$probe/m.avi"
+    ffmpeg -v error -y "${src[@]}" -c:v libvpx-vp9 -c:a libopus "$probe/v.webm"
+    cp "$seeds/fuzz_asf_header/generated.wmv" "$probe/" 2>/dev/null || true
+fi
+for f in "$root"/../shared/media/today/androidx-media/sample_edit_list.mp4 \
+         "$root"/../shared/media/today/androidx-media/sample_h264.ts; do
+    if [ -f "$f" ]; then head -c 262144 "$f" > "$seeds/fuzz_media_probe/$(basename "$f")"; fi
+done
 for f in "$root"/../shared/media/fate-suite/wmv_drm.wmv "$root"/../shared/media/mono-moon/timecode-short-wmv8.wmv; do
     [ -f "$f" ] && head -c 65536 "$f" > "$seeds/fuzz_asf_header/$(basename "$f")"
 done
