@@ -1,6 +1,7 @@
 // Files that cannot be opened, damaged files, and operations at awkward moments.
 #include "Logger.h"
 #include "PlayerTestSupport.h"
+#include "RecordingFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,6 +181,44 @@ TEST(MediaPlayerBadInput, DamagedFilesPlayToWhereTheirDataEnds) {
         if (c.decoders_complain) {
             EXPECT_GT(t.player.statistics().decode_failures, 0) << c.name;
         }
+    }
+}
+
+// Today's recorders cut short, as a camera that lost its power leaves them: a container that is
+// read as it streams (Matroska, MPEG-TS) plays to where its data ends; an MP4 whose index was to be
+// written last cannot be read, and says why.
+TEST(MediaPlayerBadInput, RecordingsCutShortPlayWhatTheyHoldOrSayWhy) {
+    struct Case {
+        const char* format;
+        const char* extension;
+        bool plays;
+    };
+    for (const Case& c :
+         {Case{"matroska", "mkv", true}, Case{"mpegts", "ts", true}, Case{"mp4", "mp4", false}}) {
+        SCOPED_TRACE(c.format);
+        fixture::RecordingSpec spec;
+        spec.format = c.format;
+        spec.frames = 75;
+        spec.b_frames = 2;
+        const std::string whole =
+            QDir(scratchFolder()).filePath(QString("whole.%1").arg(c.extension)).toStdString();
+        ASSERT_EQ(fixture::writeRecording(whole, spec), "");
+        const QByteArray bytes = readAll(QString::fromStdString(whole));
+        const QString cut =
+            writeFile(QString("cut.%1").arg(c.extension), bytes.left(bytes.size() / 2));
+        TestPlayer t;
+        ASSERT_TRUE(t.open(cut));
+        if (!c.plays) {
+            EXPECT_EQ(t.player.playState(), PlayState::Stopped);
+            EXPECT_FALSE(t.player.errorString().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(t.player.errorString().isEmpty()) << t.player.errorString().toStdString();
+        t.player.play();
+        ASSERT_TRUE(waitFor([&] { return t.player.playState() == PlayState::Stopped; }, 6000));
+        // The last picture shown is one the file really held, about half of them.
+        EXPECT_GE(t.sink.frameIndex(), 20);
+        EXPECT_LE(t.sink.frameIndex(), 60);
     }
 }
 
