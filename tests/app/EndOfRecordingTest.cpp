@@ -33,9 +33,7 @@ class EndOfRecording : public WindowFixture, public testing::WithParamInterface<
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ShowActive();
         ASSERT_EQ(GetParam().write(in(GetParam().name)), "");
         ASSERT_TRUE(form->OpenFile(in(GetParam().name)));
         ASSERT_TRUE(processUntil([] { return TheScreenGrid->GetState() == GridState::Playing; }));

@@ -80,9 +80,7 @@ class ExportWindow : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ShowActive();
     }
 
     // Three numbered channels of 6 s, a key frame every 10 pictures, in a .zip.

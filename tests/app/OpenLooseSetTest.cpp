@@ -43,9 +43,7 @@ class LooseSetTest : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ShowActive();
     }
 
     // A camera card: an MP4 of today's recorders, a WMV, a note and a folder of other days.

@@ -40,9 +40,7 @@ class StatusTest : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ShowActive();
         ASSERT_TRUE(processUntil([&] { return display()->StripOrigin() == QPoint(100, 3); }));
     }
 

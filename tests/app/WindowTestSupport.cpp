@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWindow>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,12 @@ void WindowFixture::SetUp() {
     Application()->SetTitle("Tessarline");
     std::filesystem::create_directories(in(""));
     form = std::make_unique<TestWindow>(std::vector<std::string>{});
+}
+
+void WindowFixture::ShowActive() {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 }
 
 void WindowFixture::TearDown() {

@@ -103,6 +103,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Shows the window and waits until it is the active one, as a user's window is.
+    void ShowActive();
     // A path in the input folder.
     std::string in(const std::string& name) const;
     QString dataFolder() const { return dir.path() + "/Quorvane/Tessarline"; }
