@@ -26,6 +26,7 @@ public:
     void stop() override;
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
+    bool keepPictureAt(double position_s) override;
     void stepTo(double position_s) override;
     void setMute(bool mute) override;
     void setSpeed(double rate, Instant at) override;
