@@ -48,8 +48,11 @@ void VideoDecoder::takePicture(int serial, PictureTaken taken) {
         std::lock_guard lock(request_mutex_);
         picture_requests_.push_back({serial, std::move(taken)});
     }
+    // Wherever the video thread sleeps (a full queue, no packets, a stepping job waiting for the
+    // next step), it comes round to the request.
     frames_.wakeProducer();
     packets_.wake();
+    controls_.notifyAll();
 }
 
 void VideoDecoder::serveTakePicture() {
@@ -174,8 +177,13 @@ void VideoDecoder::run() {
             continue;
         }
         if (rc == AVERROR_EOF) {
+            // The drain may have brought the seek's picture that a request waits for: it is
+            // served before the thread sleeps on a packet queue that the input's end leaves
+            // empty (after the flush, the decoder wants input again).
             onDrained();
-        } else if (rc != AVERROR(EAGAIN)) {
+            continue;
+        }
+        if (rc != AVERROR(EAGAIN)) {
             PlaybackCounters::count(counters_.decode_failures);
             failures_.note("a video frame cannot be decoded: " + ffmpeg::errorText(rc));
         }
