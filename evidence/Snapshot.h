@@ -15,9 +15,18 @@ struct SnapshotPicture {
     std::int64_t frame = -1; // the picture's frame number, from 0; -1 when not known
 };
 
+// A channel of the set with no picture at the snapshot's instant (it has ended, or not started, or
+// none could be decoded; its cell shows black): the manifest names it, so that it says what every
+// channel showed.
+struct SnapshotAbsence {
+    QString channel;     // as for SnapshotPicture
+    QString source_file; // likewise
+};
+
 struct Snapshot {
     QString set_file;    // the set's own file or folder, as opened (NativeName: its bytes kept)
     double time_s = 0.0; // the set's time, which names the grid picture and the manifest
     std::vector<SnapshotPicture> channels;
+    std::vector<SnapshotAbsence> without_picture;
     QImage grid; // the whole grid, its cells made of the pictures above; null when none
 };
