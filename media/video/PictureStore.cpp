@@ -107,7 +107,7 @@ std::optional<PictureStore::Served> PictureStore::passed(double from_s, double r
 void PictureStore::evictLocked() {
     const std::size_t budget = budgetBytes();
     // Only the ends go, so the runs left have no gaps.
-    while (bytes_ > budget && entries_.size() > 1) {
+    while ((bytes_ > budget || entries_.size() > kMaxPictures) && entries_.size() > 1) {
         const auto first = entries_.begin();
         const auto last = std::prev(entries_.end());
         const auto farther = focus_s_ - first->first > last->first - focus_s_ ? first : last;
@@ -158,7 +158,7 @@ std::size_t PictureStore::capacityLocked() const {
     const std::size_t picture_bytes = entries_.empty()
                                           ? kGuessedPictureBytes
                                           : std::max<std::size_t>(1, bytes_ / entries_.size());
-    return budgetBytes() / picture_bytes;
+    return std::min(kMaxPictures, budgetBytes() / picture_bytes);
 }
 
 std::size_t PictureStore::capacity() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <malloc.h>
 #include <utility>
 
 namespace {
@@ -228,8 +229,10 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         seeking_ = job_.kind == PlaybackControls::Job::Kind::Play;
         last_decoded_s_.reset();
         job_stored_ = false;
-        if (seeking_)
-            store_converter_.releaseBuffers();
+        // glibc keeps the pages of the stored pictures freed on this thread for its next
+        // allocations, hundreds of megabytes after a review's steps: they go back to the system.
+        if (seeking_ && store_converter_.releaseBuffers())
+            malloc_trim(0);
         // After a seek decoding starts at a key frame; at the file's start it starts at the first
         // packet, as FFmpeg does, so a file whose first key frame is damaged still shows what
         // the pictures after it hold.
