@@ -7,6 +7,7 @@
 #include "Footage.h"
 #include "PassSampler.h"
 #include "RunEventLoop.h"
+#include "TimingRules.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -52,11 +53,13 @@ void measure(const VideoChannel& channel, int channels, int pauses, unsigned see
         since.start();
         grid.Pause();
         const double at = grid.GetPlayPos();
-        // Settled: every cell shows the picture whose frame holds the paused instant.
+        // Settled: every cell shows the picture whose frame holds the paused instant (one that
+        // starts within the engine's same instant of it included).
         const auto settled = [&] {
             const std::vector<double> shown = sampler.shown();
             return grid.AllShown() && std::all_of(shown.begin(), shown.end(), [&](double p) {
-                       return p >= 0.0 && p <= at + 1e-6 && at < p + kFrame_s - 1e-6;
+                       return p >= 0.0 && p <= at + timing::kSameInstantSeconds &&
+                              at < p + kFrame_s - timing::kSameInstantSeconds;
                    });
         };
         testsupport::waitFor(settled, kWaitMs);
