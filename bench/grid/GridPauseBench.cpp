@@ -87,7 +87,6 @@ QString gridPauseSetNames() {
 }
 
 int runGridPauseBench(const GridPauseOptions& options) {
-    QTemporaryDir folder;
     std::printf("grid pause and resume, footage with a key frame every 10 s, %d pauses of a second "
                 "per run, %d runs\n",
                 options.pauses, options.runs);
@@ -97,10 +96,9 @@ int runGridPauseBench(const GridPauseOptions& options) {
     benchsupport::FootageSpec footage;
     footage.duration_s = kFootage_s;
     footage.key_frame_interval_frames = kKeyFrameEveryFrames;
+    const QTemporaryDir folder;
     for (const BenchSet& set : kSets) {
-        if (!options.sets.isEmpty() && !options.sets.contains(set.name))
-            continue;
-        const VideoChannel channel = benchSetChannel(set, folder, footage);
+        const VideoChannel channel = chosenSetChannel(set, options.sets, folder, footage);
         if (channel.FileName.empty())
             continue;
         Figures f;
