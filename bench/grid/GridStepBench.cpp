@@ -127,9 +127,7 @@ int runGridStepBench(const GridStepOptions& options) {
     footage.duration_s = kFootage_s;
     footage.key_frame_interval_frames = kKeyFrameEveryFrames;
     for (const BenchSet& set : kSets) {
-        if (!options.sets.isEmpty() && !options.sets.contains(set.name))
-            continue;
-        const VideoChannel channel = benchSetChannel(set, folder, footage);
+        const VideoChannel channel = chosenSetChannel(set, options.sets, folder, footage);
         if (channel.FileName.empty())
             continue;
         std::vector<double> p50b, p95b, maxb, p50f, p95f, maxf, jog, same, store;
