@@ -16,9 +16,18 @@ struct SnapshotPicture {
     int rotation_deg = 0;    // the clockwise turn (0, 90, 180, 270) applied to show it upright
 };
 
+// A channel of the set with no picture at the snapshot's instant (it has ended, or not started, or
+// none could be decoded; its cell shows black): the manifest names it, so that it says what every
+// channel showed.
+struct SnapshotAbsence {
+    QString channel;     // as for SnapshotPicture
+    QString source_file; // likewise
+};
+
 struct Snapshot {
     QString set_file;    // the set's own file or folder, as opened (NativeName: its bytes kept)
     double time_s = 0.0; // the set's time, which names the grid picture and the manifest
     std::vector<SnapshotPicture> channels;
+    std::vector<SnapshotAbsence> without_picture;
     QImage grid; // the whole grid, its cells made of the pictures above; null when none
 };

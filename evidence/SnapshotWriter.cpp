@@ -258,6 +258,15 @@ SnapshotWriter::Result SnapshotWriter::Save(const Snapshot& snapshot) const {
                          {"saved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
                          {"pictures", entries}};
     InsertName(manifest, "set_file", snapshot.set_file);
+    if (!snapshot.without_picture.empty()) {
+        QJsonArray absent;
+        for (const SnapshotAbsence& channel : snapshot.without_picture) {
+            QJsonObject entry{{"channel", channel.channel}, {"note", "no picture"}};
+            InsertName(entry, "source_file", channel.source_file);
+            absent.append(entry);
+        }
+        manifest.insert("no_picture", absent);
+    }
     const SnapshotFile::Result outcome =
         write_(result.folder, SnapshotNames::Manifest(set_name, snapshot.time_s),
                QJsonDocument(manifest).toJson());

@@ -1,8 +1,8 @@
 // Saves a snapshot for the user in the desktop's pictures folder, under Tessarline/<set name>/:
 // one PNG per channel, one of the whole grid and a JSON manifest with each picture's source,
-// time, frame, size and SHA-256. All or nothing: when a file cannot be written, what this
-// snapshot wrote is removed again. Thread-safe: Save keeps no state, so it may run off the UI
-// thread (encoding many large pictures takes a while).
+// time, frame, size and SHA-256, and the channels that had no picture. All or nothing: when a file
+// cannot be written, what this snapshot wrote is removed again. Thread-safe: Save keeps no state,
+// so it may run off the UI thread (encoding many large pictures takes a while).
 #pragma once
 
 #include "Snapshot.h"

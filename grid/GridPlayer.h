@@ -34,8 +34,13 @@ public:
     virtual double currentPosition() const = 0;
     // Moves there, also while paused; playing goes on from there.
     virtual void setCurrentPosition(double position_s) = 0;
-    // The same for a step through frames while paused: quick where the player keeps the pictures
-    // around its last steps. Playing on from a step starts with setCurrentPosition there.
+    // Paused: when the picture on show spans position_s, puts the position there with nothing
+    // decoded (the pictures after it kept for playing on) and returns true; otherwise false and
+    // nothing changes.
+    virtual bool keepPictureAt(double position_s) = 0;
+    // The same as setCurrentPosition for a step through frames while paused: quick where the
+    // player keeps the pictures around its last steps. Playing on from a step starts with
+    // setCurrentPosition there.
     virtual void stepTo(double position_s) = 0;
     // By the pictures' own stamps, a frame rate that varies included: where a step of `frames`
     // pictures from position_s lands, and that picture's number. Not known where the player has

@@ -55,6 +55,10 @@ void MediaGridPlayer::setCurrentPosition(double position_s) {
     player_.setCurrentPosition(position_s);
 }
 
+bool MediaGridPlayer::keepPictureAt(double position_s) {
+    return player_.keepPictureAt(position_s);
+}
+
 void MediaGridPlayer::stepTo(double position_s) {
     player_.stepTo(position_s);
 }

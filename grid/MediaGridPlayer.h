@@ -26,6 +26,7 @@ public:
     void stop() override;
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
+    bool keepPictureAt(double position_s) override;
     void stepTo(double position_s) override;
     stepping::StampedStep stepByStamps(double position_s, int frames) const override;
     std::optional<double> frameStart(long number) const override;

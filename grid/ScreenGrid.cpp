@@ -37,14 +37,6 @@ ScreenGrid::~ScreenGrid() {
     Pool.Free();
 }
 
-void ScreenGrid::SetVideoSet(VideoSet* set) {
-    ShownSet = set;
-}
-
-void ScreenGrid::SetParentPanel(QWidget* panel) {
-    ParentPanel = panel;
-}
-
 void ScreenGrid::CreateCells() {
     if (!ParentPanel || !Cells.empty() || !Spares.empty())
         return;
@@ -567,10 +559,12 @@ void ScreenGrid::MoveAllTo(double pos, Move how) {
             // Told of in cell order among the cells whose channels have ended.
             if (main == i && Offsets.covers(i, pos))
                 ChooseMainCell(static_cast<unsigned>(i));
+            // One instant for all: the grid's time, which a cell's picture on show may span.
+            const double at = Offsets.placeAt(i, pos);
             if (how == Move::Step)
-                cell.Player->stepTo(Offsets.placeAt(i, pos));
-            else
-                cell.Player->setCurrentPosition(Offsets.placeAt(i, pos));
+                cell.Player->stepTo(at);
+            else if (how == Move::Seek || !cell.Player->keepPictureAt(at))
+                cell.Player->setCurrentPosition(at);
             MarkPlace(i, pos);
             continue;
         }

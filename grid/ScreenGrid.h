@@ -53,9 +53,9 @@ public:
     ScreenGrid& operator=(const ScreenGrid&) = delete;
 
     // Not owned; must outlive the grid.
-    void SetVideoSet(VideoSet* set);
+    void SetVideoSet(VideoSet* set) { ShownSet = set; }
     // Not owned; must outlive the grid. The cells become its children.
-    void SetParentPanel(QWidget* panel);
+    void SetParentPanel(QWidget* panel) { ParentPanel = panel; }
     // Makes the pool of cells, once, after both setters.
     void CreateCells();
 
@@ -157,7 +157,8 @@ public:
 
 private:
     // How MoveAllTo puts the cells on a time: as a pause there (a cell whose channel has ended
-    // by then is left where it stands), a seek or a step through frames (such a cell is stopped).
+    // by then is left where it stands; one whose picture on show spans the time keeps it, only
+    // the others are sought), a seek or a step through frames (such a cell is stopped).
     enum class Move { Pause, Seek, Step };
 
     // Puts every cell where grid time pos is, each marked joining, black or ended there; a seek

@@ -322,6 +322,15 @@ void MediaPlayer::setCurrentPosition(double position_s) {
     moveTo(position_s, SeekKind::Seek);
 }
 
+bool MediaPlayer::keepPictureAt(double position_s) {
+    if (!engine_ || !opened_ || state_ != PlayState::Paused || stepped_ || !isPositionShown() ||
+        !engine_->showsPosition(position_s))
+        return false;
+    timeline_->moveTo(position_s, MasterClock::now());
+    engine_->timelineChanged();
+    return true;
+}
+
 void MediaPlayer::stepTo(double position_s) {
     moveTo(position_s, SeekKind::Step);
 }

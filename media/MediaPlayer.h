@@ -71,6 +71,11 @@ public:
     // with a seek there, as the pictures ahead are not decoded: players to be started together
     // are best sought there first (setCurrentPosition), so each is ready to run.
     void stepTo(double position_s);
+    // Paused (not after a step), with the picture of the last seek or play on show: when that
+    // picture's frame spans position_s, puts the position there with nothing decoded again, the
+    // pictures decoded after it kept for playing on, and returns true; otherwise false, nothing
+    // changed. Players paused together are so put on one instant without seeking.
+    bool keepPictureAt(double position_s);
     // Gets a picture taken for a snapshot and the media time of its frame; a null picture when
     // there is none.
     using PictureTaken = std::function<void(QImage picture, double position_s)>;

@@ -94,8 +94,18 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
                                      NativeName::Decode(channel->source), picture.position_s,
                                      frame ? frame->number : -1, channel->rotation_deg});
     }
-    if (whole)
+    if (whole) {
+        // The cells left out, or whose players had none, show black: so does the grid picture,
+        // and the manifest names their channels.
+        tiles.resize(Grid.GetCells().size());
+        for (unsigned i = 0; i < tiles.size(); ++i) {
+            const std::optional<ShownChannel> channel = Channels.Of(i);
+            if (tiles[i].isNull() && channel)
+                snapshot.without_picture.push_back(
+                    {channel->name, NativeName::Decode(channel->source)});
+        }
         snapshot.grid = SnapshotGrid::Compose(tiles, static_cast<int>(std::max(columns, 1u)));
+    }
     // Encoding a few dozen large pictures takes a while: not on the UI thread, and with the grid
     // held so that its players do not compete for the processor.
     Holds.push_back(std::move(hold));

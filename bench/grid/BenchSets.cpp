@@ -29,6 +29,13 @@ VideoChannel benchSetChannel(const BenchSet& set, const QTemporaryDir& folder,
             static_cast<double>(footage.fps)};
 }
 
+VideoChannel chosenSetChannel(const BenchSet& set, const QStringList& chosen,
+                              const QTemporaryDir& folder, benchsupport::FootageSpec footage) {
+    if (!chosen.isEmpty() && !chosen.contains(set.name))
+        return {};
+    return benchSetChannel(set, folder, std::move(footage));
+}
+
 std::optional<VideoChannel> madeFootage(const QString& path,
                                         const benchsupport::FootageSpec& footage) {
     if (const QString why = benchsupport::encodeFootage(path, footage); !why.isEmpty()) {

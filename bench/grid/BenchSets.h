@@ -6,6 +6,7 @@
 #include "VideoSet.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <span>
@@ -27,6 +28,11 @@ QString benchSetNames(std::span<const BenchSet> sets);
 // printed).
 VideoChannel benchSetChannel(const BenchSet& set, const QTemporaryDir& folder,
                              benchsupport::FootageSpec footage);
+
+// The same for a set among those chosen on the command line (none chosen: every set); an empty
+// file name for one not chosen, too.
+VideoChannel chosenSetChannel(const BenchSet& set, const QStringList& chosen,
+                              const QTemporaryDir& folder, benchsupport::FootageSpec footage);
 
 // Makes footage into path and measures the file; nothing when either fails (the reason printed as
 // the benchmark's error).

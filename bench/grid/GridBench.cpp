@@ -20,6 +20,8 @@
 //        grid_bench --snapshot [--runs N] [--sets cif16,hd16]
 // With --scan it plays the CPU part's sets alone and with the viewer's activity scan beside them
 // instead (see GridScanBench.h): grid_bench --scan [--seconds N] [--runs N] [--sets cif16,hd4]
+// With --pause it pauses and resumes a playing grid instead (see GridPauseBench.h):
+//        grid_bench --pause [--runs N] [--pauses N] [--sets cif16,hd32]
 // With --offsets it plays channels cut from one footage, offset by their cuts, instead (see
 // GridOffsetsBench.h): grid_bench --offsets [--seconds N] [--channels 16,32] [--seeks N]
 //        [--pauses N]
@@ -31,6 +33,7 @@
 #include "GridCpuBench.h"
 #include "GridEnlargeBench.h"
 #include "GridOffsetsBench.h"
+#include "GridPauseBench.h"
 #include "GridScanBench.h"
 #include "GridSnapshotBench.h"
 #include "GridSoakBench.h"
@@ -141,6 +144,8 @@ int main(int argc, char** argv) {
     bool offsets = false;
     GridScanOptions scan_options;
     bool scan = false;
+    GridPauseOptions pause_options;
+    bool pause = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -169,12 +174,14 @@ int main(int argc, char** argv) {
             offsets = true;
         else if (args[i] == "--scan")
             scan = true;
+        else if (args[i] == "--pause")
+            pause = true;
         else if (args[i] == "--returns" && i + 1 < args.size())
             enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size()) {
             cpu_options.runs = std::max(1, args[++i].toInt());
             speed_options.runs = step_options.runs = enlarge_options.runs = cpu_options.runs;
-            snapshot_options.runs = scan_options.runs = cpu_options.runs;
+            snapshot_options.runs = scan_options.runs = pause_options.runs = cpu_options.runs;
         } else if (args[i] == "--speed")
             speed = true;
         else if (args[i] == "--rates" && i + 1 < args.size()) {
@@ -183,7 +190,7 @@ int main(int argc, char** argv) {
                 speed_options.rates.push_back(std::max(0.125, rate.toDouble()));
         } else if (args[i] == "--sets" && i + 1 < args.size())
             cpu_options.sets = step_options.sets = snapshot_options.sets = scan_options.sets =
-                args[++i].split(',');
+                pause_options.sets = args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
             cpu_options.recordings = args[++i];
         else if (args[i] == "--grid-only")
@@ -205,9 +212,11 @@ int main(int argc, char** argv) {
                          "       grid_bench --snapshot [--runs N] [--sets %s]\n"
                          "       grid_bench --offsets [--seconds N] [--channels 16,32] "
                          "[--seeks N] [--pauses N]\n"
-                         "       grid_bench --scan [--seconds N] [--runs N] [--sets %s]\n",
+                         "       grid_bench --scan [--seconds N] [--runs N] [--sets %s]\n"
+                         "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
-                         qPrintable(gridSnapshotSetNames()), qPrintable(gridCpuSetNames()));
+                         qPrintable(gridSnapshotSetNames()), qPrintable(gridCpuSetNames()),
+                         qPrintable(gridPauseSetNames()));
             return 2;
         }
     }
@@ -217,6 +226,11 @@ int main(int argc, char** argv) {
         return runGridStepBench(step_options);
     if (snapshot)
         return runGridSnapshotBench(snapshot_options);
+    if (pause) {
+        if (args.contains("--pauses"))
+            pause_options.pauses = std::max(1, pauses);
+        return runGridPauseBench(pause_options);
+    }
     if (speed) {
         if (seconds > 0)
             speed_options.seconds = std::max(seconds, 2);

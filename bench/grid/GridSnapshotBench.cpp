@@ -116,9 +116,7 @@ int runGridSnapshotBench(const GridSnapshotOptions& options) {
     footage.duration_s = kFootage_s;
     footage.sound = false;
     for (const BenchSet& set : kSets) {
-        if (!options.sets.isEmpty() && !options.sets.contains(set.name))
-            continue;
-        const VideoChannel channel = benchSetChannel(set, folder, footage);
+        const VideoChannel channel = chosenSetChannel(set, options.sets, folder, footage);
         if (channel.FileName.empty())
             continue;
         for (const bool playing : {true, false}) {

@@ -58,6 +58,10 @@ void TempoFilter::build(double position_s) {
     };
     if (!graph_)
         return fail("no filter graph", AVERROR(ENOMEM));
+    // The tempo filter works on whole frames: a graph's own pool of slice threads (one per core
+    // by default, made with its first filter and kept while the graph lives) would only add
+    // threads that never run, for every player heard at another speed.
+    graph_->nb_threads = 1;
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, channels_);
     char layout_name[64] = {};

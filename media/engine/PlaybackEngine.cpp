@@ -105,6 +105,13 @@ int PlaybackEngine::step(double position_s) {
     return serial;
 }
 
+bool PlaybackEngine::showsPosition(double position_s) const {
+    const auto on_show = picture_presenter_.onShow();
+    return on_show && on_show->serial == controls_.currentSerial() &&
+           stepping::covers(on_show->position_s, on_show->position_s + frame_duration_s_.load(),
+                            position_s);
+}
+
 void PlaybackEngine::showStored(const PictureStore::Found& found, int serial) {
     FrameQueue::Entry entry;
     entry.picture = found.picture;

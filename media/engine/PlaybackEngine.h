@@ -23,7 +23,8 @@
 //      PictureStore,
 //      FramePresenter's wake lock and the lock that makes the shared presenter, the presenter's
 //      replacement slot, the video decoder's request slot, DecodeAheadTurns, FailureLog,
-//      MediaPlayer's report queue, the audio outputs' note of whether a device is there.
+//      MediaPlayer's report queue, the audio outputs' note of whether a device is there, the
+//      presenter's note of the picture on show.
 // A player's thread waits for the sound thread (SoundThread::call) while holding none of these.
 //
 // Thread-safe: the public functions may be called from any one controlling thread; the events
@@ -100,6 +101,9 @@ public:
     // for a snapshot, handed to `taken` on the video thread once decoded (see
     // VideoDecoder::takePicture); a null picture at once when the file has no pictures.
     void takePicture(int serial, std::function<void(QImage picture, double position_s)> taken);
+    // Whether the picture on show is the latest seek's and its frame spans position_s (from its
+    // time for one frame's duration): the timeline can be put there with nothing decoded.
+    bool showsPosition(double position_s) const;
     // Memory the stored pictures hold.
     std::size_t storedBytes() const { return store_.bytes(); }
     // The start times of the file's pictures, as far as the scan of its packets that starts once

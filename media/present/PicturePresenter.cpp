@@ -28,6 +28,10 @@ void PicturePresenter::setVideoSink(VideoSink* sink) {
         if (sink_)
             sink_->setSizeListener(nullptr);
         sink_ = sink;
+        {
+            std::lock_guard on_show_lock(on_show_mutex_);
+            on_show_.reset();
+        }
         if (sink_)
             sink_->setSizeListener([this] {
                 sink_version_.fetch_add(1);
@@ -56,6 +60,11 @@ void PicturePresenter::replaceShown(VideoPicturePtr picture, int serial, double 
         replacement_ = Replacement{std::move(picture), serial, position_s, version};
     }
     requests_.wake();
+}
+
+std::optional<PicturePresenter::OnShow> PicturePresenter::onShow() const {
+    std::lock_guard lock(on_show_mutex_);
+    return on_show_;
 }
 
 MasterClock::TimePoint PicturePresenter::lastShown() const {
@@ -180,6 +189,10 @@ void PicturePresenter::publish(VideoPicturePtr picture, int serial) {
     std::lock_guard lock(sink_mutex_);
     if (!sink_ || controls_.stale(serial))
         return;
+    {
+        std::lock_guard on_show_lock(on_show_mutex_);
+        on_show_ = OnShow{picture->position_s, serial};
+    }
     sink_->presentPicture(std::move(picture));
     PlaybackCounters::count(counters_.pictures_presented);
     last_shown_time_.store(clock_.now().time_since_epoch().count(), std::memory_order_relaxed);

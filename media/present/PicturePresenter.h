@@ -63,6 +63,13 @@ public:
                       std::uint64_t version);
     // When a picture last reached the sink.
     MasterClock::TimePoint lastShown() const;
+    // Any thread: the media time of the picture the sink was last handed, and the seek it
+    // belongs to; none since the sink was set (or without one).
+    struct OnShow {
+        double position_s = 0.0;
+        int serial = -1;
+    };
+    std::optional<OnShow> onShow() const;
     // Video thread: the pictures queued from now on, and those left queued, are the ones shown at
     // this speed. While the timeline's speed is another, none is shown: one queued for the speed
     // before could be one this speed does not show, and players of a grid would differ.
@@ -104,6 +111,9 @@ private:
     std::atomic<double> followed_rate_{1.0};
     // Written when a picture reaches the sink, read by the video thread: the clock's ticks.
     std::atomic<MasterClock::Clock::rep> last_shown_time_{0};
+
+    mutable std::mutex on_show_mutex_; // a leaf
+    std::optional<OnShow> on_show_;    // guarded by on_show_mutex_
 
     mutable std::mutex sink_mutex_;
     VideoSink* sink_ = nullptr; // guarded by sink_mutex_; held while presenting

@@ -108,6 +108,14 @@ void PictureConverter::PictureReturner::operator()(const VideoPicture* picture) 
     buffer->lent.store(false, std::memory_order_release);
 }
 
+std::size_t PictureConverter::bufferBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& buffer : pool_)
+        bytes += static_cast<std::size_t>(buffer->bytes_per_line) *
+                 static_cast<std::size_t>(buffer->size.height());
+    return bytes;
+}
+
 PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
     for (auto& buffer : pool_)
         if (buffer->size == size && !buffer->lent.load(std::memory_order_acquire))

@@ -30,11 +30,16 @@ public:
     // failure is given, it says why.
     VideoPicturePtr convert(const AVFrame& frame, double position_s, QSize display_size,
                             std::string* failure = nullptr);
-    // Gives the memory of the buffers back; those still lent go once their pictures do.
-    void releaseBuffers() {
+    // Gives the memory of the buffers back; those still lent go once their pictures do. Whether
+    // there were any.
+    bool releaseBuffers() {
+        const bool held = !pool_.empty();
         pool_.clear();
         unturned_.reset();
+        return held;
     }
+    // Memory of the buffers made and not released, lent or not.
+    std::size_t bufferBytes() const;
 
 private:
     struct Buffer {

@@ -111,7 +111,7 @@ void PictureStore::evictLocked() {
     // Only the ends go, so the runs left have no gaps. Of two as far, the one before goes: the
     // job storing ahead stores until half the store's worth lies ahead, and were its newest
     // picture to go, it would never get there but decode on to the end, keeping nothing.
-    while (bytes_ > budget && entries_.size() > 1) {
+    while ((bytes_ > budget || entries_.size() > kMaxPictures) && entries_.size() > 1) {
         const auto first = entries_.begin();
         const auto last = std::prev(entries_.end());
         const auto farther =
@@ -164,7 +164,7 @@ std::size_t PictureStore::capacityLocked() const {
     const std::size_t picture_bytes = entries_.empty()
                                           ? kGuessedPictureBytes
                                           : std::max<std::size_t>(1, bytes_ / entries_.size());
-    return budgetBytes() / picture_bytes;
+    return std::min(kMaxPictures, budgetBytes() / picture_bytes);
 }
 
 std::size_t PictureStore::capacity() const {

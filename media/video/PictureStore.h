@@ -2,7 +2,8 @@
 // picture at once instead of decoding again from the key frame; and the one step whose picture is
 // still being decoded, handed back once it is stored. Pictures are kept for one display size,
 // within a memory budget shared by every store of the process (kTotalBudgetBytes, at most
-// kBudgetBytesPerStore each); those farthest from the stepping position go first. Thread-safe;
+// kBudgetBytesPerStore each) and at most kMaxPictures, what stepping needs around its position
+// whatever the pictures' size; those farthest from the stepping position go first. Thread-safe;
 // its lock is a leaf.
 #pragma once
 
@@ -19,6 +20,11 @@ class PictureStore {
 public:
     static constexpr std::size_t kTotalBudgetBytes = std::size_t{512} << 20;
     static constexpr std::size_t kBudgetBytesPerStore = std::size_t{128} << 20;
+    // Twelve seconds at 25 pictures a second: a step back decodes from the key frame before the
+    // position (10 s before it at most on camera footage) and keeps half the store's worth
+    // before it, the run forward half of it after it. Small pictures filled the whole budget
+    // with half a minute of them per cell, none of which a review steps to.
+    static constexpr std::size_t kMaxPictures = 300;
 
     PictureStore();
     ~PictureStore();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <malloc.h>
 #include <utility>
 
 namespace {
@@ -48,8 +49,11 @@ void VideoDecoder::takePicture(int serial, PictureTaken taken) {
         std::lock_guard lock(request_mutex_);
         picture_requests_.push_back({serial, std::move(taken)});
     }
+    // Wherever the video thread sleeps (a full queue, no packets, a stepping job waiting for the
+    // next step), it comes round to the request.
     frames_.wakeProducer();
     packets_.wake();
+    controls_.notifyAll();
 }
 
 void VideoDecoder::serveTakePicture() {
@@ -174,8 +178,13 @@ void VideoDecoder::run() {
             continue;
         }
         if (rc == AVERROR_EOF) {
+            // The drain may have brought the seek's picture that a request waits for: it is
+            // served before the thread sleeps on a packet queue that the input's end leaves
+            // empty (after the flush, the decoder wants input again).
             onDrained();
-        } else if (rc != AVERROR(EAGAIN)) {
+            continue;
+        }
+        if (rc != AVERROR(EAGAIN)) {
             PlaybackCounters::count(counters_.decode_failures);
             failures_.note("a video frame cannot be decoded: " + ffmpeg::errorText(rc));
         }
@@ -220,8 +229,10 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         seeking_ = job_.kind == PlaybackControls::Job::Kind::Play;
         last_decoded_s_.reset();
         job_stored_ = false;
-        if (seeking_)
-            store_converter_.releaseBuffers();
+        // glibc keeps the pages of the stored pictures freed on this thread for its next
+        // allocations, hundreds of megabytes after a review's steps: they go back to the system.
+        if (seeking_ && store_converter_.releaseBuffers())
+            malloc_trim(0);
         // After a seek decoding starts at a key frame; at the file's start it starts at the first
         // packet, as FFmpeg does, so a file whose first key frame is damaged still shows what
         // the pictures after it hold.

@@ -70,15 +70,16 @@ protected:
     }
     ~SnapshotOnEngine() override { AppLog.SetLogFile("", 0); }
 
-    // picture_delay_frames: the channels' sound starts this many frames before their pictures.
-    void Load(int channels, int picture_delay_frames = 0) {
+    // picture_delay_frames: the channels' sound starts this many frames before their pictures;
+    // the last channel lasts last_s.
+    void Load(int channels, int picture_delay_frames = 0, double last_s = 4.0) {
         QDir().mkpath(folder_.filePath("set"));
         for (int i = 0; i < channels; ++i) {
             fixture::WmvSpec spec;
             spec.width = kWidth;
             spec.height = kHeight;
             spec.fps = kRate_hz;
-            spec.duration_s = 4.0;
+            spec.duration_s = i + 1 == channels ? last_s : 4.0;
             spec.audio = picture_delay_frames > 0;
             spec.picture_delay_frames = picture_delay_frames;
             const std::string path =
@@ -279,6 +280,44 @@ TEST_F(SnapshotOnEngine, ATurnedRecordingOfAVaryingRateIsSavedUprightWithItsTurn
                                   .toObject();
     EXPECT_EQ(entry["rotation_deg"].toInt(), 90);
     EXPECT_EQ(entry["frame"].toInt(), 22);
+}
+
+// Paused where a channel has ended, after a step (to the set's last picture, too), the key saves
+// at once what the screen shows: the ended channel's cell black in the grid picture, and named in
+// the manifest as having no picture.
+TEST_F(SnapshotOnEngine, AfterAStepWhereAChannelHasEndedTheScreenIsSavedAtOnce) {
+    for (const double step_to : {3.04, 3.96}) {
+        SCOPED_TRACE(step_to);
+        grid_.Clear();
+        set_.Channels.clear();
+        QDir(pictures_).removeRecursively();
+        QDir(folder_.filePath("set")).removeRecursively();
+        Load(2, 0, 2.0);
+        grid_.SetPlayPos(step_to - 0.04);
+        ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+        grid_.StepTo(step_to);
+        ASSERT_TRUE(testsupport::waitFor([&] { return grid_.AllShown(); }));
+
+        const std::optional<SnapshotWriter::Result> result = Save(std::nullopt);
+        ASSERT_TRUE(result) << "nothing was saved";
+        ASSERT_EQ(result->error, "");
+        ASSERT_EQ(result->pictures.size(), 2); // cam1's picture and the grid's
+        EXPECT_TRUE(result->pictures[0].contains("cam1")) << result->pictures[0].toStdString();
+        EXPECT_EQ(windowtest::frameIndexOf(QImage(result->pictures[0])),
+                  static_cast<int>(std::lround(step_to * kRate_hz)));
+        const QImage whole(result->pictures[1]);
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_EQ(qGray(whole.pixel(whole.width() * 3 / 4, whole.height() / 4)), 0)
+            << "the ended channel's cell is not black";
+        QFile manifest_file(result->manifest);
+        ASSERT_TRUE(manifest_file.open(QIODevice::ReadOnly));
+        const QJsonObject manifest = QJsonDocument::fromJson(manifest_file.readAll()).object();
+        const QJsonArray absent = manifest["no_picture"].toArray();
+        ASSERT_EQ(absent.size(), 1);
+        EXPECT_EQ(absent[0].toObject()["channel"].toString(), "cam2");
+        EXPECT_EQ(absent[0].toObject()["note"].toString(), "no picture");
+        EXPECT_EQ(absent[0].toObject()["source_file"].toString(), "cam2.wmv");
+    }
 }
 
 // A grid played to its end stands stopped, every cell black with its name: a snapshot is refused

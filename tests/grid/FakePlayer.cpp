@@ -128,6 +128,7 @@ void FakePlayer::play(Instant at) {
     if (state_ == PlayState::Stopped)
         anchor_pos_ = 0.0;
     running_ = true;
+    trailing_s_ = media_.at(url_).picture_lag_s;
     anchor_time_ = at + std::chrono::duration_cast<MasterClock::Clock::duration>(
                             std::chrono::duration<double>(now_playing_.start_delay_s));
     setState(PlayState::Playing);
@@ -163,6 +164,25 @@ void FakePlayer::setCurrentPosition(double position_s) {
     moveTo(position_s);
 }
 
+bool FakePlayer::keepPictureAt(double position_s) {
+    calls.push_back("keep " + QString::number(position_s, 'f', 2).toStdString());
+    const std::optional<double> picture_s = pictureOnShow();
+    if (state_ != PlayState::Paused || !picture_s || position_s < *picture_s - 1e-9 ||
+        position_s >= *picture_s + now_playing_.frame_s - 1e-9)
+        return false;
+    anchor_pos_ = position_s;
+    trailing_s_ = 0.0;
+    return true;
+}
+
+std::optional<double> FakePlayer::pictureOnShow() const {
+    if (!open_ || !shown_)
+        return std::nullopt;
+    const double frame_s = now_playing_.frame_s;
+    const double pos = std::max(0.0, currentPosition() - trailing_s_);
+    return std::floor(pos / frame_s + 1e-9) * frame_s;
+}
+
 void FakePlayer::stepTo(double position_s) {
     calls.push_back("step " + QString::number(position_s, 'f', 3).toStdString());
     moveTo(position_s);
@@ -186,6 +206,7 @@ void FakePlayer::moveTo(double position_s) {
         return;
     anchor_pos_ = std::clamp(position_s, 0.0, now_playing_.duration_s);
     anchor_time_ = loop_.now();
+    trailing_s_ = 0.0;
     if (state_ == PlayState::Stopped)
         setState(PlayState::Paused);
     scheduleEnd();

@@ -35,6 +35,11 @@ struct FakeMedia {
     // Where its pictures start by their own stamps, as the engine's scan finds them; empty: not
     // known, steps go by the frame rate.
     std::vector<double> picture_starts_s;
+    // One picture's span: the picture on show covers the positions of its frame.
+    double frame_s = 0.04;
+    // While playing, the picture on show trails the position by this much (a decoder falling
+    // behind), until a seek or a step.
+    double picture_lag_s = 0.0;
 };
 
 class FakePlayer : public GridPlayer {
@@ -49,6 +54,7 @@ public:
     void stop() override;
     double currentPosition() const override;
     void setCurrentPosition(double position_s) override;
+    bool keepPictureAt(double position_s) override;
     void stepTo(double position_s) override;
     stepping::StampedStep stepByStamps(double position_s, int frames) const override;
     std::optional<double> frameStart(long number) const override;
@@ -68,6 +74,10 @@ public:
     void setPlayStateChangeHandler(std::function<void()> handler) override;
     void setPositionShownHandler(std::function<void()> handler) override;
 
+    // The start of the picture on show while it is shown: the frame of the position, less the
+    // media's lag after a play.
+    std::optional<double> pictureOnShow() const;
+
     // Scripting: the position is pos from now on (going on from there when playing).
     void jumpTo(double pos);
     // Scripting: the open is lost; the player fails as a broken file would while playing.
@@ -80,8 +90,8 @@ public:
     bool pictureFrozen() const { return view_.frozen(); }
     bool showsNoPicture() const { return view_.noPicture(); }
     const FakeCellView& cellView() const { return view_; }
-    // The calls made, as "play", "pause", "stop", "seek 4.25", "speed 0.5", "open <url>",
-    // "picture", "close".
+    // The calls made, as "play", "pause", "stop", "seek 4.25", "keep 4.25", "speed 0.5",
+    // "open <url>", "picture", "close".
     std::vector<std::string> calls;
     // Set when the player is destroyed (the test keeps the flag).
     std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);
@@ -122,6 +132,7 @@ private:
     double rate_ = 1.0;
     double anchor_pos_ = 0.0;
     Instant anchor_time_{};
+    double trailing_s_ = 0.0; // how far the picture on show trails the position
     std::unique_ptr<GridTimer> end_timer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for queued events
 };

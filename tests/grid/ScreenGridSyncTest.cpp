@@ -434,6 +434,10 @@ TEST_F(Sync, TheCellsStartTogetherOnceEveryOneIsReadyToRunFromItsStartPicture) {
                 media_["ch1.wmv"].open_delay_s = slow.show_delay_s;
                 media_["ch2.wmv"].open_delay_s = 0.02;
             }
+            // A resume waits only for a cell the pause had to seek: the slow one's picture on show
+            // has fallen behind.
+            if (start == Start::Resume)
+                media_["ch1.wmv"].picture_lag_s = 1.0;
             Load({10, 10, 10});
             if (start == Start::SeekWhilePlaying || start == Start::Resume) {
                 PlayAndSync();

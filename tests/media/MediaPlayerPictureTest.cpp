@@ -70,6 +70,34 @@ TEST(MediaPlayerPicture, TheFrameAtThePositionAtItsOwnSize) {
                  waitFor([&] { return t.player.isPositionShown(); });
              }
          }},
+        // The last picture, stepped to or past, and sought to, and one step on from a seek there.
+        {"stepped to the last picture",
+         [](TestPlayer& t) {
+             t.player.setCurrentPosition(1.5);
+             waitFor([&] { return t.player.isPositionShown(); });
+             t.player.stepTo(1.96);
+             waitFor([&] { return t.player.isPositionShown(); });
+         }},
+        {"stepped past the last picture",
+         [](TestPlayer& t) {
+             t.player.stepTo(1.92);
+             waitFor([&] { return t.player.isPositionShown(); });
+             t.player.stepTo(2.0);
+             waitFor([&] { return t.player.isPositionShown(); });
+         }},
+        {"sought to the end and stepped back",
+         [](TestPlayer& t) {
+             t.player.setCurrentPosition(2.0);
+             waitFor([&] { return t.player.isPositionShown(); });
+             t.player.stepTo(1.92);
+             waitFor([&] { return t.player.isPositionShown(); });
+         }},
+        {"stepped, the decoder left waiting for the next step",
+         [](TestPlayer& t) {
+             t.player.stepTo(1.0);
+             waitFor([&] { return t.player.isPositionShown(); });
+             spin(500);
+         }},
         {"playing",
          [](TestPlayer& t) {
              t.player.play();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -22,6 +23,25 @@ ffmpeg::FramePtr flatFrame(int width, int height, int y, int cb, int cr) {
     return yuv420TestFrame(width, height, [&values](int plane, int, int, int, int) {
         return static_cast<std::uint8_t>(values[plane]);
     });
+}
+
+// The buffers of many pictures kept, as for stepping, are given back once released, whatever
+// pictures were still held then.
+TEST(PictureConverterTest, ReleasedBuffersHoldNoMemory) {
+    const auto frame = flatFrame(352, 288, 126, 128, 128);
+    ASSERT_TRUE(frame);
+    PictureConverter converter(300);
+    std::vector<VideoPicturePtr> kept;
+    for (int i = 0; i < 200; ++i)
+        kept.push_back(converter.convert(*frame, i * 0.04, QSize(168, 102)));
+    ASSERT_NE(kept.back(), nullptr);
+    EXPECT_GE(converter.bufferBytes(), std::size_t{200} * 125 * 102 * 4);
+    kept.resize(10); // a few still on screen or queued
+    EXPECT_TRUE(converter.releaseBuffers());
+    EXPECT_EQ(converter.bufferBytes(), 0u);
+    EXPECT_FALSE(converter.releaseBuffers()) << "nothing was left to release";
+    kept.clear();
+    EXPECT_EQ(converter.bufferBytes(), 0u);
 }
 
 TEST(PictureConverterTest, ColoursAgreeWhetherShrunkEnlargedOrAtFullSize) {

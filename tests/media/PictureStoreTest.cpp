@@ -2,6 +2,7 @@
 // the step that waits for one, the runs without gaps it reports, and what goes when it is full.
 #include "PictureStore.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -24,6 +25,37 @@ void putRun(PictureStore& store, int first, int last, std::uint64_t version = 1)
 }
 
 } // namespace
+
+// However small the pictures, the store keeps no more of them than stepping needs; however large,
+// no more than its share of the budget.
+TEST(PictureStore, NeverHoldsMoreThanItsBound) {
+    struct Case {
+        int width;
+        std::size_t bound_bytes;
+    };
+    const Case cases[] = {
+        {16, PictureStore::kMaxPictures * 16 * 32 * 4},
+        {64, PictureStore::kMaxPictures * 64 * 32 * 4},
+        {40000, PictureStore::kBudgetBytesPerStore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        PictureStore store;
+        store.findOrWait(0.0, 1, 1, 1);
+        std::size_t most = 0;
+        for (int frame = 0; frame < 2000; ++frame) {
+            if (frame > 0)
+                store.endAt((frame - 1) * 0.04, frame * 0.04);
+            store.put(picture(frame * 0.04, c.width), frame * 0.04, 1, 1);
+            most = std::max(most, store.bytes());
+        }
+        EXPECT_LE(most, c.bound_bytes);
+        EXPECT_LE(store.capacity(), PictureStore::kMaxPictures);
+        EXPECT_TRUE(store.coverage(0.0, 1).covered) << "the stepping position's picture went";
+        store.clear(2);
+        EXPECT_EQ(store.bytes(), 0u);
+    }
+}
 
 TEST(PictureStore, FindsThePictureThatCoversAnInstantAndReportsItsRun) {
     PictureStore store;
@@ -60,11 +92,13 @@ TEST(PictureStore, AWaitingStepIsServedOnceItsPictureIsKnownToCoverIt) {
 
 TEST(PictureStore, WhenFullThePicturesFarthestFromTheSteppingPositionGo) {
     PictureStore store;
-    const std::size_t capacity = PictureStore::kBudgetBytesPerStore / (64 * 32 * 4);
+    const std::size_t capacity =
+        std::min(PictureStore::kMaxPictures, PictureStore::kBudgetBytesPerStore / (64 * 32 * 4));
     const int frames = static_cast<int>(capacity) + 100;
     store.findOrWait(frames * 0.04, 1, 1, 1); // stepping near the end
     putRun(store, 0, frames - 1);
     EXPECT_LE(store.bytes(), PictureStore::kBudgetBytesPerStore);
+    EXPECT_LE(store.bytes(), capacity * 64 * 32 * 4);
     EXPECT_FALSE(store.coverage(0.0, 1).covered) << "the start, farthest away, went first";
     EXPECT_TRUE(store.coverage((frames - 2) * 0.04, 1).covered);
     EXPECT_EQ(store.capacity(), capacity);
@@ -82,7 +116,8 @@ TEST(PictureStore, WhenFullThePicturesFarthestFromTheSteppingPositionGo) {
 TEST(PictureStore, WhenFullAJobStoringAheadKeepsHalfTheStoresWorthAhead) {
     PictureStore store;
     constexpr int kWidth = 1024;
-    const int capacity = static_cast<int>(PictureStore::kBudgetBytesPerStore / (kWidth * 32 * 4));
+    const int capacity = static_cast<int>(std::min<std::size_t>(
+        PictureStore::kBudgetBytesPerStore / (kWidth * 32 * 4), PictureStore::kMaxPictures));
     const int half = capacity / 2;
     // Frames of a sixteenth of a second, exact in binary: the ends lie exactly as far.
     const auto at = [](int frame) { return frame / 16.0; };

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -84,6 +86,23 @@ std::vector<double> edgeErrors(const Heard& heard) {
 }
 
 } // namespace
+
+// A player heard at another speed keeps its filter while it plays: the filter's graph makes no
+// threads of its own (its default is a pool of one per core, which never run for this filter).
+TEST(TempoFilter, MakesNoThreads) {
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    std::vector<std::unique_ptr<TempoFilter>> filters;
+    for (const double tempo : {0.25, 0.5, 2.0, 4.0, 0.25, 0.5}) {
+        filters.push_back(
+            std::make_unique<TempoFilter>(AV_SAMPLE_FMT_S16, kRateHz, kChannels, tempo));
+        ASSERT_TRUE(filters.back()->failure().empty()) << filters.back()->failure();
+    }
+    EXPECT_EQ(threads(), before);
+}
 
 TEST(TempoFilter, BelowWhereOneAtempoReachesTwoShareTheTempo) {
     EXPECT_EQ(TempoFilter::chain(0.25), (std::vector<double>{0.5, 0.5}));
