@@ -2,7 +2,6 @@
 
 #include "LogSafeText.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -75,9 +74,7 @@ QString NativeName::Shown(const QString& name) {
             shown += name[i];
             continue;
         }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(raw));
-        shown += QLatin1String(escaped);
+        shown += QStringLiteral("\\x%1").arg(raw, 2, 16, QLatin1Char('0'));
     }
     return shown;
 }
