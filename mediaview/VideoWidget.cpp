@@ -254,7 +254,8 @@ void VideoWidget::paintEvent(QPaintEvent* event) {
         paintPicture(painter, *shown);
     else
         painter.fillRect(event->rect(), Qt::black);
-    if (labels_shown_)
+    // A cell without a picture of now still says whose it is: black alone would say nothing.
+    if (labels_shown_ || !has_picture)
         label_.paint(painter, rect(),
                      has_picture ? std::optional<double>(shown->position_s) : std::nullopt);
 }

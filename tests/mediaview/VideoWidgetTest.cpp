@@ -87,6 +87,21 @@ TEST(VideoWidget, WithoutAPictureItIsBlack) {
     EXPECT_EQ(widget.picture(), nullptr);
 }
 
+// A cell without a picture of now (its channel has ended, or starts later) is black with its
+// channel's name, whether or not the names and times are shown over the pictures.
+TEST(VideoWidget, WithoutAPictureItSaysWhoseCellItIs) {
+    VideoWidget widget;
+    widget.resize(200, 120);
+    widget.setLabel("cam2");
+    widget.setNoPicture(true);
+    const QImage shot = widget.grab().toImage();
+    int lit = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            lit += qGray(shot.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the name is written on the black";
+}
+
 TEST(VideoWidget, TellsTheEngineTheSizeItShows) {
     VideoWidget widget;
     widget.resize(336, 300);
