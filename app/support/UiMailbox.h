@@ -3,7 +3,8 @@
 // any thread; everything else on the UI thread.
 #pragma once
 
-#include <QMetaObject>
+#include "MailboxWake.h"
+
 #include <QObject>
 #include <functional>
 #include <mutex>
@@ -15,9 +16,12 @@ public:
     // receiver: lives on the UI thread and owns the mailbox; deliver: called there with every
     // report waiting, oldest first, never with none.
     UiMailbox(QObject& receiver, std::function<void(std::vector<Report>)> deliver)
-        : Receiver(receiver), Deliver(std::move(deliver)) {}
-    // A post in progress on another thread is over before the mailbox goes: it wakes the
-    // receiver under the lock taken here (a thread pool's own join is invisible to sanitizers).
+        : Deliver(std::move(deliver)), Wake([this] { Take(); }) {
+        Wake.moveToThread(receiver.thread());
+    }
+    // A post in progress on another thread is over before the mailbox goes: it wakes the UI
+    // thread under the lock taken here (a thread pool's own join is invisible to sanitizers). A
+    // wake still on its way goes with the mailbox's waker.
     ~UiMailbox() { const std::lock_guard lock(Mutex); }
     UiMailbox(const UiMailbox&) = delete;
     UiMailbox& operator=(const UiMailbox&) = delete;
@@ -27,8 +31,7 @@ public:
         Waiting.push_back(std::move(report));
         // One wake for the reports that come before it is taken: it takes them all.
         if (Waiting.size() == 1)
-            QMetaObject::invokeMethod(
-                &Receiver, [this] { Take(); }, Qt::QueuedConnection);
+            Wake.Post();
     }
 
     // Forgets the reports waiting; a wake already on its way then finds none.
@@ -48,8 +51,8 @@ private:
             Deliver(std::move(reports));
     }
 
-    QObject& Receiver;
     const std::function<void(std::vector<Report>)> Deliver;
     std::mutex Mutex;
     std::vector<Report> Waiting; // guarded by Mutex
+    MailboxWake Wake;            // last: made once the rest is, and gone first
 };
