@@ -17,7 +17,7 @@ endif()
 
 # What ThreadSanitizer is to leave unreported, for every program it may run: the viewer and the
 # helpers the tests start as well as the tests (empty in other builds).
-set(TESSARLINE_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/TsanSuppressions.cpp)
+set(TESSARLINE_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/SanitizerSuppressions.cpp)
 
 # Strict warnings on our own code only (system headers are not affected).
 function(tessarline_defaults target)

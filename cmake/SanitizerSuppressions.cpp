@@ -1,4 +1,5 @@
-// ThreadSanitizer cannot see the locking inside libraries not built with it: memory that Qt
+// What the sanitizers report of libraries we do not build, compiled into every program the tests
+// run. ThreadSanitizer cannot see the locking inside libraries not built with it: memory that Qt
 // allocates on an engine thread and frees on the UI thread, when it queues a call across threads,
 // or hands between its own helper threads (as it does when a dialog is shown),
 // or that PulseAudio's client threads or GLib's (under Qt's own threads) share, or that Qt
@@ -15,5 +16,13 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libpulsecommon\n"
            "called_from_lib:libglib-2.0.so\n"
            "race:AudioRing::bytesAvailable\n";
+}
+#endif
+
+// x265, the encoder the tests' fixtures write HEVC with, keeps a buffer of its own until the program
+// ends; LeakSanitizer reports it in every program that wrote one.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
 }
 #endif
