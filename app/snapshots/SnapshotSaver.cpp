@@ -22,12 +22,12 @@ SnapshotSaver::SnapshotSaver(ScreenGrid& grid, const VideoSet& set,
       Written(*this, [this](std::vector<SnapshotWriter::Result> written) {
           for (const SnapshotWriter::Result& result : written)
               Report(result);
-      }) {
-    Writing.setMaxThreadCount(1);
-}
+      }) {}
 
 SnapshotSaver::~SnapshotSaver() {
-    Writing.waitForDone();
+    // The latest write waits for the ones before it.
+    if (Writing.joinable())
+        Writing.join();
     for (CellPictures::Hold& hold : Holds)
         hold.dismiss();
 }
@@ -109,7 +109,14 @@ void SnapshotSaver::Write(const QString& set_file, unsigned columns, bool whole,
     // Encoding a few dozen large pictures takes a while: not on the UI thread, and with the grid
     // held so that its players do not compete for the processor.
     Holds.push_back(std::move(hold));
-    Writing.start([this, snapshot = std::move(snapshot)] { Written.Post(Writer.Save(snapshot)); });
+    // A thread of its own, that first waits for the write before it: the snapshot it is handed is
+    // made before the thread starts, which every checker sees, and they are written in turn.
+    Writing =
+        std::jthread([this, before = std::move(Writing), snapshot = std::move(snapshot)]() mutable {
+            if (before.joinable())
+                before.join();
+            Written.Post(Writer.Save(snapshot));
+        });
 }
 
 void SnapshotSaver::Report(const SnapshotWriter::Result& result) {

@@ -12,10 +12,10 @@
 #include "UiMailbox.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class CommandRouter;
@@ -53,8 +53,10 @@ private:
     std::function<QString()> SetFile;
     std::function<void(const QString&)> Say;
     const SnapshotWriter Writer;
-    QThreadPool Writing; // one thread: snapshots are written one after the other
     // The holds of the snapshots being written, in the order they are written and reported.
     std::deque<CellPictures::Hold> Holds;
-    UiMailbox<SnapshotWriter::Result> Written; // the snapshots the writing thread finished
+    UiMailbox<SnapshotWriter::Result> Written; // the snapshots the writing threads finished
+    // The latest snapshot's writing thread; it waits for the one before it, so that snapshots are
+    // written one after the other. Last: it is joined before what it uses goes.
+    std::jthread Writing;
 };
