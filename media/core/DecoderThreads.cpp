@@ -23,7 +23,14 @@ int DecoderThreads::granted(int wanted, int extra_in_use, int extra_budget) {
 }
 
 int DecoderThreads::extraBudget() {
+#if defined(__SANITIZE_THREAD__)
+    // FFmpeg's frame threads hand their pictures over through atomics of its own, which
+    // ThreadSanitizer cannot see: there every decoder works alone on its thread, so that what it
+    // hands on is checked as the rest of our sharing is.
+    return 0;
+#else
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+#endif
 }
 
 DecoderThreads::Lease::Lease(int wanted) {
