@@ -39,7 +39,10 @@ TEST(DecoderThreads, ThirtyTwoLargeChannelsStayWithinOneBudget) {
         threads += leases.back()->threads();
     }
     EXPECT_LE(threads, 32 + DecoderThreads::extraBudget());
-    EXPECT_GT(leases.front()->threads(), 1);
+    // Where there is a budget beyond every decoder's own thread (not under ThreadSanitizer).
+    if (DecoderThreads::extraBudget() > 0) {
+        EXPECT_GT(leases.front()->threads(), 1);
+    }
     EXPECT_EQ(leases.back()->threads(), 1);
     const int given_back = leases.front()->threads();
     leases.erase(leases.begin());
