@@ -2,7 +2,6 @@
 
 #include "LogSafeText.h"
 
-
 namespace {
 
 constexpr char16_t kFirstRaw = 0xDC80;

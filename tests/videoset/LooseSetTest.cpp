@@ -2,6 +2,7 @@
 #include "LogLines.h"
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
+#include "TestRoot.h"
 #include "VideoSet.h"
 #include "WmvFixture.h"
 
@@ -21,13 +22,8 @@ namespace {
 class LooseSetTest : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("looseset-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "data");
+        root_ = FreshTestRoot("looseset");
         fs::create_directories(root_ / "card");
-        AppLog.SetLogFile((root_ / "viewer.log").string(), 5);
         set_.SetDataFolder((root_ / "data").string());
         set_.SetVideoEdit(&fake_);
     }

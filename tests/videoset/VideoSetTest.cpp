@@ -4,6 +4,7 @@
 #include "LogLines.h"
 #include "Logger.h"
 #include "ProbeVideoEdit.h"
+#include "TestRoot.h"
 #include "WmvFixture.h"
 #include "ZipFixture.h"
 
@@ -78,15 +79,10 @@ const std::vector<std::string> kCleared = {"data", "data/temp", "data/temp/viewe
 class VideoSetTest : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("videoset-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "data");
+        root_ = FreshTestRoot("videoset");
         fs::create_directories(root_ / "in");
         fs::create_directories(root_ / "outside");
         log_file_ = root_ / "viewer.log";
-        AppLog.SetLogFile(log_file_.string(), 5);
         set_.SetDataFolder((root_ / "data").string());
         set_.SetVideoEdit(&fake_);
     }
