@@ -61,8 +61,9 @@ void MediaPlayer::open(const QString& url, const std::string& path) {
     };
     timeline_ = std::make_shared<Timeline>();
     timeline_->setRate(speed_, MasterClock::now());
-    engine_ = std::make_unique<PlaybackEngine>(path, timeline_, AudioOutput::format(),
-                                               soundWanted(), std::move(events), sink_);
+    engine_ =
+        std::make_unique<PlaybackEngine>(path, timeline_, AudioOutput::format(), soundWanted(),
+                                         std::move(events), sink_, MasterClock::steady(), load_);
     play_requested_ = auto_start_;
     setState(PlayState::Transitioning);
 }

@@ -4,6 +4,7 @@
 // used only there (not thread-safe); the engine behind it runs on threads of its own.
 #pragma once
 
+#include "DecodeLoad.h"
 #include "FrameCount.h"
 #include "MasterClock.h"
 #include "MediaInfo.h"
@@ -112,6 +113,9 @@ public:
     void setSpeed(double rate, MasterClock::TimePoint at);
     // Whether sound is heard at `rate` times normal speed.
     static bool soundPlaysAt(double rate);
+    // The load the players of this player's grid share (none: it decodes every picture exactly);
+    // for the files opened from now on.
+    void setDecodeLoad(std::shared_ptr<DecodeLoad> load) { load_ = std::move(load); }
 
     PlayState playState() const { return state_; }
 
@@ -196,6 +200,7 @@ private:
     std::string path_; // the name url_ stands for, as the engine opens it
     QString error_;
     VideoSink* sink_ = nullptr;
+    std::shared_ptr<DecodeLoad> load_;
 
     // Per open file.
     std::shared_ptr<Timeline> timeline_;

@@ -25,6 +25,9 @@ public:
         bool immediate = false; // the first picture after a seek: shown as soon as it is there
         std::size_t bytes = 0;  // memory the picture holds
         std::uint64_t sink_version = 0; // which sink and size the picture was converted for
+        // Decoded more cheaply than exactly (see DecodeLoad): a picture held on screen is decoded
+        // again.
+        bool reduced = false;
     };
     // What the presenter needs to decide about an entry without taking it.
     struct Head {

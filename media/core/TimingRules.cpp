@@ -27,25 +27,36 @@ bool dropBeforeConverting(double late_s, double picture_s, double since_shown_s)
     return late_s > std::max(picture_s, kLateSeconds) && since_shown_s < kMaxPictureGapSeconds;
 }
 
-bool keptAtSpeed(double position_s, double frame_duration_s, double rate) {
-    if (rate <= 1.0)
+namespace {
+
+// Media seconds between the starts of the slots pictures are shown on; 0 when every frame is.
+double slot_s(double rate, double load_pictures_per_s) {
+    double most = rate > 1.0 ? kMostPicturesPerSecond : 0.0;
+    if (load_pictures_per_s > 0.0)
+        most = most > 0.0 ? std::min(most, load_pictures_per_s) : load_pictures_per_s;
+    return most > 0.0 ? rate / most : 0.0;
+}
+
+} // namespace
+
+bool keptAtSpeed(double position_s, double frame_duration_s, double rate,
+                 double load_pictures_per_s) {
+    const double slot = slot_s(rate, load_pictures_per_s);
+    if (slot <= 0.0)
         return true;
-    const double slot_s = rate / kMostPicturesPerSecond;
     // Slots begun before the frame starts, and before it ends; a slot beginning within the same
     // instant as the frame's start counts as during it, one within the same instant as its end
     // does not.
-    return std::ceil((position_s + frame_duration_s - kSameInstantSeconds) / slot_s) >
-           std::ceil((position_s - kSameInstantSeconds) / slot_s);
+    return std::ceil((position_s + frame_duration_s - kSameInstantSeconds) / slot) >
+           std::ceil((position_s - kSameInstantSeconds) / slot);
 }
 
-double pictureClock_s(double frame_duration_s, double rate) {
-    const double shown_s =
-        rate > 1.0 ? std::max(frame_duration_s, rate / kMostPicturesPerSecond) : frame_duration_s;
-    return shown_s / rate;
+double pictureClock_s(double frame_duration_s, double rate, double load_pictures_per_s) {
+    return std::max(frame_duration_s, slot_s(rate, load_pictures_per_s)) / rate;
 }
 
-bool skipToKeyFrame(double late_s, double rate) {
-    return rate > 1.0 && late_s > kFallenBehindSeconds;
+bool skipToKeyFrame(double late_s, double rate, bool key_frames_only) {
+    return (rate > 1.0 || key_frames_only) && late_s > kFallenBehindSeconds;
 }
 
 bool soundPlaysAt(double rate) {

@@ -57,9 +57,13 @@ inline constexpr double kMostPicturesPerSecond = 25.0;
 // (media seconds per clock second). Up to normal speed every frame is. Above it, media time is cut
 // into slots of rate / kMostPicturesPerSecond seconds from 0 on, and the frame during which a slot
 // begins is shown: players of the same footage show exactly the same pictures at one instant.
-bool keptAtSpeed(double position_s, double frame_duration_s, double rate);
+// A grid whose decoders cannot keep up shows fewer pictures a second at every speed
+// (load_pictures_per_s, 0 for none; see LoadLadder): the slots are then rate / that long, the
+// longer of the two, so that every cell skips the same instants.
+bool keptAtSpeed(double position_s, double frame_duration_s, double rate,
+                 double load_pictures_per_s = 0.0);
 // How long one picture shown at `rate` stays on screen, in clock seconds.
-double pictureClock_s(double frame_duration_s, double rate);
+double pictureClock_s(double frame_duration_s, double rate, double load_pictures_per_s = 0.0);
 
 // A decoder this far behind the clock (seconds of the clock) above normal speed cannot decode
 // every frame in time.
@@ -67,8 +71,9 @@ inline constexpr double kFallenBehindSeconds = 0.5;
 // Whether a decoder whose next packet fell due late_s ago skips to the next key frame, decoding
 // nothing before it: only above normal speed, once it has fallen kFallenBehindSeconds behind. The
 // key frames lie at the same media times in every copy of the footage, so players that cannot
-// keep up skip alike.
-bool skipToKeyFrame(double late_s, double rate);
+// keep up skip alike. At the top of the overload ladder (key_frames_only) it does so at any speed:
+// a decoder that cannot decode its references in time would otherwise fall further behind.
+bool skipToKeyFrame(double late_s, double rate, bool key_frames_only = false);
 
 // The speeds at which sound plays, time-stretched to keep its pitch; at other speeds it is not
 // decoded at all.

@@ -30,9 +30,10 @@ FrameQueue::Limits staggeredLimits() {
 
 PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timeline,
                                QAudioFormat audio_format, bool audio_enabled, Events events,
-                               VideoSink* sink, std::shared_ptr<const MasterClock::Source> clock)
+                               VideoSink* sink, std::shared_ptr<const MasterClock::Source> clock,
+                               std::shared_ptr<DecodeLoad> load)
     : path_(std::move(path)), timeline_(std::move(timeline)), clock_(std::move(clock)),
-      audio_format_(audio_format), events_(std::move(events)),
+      load_(std::move(load)), audio_format_(audio_format), events_(std::move(events)),
       audio_ring_(std::make_shared<AudioRing>(audio_format, timeline_, clock_)), failures_(path_),
       controls_(audio_enabled), video_packets_([this](int left) {
           if (left <= kRefillPackets)
@@ -43,7 +44,7 @@ PlaybackEngine::PlaybackEngine(std::string path, std::shared_ptr<Timeline> timel
               controls_.notifyReader();
       }),
       frames_(staggeredLimits()), presenter_(FramePresenter::shared()),
-      picture_presenter_(frames_, controls_, *timeline_, *clock_, counters_,
+      picture_presenter_(frames_, controls_, *timeline_, *clock_, counters_, load_.get(),
                          PicturePresenter::Requests{
                              .convert_again =
                                  [this](int serial, double position_s) {
@@ -107,7 +108,7 @@ int PlaybackEngine::step(double position_s) {
 
 bool PlaybackEngine::showsPosition(double position_s) const {
     const auto on_show = picture_presenter_.onShow();
-    return on_show && on_show->serial == controls_.currentSerial() &&
+    return on_show && on_show->serial == controls_.currentSerial() && !on_show->reduced &&
            stepping::covers(on_show->position_s, on_show->position_s + frame_duration_s_.load(),
                             position_s);
 }
@@ -209,6 +210,7 @@ void PlaybackEngine::readThread() {
         return;
     }
     frame_duration_s_.store(opened.frame_duration_s);
+    picture_presenter_.setFrameDuration(opened.frame_duration_s);
     if (opened.video.codec) {
         controls_.setVideoPresent();
         if (!opened.video.decode_order_stamps)
@@ -217,7 +219,7 @@ void PlaybackEngine::readThread() {
         video_decoder_ = std::make_unique<VideoDecoder>(
             std::move(opened.video), VideoDecoder::Timing{opened.start_s, opened.frame_duration_s},
             video_packets_, frames_, controls_, *timeline_, *clock_, picture_presenter_, store_,
-            counters_, failures_,
+            counters_, failures_, load_.get(),
             VideoDecoder::Callbacks{.wake_presenter = [this] { presenter_->wake(); },
                                     .stocked = events_.stocked,
                                     .step_served =

@@ -56,6 +56,7 @@
 #include <thread>
 
 class AudioDecoder;
+class DecodeLoad;
 class Demuxer;
 class PictureScan;
 class VideoDecoder;
@@ -82,9 +83,12 @@ public:
     // picture is made until setVideoSink gives one). The sink is given here rather than after:
     // the pictures the video thread queued before it came would have been made for none.
     // clock: where the engine reads the time (the steady clock unless a test steps one by hand).
+    // load: what the players of the engine's grid share about the cost of decoding (none: the
+    // engine always decodes every picture exactly).
     PlaybackEngine(std::string path, std::shared_ptr<Timeline> timeline, QAudioFormat audio_format,
                    bool audio_enabled, Events events, VideoSink* sink,
-                   std::shared_ptr<const MasterClock::Source> clock = MasterClock::steady());
+                   std::shared_ptr<const MasterClock::Source> clock = MasterClock::steady(),
+                   std::shared_ptr<DecodeLoad> load = nullptr);
     ~PlaybackEngine();
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
@@ -101,8 +105,9 @@ public:
     // for a snapshot, handed to `taken` on the video thread once decoded (see
     // VideoDecoder::takePicture); a null picture at once when the file has no pictures.
     void takePicture(int serial, std::function<void(QImage picture, double position_s)> taken);
-    // Whether the picture on show is the latest seek's and its frame spans position_s (from its
-    // time for one frame's duration): the timeline can be put there with nothing decoded.
+    // Whether the picture on show is the latest seek's, decoded exactly, and its frame spans
+    // position_s (from its time for one frame's duration): the timeline can be put there with
+    // nothing decoded.
     bool showsPosition(double position_s) const;
     // Memory the stored pictures hold.
     std::size_t storedBytes() const { return store_.bytes(); }
@@ -139,6 +144,7 @@ private:
     const std::string path_;
     const std::shared_ptr<Timeline> timeline_;
     const std::shared_ptr<const MasterClock::Source> clock_;
+    const std::shared_ptr<DecodeLoad> load_;
     const QAudioFormat audio_format_;
     const Events events_;
     const std::shared_ptr<AudioRing> audio_ring_;

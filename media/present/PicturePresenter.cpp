@@ -1,5 +1,6 @@
 #include "PicturePresenter.h"
 
+#include "DecodeLoad.h"
 #include "VideoSink.h"
 
 namespace {
@@ -12,9 +13,10 @@ constexpr double kPresentEarlySeconds = 0.004;
 
 PicturePresenter::PicturePresenter(FrameQueue& frames, PlaybackControls& controls,
                                    const Timeline& timeline, const MasterClock::Source& clock,
-                                   PlaybackCounters& counters, Requests requests)
+                                   PlaybackCounters& counters, const DecodeLoad* load,
+                                   Requests requests)
     : frames_(frames), controls_(controls), timeline_(timeline), clock_(clock), counters_(counters),
-      requests_(std::move(requests)) {}
+      load_(load), requests_(std::move(requests)) {}
 
 PicturePresenter::~PicturePresenter() {
     setVideoSink(nullptr);
@@ -79,6 +81,17 @@ timing::HeadDue PicturePresenter::dueOf(const FrameQueue::Head& head, MasterCloc
     return timing::headDue(head.immediate, head.position_s, due_at, held_s, soon);
 }
 
+bool PicturePresenter::passedOverForLoad(const FrameQueue::Head& head) const {
+    if (!load_ || head.immediate)
+        return false;
+    const auto due_at = timeline_.dueTime(head.position_s);
+    if (!due_at)
+        return false;
+    const double pictures_per_s = load_->at(*due_at).pictures_per_s;
+    return pictures_per_s > 0.0 && !timing::keptAtSpeed(head.position_s, frame_duration_s_.load(),
+                                                        timeline_.rate(), pictures_per_s);
+}
+
 void PicturePresenter::takeReplacement(int serial) {
     std::optional<Replacement> replacement;
     {
@@ -89,7 +102,7 @@ void PicturePresenter::takeReplacement(int serial) {
         shown_s_ != replacement->position_s)
         return;
     shown_sink_version_ = replacement->version;
-    choose(std::move(replacement->picture), serial);
+    choose(std::move(replacement->picture), serial, shown_reduced_);
 }
 
 void PicturePresenter::rateFollowed(double rate) {
@@ -120,6 +133,11 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
                 due = head_due.at;
             break;
         }
+        if (passedOverForLoad(*head)) {
+            if (frames_.popIf(*head))
+                PlaybackCounters::count(counters_.video_frames_dropped);
+            continue;
+        }
         const auto next = frames_.peek(1);
         if (next && timing::skipToCatchUp(head->immediate, next->serial == serial,
                                           dueOf(*next, now, soon))) {
@@ -133,8 +151,9 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
         shown_s_ = entry->position_s;
         shown_serial_ = serial;
         shown_seek_picture_ = entry->immediate;
+        shown_reduced_ = entry->reduced;
         shown_sink_version_ = entry->sink_version;
-        choose(std::move(entry->picture), serial);
+        choose(std::move(entry->picture), serial, shown_reduced_);
         if (shown_seek_picture_)
             chosen_shows_seek_ = serial;
     }
@@ -161,16 +180,17 @@ std::optional<MasterClock::TimePoint> PicturePresenter::presentDue(MasterClock::
     return due;
 }
 
-void PicturePresenter::choose(VideoPicturePtr picture, int serial) {
+void PicturePresenter::choose(VideoPicturePtr picture, int serial, bool reduced) {
     if (!picture)
         return;
     chosen_ = std::move(picture);
     chosen_serial_ = serial;
+    chosen_reduced_ = reduced;
 }
 
 void PicturePresenter::publishChosen() {
     if (chosen_)
-        publish(std::move(chosen_), chosen_serial_);
+        publish(std::move(chosen_), chosen_serial_, chosen_reduced_);
     chosen_.reset();
     // Told once the sink has the last picture: the end reported after this is never ahead of it.
     if (chosen_ends_seek_)
@@ -183,7 +203,7 @@ void PicturePresenter::publishChosen() {
     chosen_shows_seek_.reset();
 }
 
-void PicturePresenter::publish(VideoPicturePtr picture, int serial) {
+void PicturePresenter::publish(VideoPicturePtr picture, int serial, bool reduced) {
     if (!picture)
         return;
     std::lock_guard lock(sink_mutex_);
@@ -191,7 +211,7 @@ void PicturePresenter::publish(VideoPicturePtr picture, int serial) {
         return;
     {
         std::lock_guard on_show_lock(on_show_mutex_);
-        on_show_ = OnShow{picture->position_s, serial};
+        on_show_ = OnShow{picture->position_s, serial, reduced};
     }
     sink_->presentPicture(std::move(picture));
     PlaybackCounters::count(counters_.pictures_presented);

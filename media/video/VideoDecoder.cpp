@@ -25,11 +25,11 @@ VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue
                            FrameQueue& frames, PlaybackControls& controls, const Timeline& timeline,
                            const MasterClock::Source& clock, PicturePresenter& presenter,
                            PictureStore& store, PlaybackCounters& counters, FailureLog& failures,
-                           Callbacks callbacks)
+                           DecodeLoad* load, Callbacks callbacks)
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
       controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter), store_(store),
       counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
-      stamps_(stream_.decode_order_stamps),
+      stamps_(stream_.decode_order_stamps), load_(load, timeline, timing.frame_duration_s),
       converter_(PictureBudget::kPicturesAhead.max_entries, stream_.turn_deg),
       store_converter_(kStoredPictures, stream_.turn_deg), candidate_(ffmpeg::makeFrame()),
       seek_frame_(ffmpeg::makeFrame()) {}
@@ -139,7 +139,15 @@ bool VideoDecoder::keptAtRate(double position_s) const {
     for (const Thinned& t : thinned_)
         if (position_s < t.until_s)
             rate = std::max(rate, t.rate);
-    return timing::keptAtSpeed(position_s, timing_.frame_duration_s, rate);
+    return timing::keptAtSpeed(position_s, timing_.frame_duration_s, rate,
+                               load_.at(position_s).pictures_per_s);
+}
+
+void VideoDecoder::followLoad() {
+    if (load_.changed())
+        frames_.dropWhere([this](const FrameQueue::Head& head) {
+            return !head.immediate && !keptAtRate(head.position_s);
+        });
 }
 
 void VideoDecoder::run() {
@@ -150,6 +158,7 @@ void VideoDecoder::run() {
         serveConvertAgain();
         serveTakePicture();
         followRate();
+        followLoad();
         const bool running = timeline_.running();
         const FrameQueue::Room room =
             frames_.waitForRoom(running ? SIZE_MAX : PictureBudget::kHeldPicturesAhead);
@@ -245,28 +254,37 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         candidate_s_.reset();
         avcodec_flush_buffers(codec);
         stamps_.flushed();
+        load_.flushed();
         frames_.clearBefore(serial_);
     }
     if (!item.packet) {
         avcodec_send_packet(codec, nullptr);
         return;
     }
-    if (rate_ > 1.0 && !need_key_frame_ && !seeking_) {
-        const std::int64_t ts = ffmpeg::timestampOf(*item.packet);
-        const auto due =
-            ts == AV_NOPTS_VALUE
-                ? std::nullopt
-                : timeline_.dueTime(ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s));
-        if (due && timing::skipToKeyFrame(MasterClock::secondsBetween(*due, clock_.now()), rate_)) {
+    const std::int64_t ts = ffmpeg::timestampOf(*item.packet);
+    const std::optional<double> packet_s =
+        ts == AV_NOPTS_VALUE
+            ? std::nullopt
+            : std::optional(ffmpeg::secondsOf(ts, stream_.time_base, timing_.start_s));
+    const bool exact = seeking_ || job_.kind == PlaybackControls::Job::Kind::Fill;
+    if (!need_key_frame_ && !exact && packet_s) {
+        const auto due = timeline_.dueTime(*packet_s);
+        if (due && timing::skipToKeyFrame(MasterClock::secondsBetween(*due, clock_.now()), rate_,
+                                          load_.at(*packet_s).key_frames_only)) {
             need_key_frame_ = true;
             show_key_frame_ = true;
         }
     }
+    const bool key_frame = item.packet->flags & AV_PKT_FLAG_KEY;
     if (need_key_frame_) {
-        if (!(item.packet->flags & AV_PKT_FLAG_KEY))
+        if (!key_frame)
             return;
         need_key_frame_ = false;
     }
+    load_.beforeSending(*codec, key_frame, packet_s, exact, [this](double position_s) {
+        // Stamps given in the packets' order pair each packet with a picture.
+        return stream_.decode_order_stamps || keptAtRate(position_s);
+    });
     // A damaged packet is skipped; the decoder picks up again at the next good one.
     if (const int rc = avcodec_send_packet(codec, item.packet.get()); rc < 0 && rc != AVERROR_EOF) {
         PlaybackCounters::count(counters_.decode_failures);
@@ -377,6 +395,7 @@ void VideoDecoder::onDrained() {
         job_stored_ = !controls_.jobReached(serial_, kEnd_s);
         avcodec_flush_buffers(stream_.codec.get());
         stamps_.flushed();
+        load_.flushed();
         return;
     }
     if (candidate_s_)
@@ -388,6 +407,7 @@ void VideoDecoder::onDrained() {
         reportStocked();
     avcodec_flush_buffers(stream_.codec.get());
     stamps_.flushed();
+    load_.flushed();
     controls_.videoDrained(serial_);
     callbacks_.wake_presenter();
 }
@@ -426,9 +446,12 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
             return;
         if (const auto due = timeline_.dueTime(position_s)) {
             const auto now = clock_.now();
+            const double late_s = MasterClock::secondsBetween(*due, now);
+            load_.noteDecoded(late_s, now);
             if (timing::dropBeforeConverting(
-                    MasterClock::secondsBetween(*due, now),
-                    timing::pictureClock_s(timing_.frame_duration_s, rate_),
+                    late_s,
+                    timing::pictureClock_s(timing_.frame_duration_s, rate_,
+                                           load_.at(position_s).pictures_per_s),
                     MasterClock::secondsBetween(presenter_.lastShown(), now))) {
                 PlaybackCounters::count(counters_.video_frames_dropped);
                 return;
@@ -442,6 +465,7 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
     entry.position_s = position_s;
     entry.serial = serial_;
     entry.immediate = seek_picture;
+    entry.reduced = load_.reduced(position_s);
     if (frames_.push(std::move(entry)) || seek_picture)
         callbacks_.wake_presenter();
     if (!stock_reported_ && ++pictures_of_seek_ >= PictureBudget::kPicturesNeededSoon)

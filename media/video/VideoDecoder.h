@@ -13,6 +13,7 @@
 #include "FfmpegPtr.h"
 #include "FrameQueue.h"
 #include "FrameStamps.h"
+#include "LoadFollower.h"
 #include "MasterClock.h"
 #include "MediaInput.h"
 #include "PacketQueue.h"
@@ -49,7 +50,8 @@ public:
     VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets, FrameQueue& frames,
                  PlaybackControls& controls, const Timeline& timeline,
                  const MasterClock::Source& clock, PicturePresenter& presenter, PictureStore& store,
-                 PlaybackCounters& counters, FailureLog& failures, Callbacks callbacks);
+                 PlaybackCounters& counters, FailureLog& failures, DecodeLoad* load,
+                 Callbacks callbacks);
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
@@ -73,8 +75,10 @@ private:
     // the pictures as far as the queue may have reached are chosen as at the faster speed: every
     // player of a grid then changes over at the same picture, whatever it had queued.
     void followRate();
-    // Whether the picture at position_s is shown at the speed.
+    // Whether the picture at position_s is shown at the speed and at the grid's rung of load.
     bool keptAtRate(double position_s) const;
+    // The grid's rung changed: queued pictures it no longer shows go.
+    void followLoad();
     void onFrame(ffmpeg::FramePtr& frame);
     // Whether the next decoding only adds to a stock that lasts a while: it takes a turn.
     bool decodingAhead() const;
@@ -112,6 +116,7 @@ private:
 
     // Video thread only.
     FrameStamps stamps_;
+    LoadFollower load_;
     PictureConverter converter_;
     // The stored pictures' own buffers: many more than the queue's, released once playing.
     PictureConverter store_converter_;

@@ -54,6 +54,7 @@ struct Presenting {
         timeline,
         clock,
         counters,
+        nullptr,
         PicturePresenter::Requests{
             .convert_again = [](int, double) {},
             .decode_again = [](double, int) {},

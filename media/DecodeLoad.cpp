@@ -1,0 +1,67 @@
+#include "DecodeLoad.h"
+
+#include "LoadLadder.h"
+#include "PictureBudget.h"
+
+#include <algorithm>
+
+DecodeLoad::DecodeLoad() : ladder_(std::make_unique<LoadLadder>()) {}
+
+DecodeLoad::~DecodeLoad() = default;
+
+DecodeLoad::Reduction DecodeLoad::reductionOf(int level) const {
+    const LoadLadder::Rung rung = LoadLadder::rung(level);
+    Reduction reduction;
+    reduction.level = level;
+    reduction.skip_loop_filter = rung.skip_loop_filter;
+    reduction.key_frames_only = rung.key_frames_only;
+    if (rung.divisor > 1 && shortest_frame_s_ > 0.0) {
+        reduction.recorded_per_s = 1.0 / shortest_frame_s_;
+        reduction.pictures_per_s = reduction.recorded_per_s / rung.divisor;
+    }
+    return reduction;
+}
+
+void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock::TimePoint now) {
+    std::lock_guard lock(mutex_);
+    if (frame_duration_s > 0.0 &&
+        (shortest_frame_s_ <= 0.0 || frame_duration_s < shortest_frame_s_))
+        shortest_frame_s_ = frame_duration_s;
+    ladder_->noteDecoded(late_s, now);
+    const std::optional<int> level = ladder_->decide(now);
+    if (!level)
+        return;
+    const Reduction before =
+        changes_in_force_.empty() ? Reduction{} : changes_in_force_.back().reduction;
+    double lead_s = kClimbLeadSeconds;
+    if (*level < before.level) {
+        // The players may have queued a whole queue of pictures chosen at the coarser rung.
+        const double picture_s =
+            before.pictures_per_s > 0.0 ? 1.0 / before.pictures_per_s : shortest_frame_s_;
+        lead_s = static_cast<double>(PictureBudget::kPicturesAhead.max_entries) * picture_s +
+                 kDescentMarginSeconds;
+    }
+    const MasterClock::TimePoint from = MasterClock::after(now, lead_s);
+    // A change still ahead is overtaken; those in force before now but the last are history.
+    std::erase_if(changes_in_force_, [&](const Change& c) { return c.from >= from; });
+    while (changes_in_force_.size() > 1 && changes_in_force_[1].from <= now)
+        changes_in_force_.erase(changes_in_force_.begin());
+    if (!changes_in_force_.empty() && changes_in_force_.front().from <= now)
+        changes_in_force_.front().from = MasterClock::TimePoint::min();
+    changes_in_force_.push_back({from, reductionOf(*level)});
+    changes_.fetch_add(1);
+}
+
+DecodeLoad::Reduction DecodeLoad::at(MasterClock::TimePoint at) const {
+    std::lock_guard lock(mutex_);
+    Reduction reduction;
+    for (const Change& c : changes_in_force_)
+        if (c.from <= at)
+            reduction = c.reduction;
+    return reduction;
+}
+
+DecodeLoad::Reduction DecodeLoad::latest() const {
+    std::lock_guard lock(mutex_);
+    return changes_in_force_.empty() ? Reduction{} : changes_in_force_.back().reduction;
+}

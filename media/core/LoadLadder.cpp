@@ -1,0 +1,62 @@
+#include "LoadLadder.h"
+
+#include <algorithm>
+
+LoadLadder::Rung LoadLadder::rung(int level) {
+    static constexpr Rung kRungs[kTopLevel + 1] = {
+        {false, 1, false}, {true, 1, false}, {true, 2, false},
+        {true, 3, false},  {true, 5, false}, {true, 5, true},
+    };
+    return kRungs[std::clamp(level, 0, kTopLevel)];
+}
+
+void LoadLadder::noteDecoded(double late_s, MasterClock::TimePoint now) {
+    if (!window_start_)
+        window_start_ = now;
+    ++decoded_;
+    if (late_s > kLateSeconds)
+        ++late_;
+}
+
+std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
+    if (!window_start_ || MasterClock::secondsBetween(*window_start_, now) < kWindowSeconds)
+        return std::nullopt;
+    const double late_share = decoded_ > 0 ? static_cast<double>(late_) / decoded_ : 0.0;
+    window_start_.reset();
+    decoded_ = 0;
+    late_ = 0;
+    const bool settled =
+        !changed_at_ || MasterClock::secondsBetween(*changed_at_, now) >= kSettleSeconds;
+    if (late_share >= kClimbShare) {
+        calm_since_.reset();
+        if (!settled || level_ == kTopLevel)
+            return std::nullopt;
+        if (descended_at_ && MasterClock::secondsBetween(*descended_at_, now) < kRelapseSeconds)
+            calm_needed_s_ = std::min(calm_needed_s_ * 2.0, kLongestCalmSeconds);
+        change(level_ + 1, now);
+        return level_;
+    }
+    if (late_share >= kCalmShare) {
+        calm_since_.reset();
+        return std::nullopt;
+    }
+    if (!calm_since_)
+        calm_since_ = now;
+    if (level_ == 0) {
+        // Long calm at full decoding forgets the relapses.
+        if (MasterClock::secondsBetween(*calm_since_, now) >= kLongestCalmSeconds)
+            calm_needed_s_ = kFirstCalmSeconds;
+        return std::nullopt;
+    }
+    if (!settled || MasterClock::secondsBetween(*calm_since_, now) < calm_needed_s_)
+        return std::nullopt;
+    change(level_ - 1, now);
+    descended_at_ = now;
+    return level_;
+}
+
+void LoadLadder::change(int level, MasterClock::TimePoint now) {
+    level_ = level;
+    changed_at_ = now;
+    calm_since_.reset();
+}

@@ -1,0 +1,57 @@
+// Decides how much cheaper a grid's decoding gets while its pictures come late: a ladder of rungs
+// (skip the loop filter, then show a half, a third, a fifth of the pictures, then key frames
+// only), climbed one rung when too many pictures came late, and descended one rung after a calm
+// that doubles whenever a descent had to be climbed again soon after. Pure logic on the times it
+// is given; not thread-safe (DecodeLoad guards it).
+#pragma once
+
+#include "MasterClock.h"
+
+#include <optional>
+
+class LoadLadder {
+public:
+    struct Rung {
+        bool skip_loop_filter = false;
+        // One picture in `divisor` of the fastest channel's is shown (1: every one).
+        int divisor = 1;
+        // Decoders that fell behind even so skip to their next key frame at any speed.
+        bool key_frames_only = false;
+        bool operator==(const Rung&) const = default;
+    };
+    static constexpr int kTopLevel = 5;
+    static Rung rung(int level);
+
+    // Pictures decoded later than this after they fell due count as late.
+    static constexpr double kLateSeconds = 0.05;
+    // Judged over windows this long, a rung is climbed when this share of the pictures came late,
+    // and only once the last change has had this long to take effect.
+    static constexpr double kWindowSeconds = 0.5;
+    static constexpr double kClimbShare = 0.2;
+    static constexpr double kSettleSeconds = 1.0;
+    // A window counts as calm below this share; a rung is descended after kFirstCalmSeconds of
+    // calm windows, twice as long after each descent climbed again within kRelapseSeconds, at
+    // most kLongestCalmSeconds.
+    static constexpr double kCalmShare = 0.02;
+    static constexpr double kFirstCalmSeconds = 3.0;
+    static constexpr double kRelapseSeconds = 6.0;
+    static constexpr double kLongestCalmSeconds = 48.0;
+
+    // A picture meant for showing was decoded late_s after it fell due (negative: ahead).
+    void noteDecoded(double late_s, MasterClock::TimePoint now);
+    // The level to go to at now, when it changes.
+    std::optional<int> decide(MasterClock::TimePoint now);
+    int level() const { return level_; }
+
+private:
+    void change(int level, MasterClock::TimePoint now);
+
+    int level_ = 0;
+    std::optional<MasterClock::TimePoint> window_start_;
+    int decoded_ = 0; // in the window
+    int late_ = 0;
+    std::optional<MasterClock::TimePoint> changed_at_;
+    std::optional<MasterClock::TimePoint> calm_since_;
+    std::optional<MasterClock::TimePoint> descended_at_;
+    double calm_needed_s_ = kFirstCalmSeconds;
+};
