@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-MediaGridPlayer::MediaGridPlayer(QWidget& panel) : video_(new VideoWidget(&panel)) {
+MediaGridPlayer::MediaGridPlayer(QWidget& panel, std::shared_ptr<DecodeLoad> load)
+    : video_(new VideoWidget(&panel)) {
+    player_.setDecodeLoad(std::move(load));
     auto* layout = new QVBoxLayout(&panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(video_);

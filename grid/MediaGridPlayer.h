@@ -17,7 +17,8 @@ class VideoWidget;
 class MediaGridPlayer : public QObject, public GridPlayer {
     Q_OBJECT
 public:
-    explicit MediaGridPlayer(QWidget& panel);
+    // load: what the players of the grid share about the cost of decoding them.
+    MediaGridPlayer(QWidget& panel, std::shared_ptr<DecodeLoad> load);
     ~MediaGridPlayer() override;
 
     void setURL(const std::string& file_name) override;

@@ -19,7 +19,7 @@ constexpr double kCloseEnough_s = 0.1;
 } // namespace
 
 ScreenGrid::ScreenGrid()
-    : ScreenGrid([](QWidget& panel) { return std::make_unique<MediaGridPlayer>(panel); },
+    : ScreenGrid([this](QWidget& panel) { return std::make_unique<MediaGridPlayer>(panel, Load); },
                  std::make_unique<QtGridTimerSource>()) {}
 
 ScreenGrid::ScreenGrid(GridPlayerFactory player_factory, std::unique_ptr<GridTimerSource> timers)

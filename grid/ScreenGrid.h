@@ -7,6 +7,7 @@
 #include "CellHolds.h"
 #include "CellLooks.h"
 #include "CellPool.h"
+#include "DecodeLoad.h"
 #include "GridOffsets.h"
 #include "GridPlayer.h"
 #include "GridSound.h"
@@ -52,6 +53,9 @@ public:
     ScreenGrid(const ScreenGrid&) = delete;
     ScreenGrid& operator=(const ScreenGrid&) = delete;
 
+    // What the engine's players share about the cost of decoding them: whether, and how far, the
+    // grid shows fewer pictures than its recordings hold.
+    const DecodeLoad& DecodingLoad() const { return *Load; }
     // Not owned; must outlive the grid.
     void SetVideoSet(VideoSet* set) { ShownSet = set; }
     // Not owned; must outlive the grid. The cells become its children.
@@ -208,6 +212,7 @@ private:
     void PauseAll();
     void StopAll();
 
+    std::shared_ptr<DecodeLoad> Load = std::make_shared<DecodeLoad>(); // before the players
     GridPlayerFactory PlayerFactory;
     std::unique_ptr<GridTimerSource> Timers;
 

@@ -7,11 +7,13 @@
 #include "CommandTable.h"
 #include "EmptyPanelHint.h"
 #include "KeyListDialog.h"
+#include "LoadNotice.h"
 #include "NativeName.h"
 #include "OnScreenMessage.h"
 #include "OpenRequest.h"
 #include "QtGridTimerSource.h"
 #include "RecentSets.h"
+#include "ScreenGrid.h"
 #include "SetSession.h"
 #include "StatusBadge.h"
 #include "StripLayout.h"
@@ -34,6 +36,8 @@ WindowExtras::WindowExtras(const Parts& parts, const QString& data_folder,
     Badge_ = new StatusBadge(parts.panel, parts.grid, session.Channels(),
                              [&session](unsigned cell) { return session.CellKeys().ZoomOf(cell); });
     Badge_->AddItem([this] { return Loop_->Text(); });
+    Load_ = std::make_unique<LoadNotice>(parts.grid.DecodingLoad(), parts.message);
+    Badge_->AddItem([this] { return Load_->Text(); });
     Settings = std::make_unique<ViewerSettings>(data_folder);
     Settings->Load();
     Recent_ = std::make_unique<RecentSets>(*Settings, parts.message, Window, std::move(open));
@@ -80,6 +84,7 @@ void WindowExtras::Opened(const OpenRequest& request, const VideoSet& set) {
 }
 
 void WindowExtras::Refresh() {
+    Load_->Refresh();
     Badge_->Refresh();
     Hint_->Refresh();
 }

@@ -1,4 +1,5 @@
-// What the window offers beside its strip and its grid: the status badge, the empty panel's hint,
+// What the window offers beside its strip and its grid: the status badge, the notice of a grid
+// showing fewer pictures than it could, the empty panel's hint,
 // the A-B loop, the recent sets, the window's size and full screen, the key list and the
 // strip's tooltips; made, bound,
 // told of each set shown and taken down together. UI thread only.
@@ -13,6 +14,7 @@
 class AbLoop;
 class CommandRouter;
 class EmptyPanelHint;
+class LoadNotice;
 class OnScreenMessage;
 class OpenRequest;
 class QWidget;
@@ -67,6 +69,7 @@ private:
     StatusBadge* Badge_ = nullptr;   // over the video panel, a child of it
     EmptyPanelHint* Hint_ = nullptr; // on the empty video panel, a child of it
     std::unique_ptr<AbLoop> Loop_;
+    std::unique_ptr<LoadNotice> Load_;
     std::unique_ptr<ViewerSettings> Settings; // the recent sets and the window's size
     std::unique_ptr<RecentSets> Recent_;
     std::unique_ptr<WindowPlacement> Placement_;

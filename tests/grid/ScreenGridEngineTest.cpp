@@ -369,7 +369,7 @@ TEST(MediaGridPlayer, ReportsStateChangesQueuedWithTheStateTheyReported) {
     QWidget panel;
     panel.resize(200, 150);
     panel.show();
-    MediaGridPlayer player(panel);
+    MediaGridPlayer player(panel, nullptr);
     std::vector<PlayState> seen;
     bool inside_call = false;
     player.setPlayStateChangeHandler([&] {

@@ -1,0 +1,128 @@
+#include "LoadLadder.h"
+
+#include "DecodeLoad.h"
+#include "TimingRules.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// Feeds the ladder windows of pictures, a share of them late, and reads the level after each.
+struct Ladder {
+    LoadLadder ladder;
+    MasterClock::TimePoint now = MasterClock::now();
+
+    // Half a second of 100 pictures, late_share of them late, ending with a decision.
+    int window(double late_share) {
+        const int late = static_cast<int>(late_share * 100.0 + 0.5);
+        for (int i = 0; i < 100; ++i) {
+            ladder.noteDecoded(i < late ? 0.2 : -0.3, now);
+            now = MasterClock::after(now, LoadLadder::kWindowSeconds / 100.0);
+        }
+        now = MasterClock::after(now, 0.001);
+        ladder.decide(now);
+        return ladder.level();
+    }
+    int windows(int count, double late_share) {
+        for (int i = 0; i < count - 1; ++i)
+            window(late_share);
+        return window(late_share);
+    }
+};
+
+} // namespace
+
+TEST(LoadLadder, ClimbsARungAtATimeOnceTheLastChangeHadTimeToTakeEffect) {
+    Ladder t;
+    EXPECT_EQ(t.window(0.1), 0) << "a few late pictures are no overload";
+    EXPECT_EQ(t.window(0.5), 1);
+    EXPECT_EQ(t.window(0.5), 1) << "half a second after a climb it is still settling";
+    EXPECT_EQ(t.window(0.5), 2);
+    EXPECT_EQ(t.windows(20, 1.0), LoadLadder::kTopLevel) << "and never past the top";
+}
+
+TEST(LoadLadder, DescendsAfterACalmThatDoublesWhenTheDescentRelapses) {
+    Ladder t;
+    t.windows(4, 0.5);
+    ASSERT_EQ(t.ladder.level(), 2);
+    const int calm_windows =
+        static_cast<int>(LoadLadder::kFirstCalmSeconds / LoadLadder::kWindowSeconds);
+    EXPECT_EQ(t.windows(calm_windows, 0.0), 2) << "not before the calm has lasted";
+    EXPECT_EQ(t.window(0.0), 1);
+    EXPECT_EQ(t.window(0.01), 1) << "a window with a rare late picture is calm";
+    EXPECT_EQ(t.window(0.05), 1) << "one with more breaks the calm but climbs no rung";
+    EXPECT_EQ(t.window(0.5), 2) << "the descent relapsed";
+    // The calm needed now is twice as long.
+    EXPECT_EQ(t.windows(calm_windows + 1, 0.0), 2);
+    EXPECT_EQ(t.windows(calm_windows, 0.0), 1);
+}
+
+TEST(LoadLadder, RungsGetCheaperStepByStep) {
+    const std::vector<LoadLadder::Rung> expected = {
+        {false, 1, false}, {true, 1, false}, {true, 2, false},
+        {true, 3, false},  {true, 5, false}, {true, 5, true},
+    };
+    for (int level = 0; level <= LoadLadder::kTopLevel; ++level)
+        EXPECT_EQ(LoadLadder::rung(level), expected[level]) << level;
+    EXPECT_EQ(LoadLadder::rung(LoadLadder::kTopLevel + 3), expected.back());
+}
+
+// Every player of a grid reads one schedule on the clock: a climb takes effect a moment after it
+// is decided, a descent only once the pictures queued at the coarser rung are shown.
+TEST(DecodeLoad, ChangesTakeEffectOnTheClockAfterTheirLead) {
+    DecodeLoad load;
+    constexpr double kFrame_s = 0.04;
+    MasterClock::TimePoint now = MasterClock::now();
+    // Pictures late_s late, a frame's time apart, until the latest level is `level` (at most a
+    // minute of them); the clock's time of the change.
+    const auto feedUntil = [&](double late_s, int level) {
+        for (int i = 0; i < 1500 && load.latest().level != level; ++i) {
+            load.noteDecoded(late_s, kFrame_s, now);
+            now = MasterClock::after(now, kFrame_s);
+        }
+        return now;
+    };
+    const MasterClock::TimePoint first_climb = feedUntil(0.3, 1);
+    ASSERT_EQ(load.latest().level, 1);
+    const MasterClock::TimePoint second_climb = feedUntil(0.3, 2);
+    ASSERT_EQ(load.latest().level, 2);
+    EXPECT_GE(MasterClock::secondsBetween(first_climb, second_climb), LoadLadder::kSettleSeconds);
+    EXPECT_EQ(load.latest().pictures_per_s, 12.5) << "half the 25 a second recorded";
+    EXPECT_EQ(load.latest().recorded_per_s, 25.0);
+    EXPECT_EQ(load.at(first_climb).level, 1) << "the first climb is history, still in force";
+    EXPECT_EQ(load.at(second_climb).level, 1) << "the second one is still ahead";
+    EXPECT_EQ(load.at(MasterClock::after(second_climb, DecodeLoad::kClimbLeadSeconds)).level, 2);
+    const std::uint64_t changes = load.changes();
+    const MasterClock::TimePoint descent = feedUntil(-0.5, 1);
+    ASSERT_EQ(load.latest().level, 1);
+    EXPECT_GT(load.changes(), changes);
+    EXPECT_GE(MasterClock::secondsBetween(second_climb, descent), LoadLadder::kFirstCalmSeconds);
+    // 25 pictures at 12.5 a second may be queued: two seconds and the margin.
+    EXPECT_EQ(load.at(MasterClock::after(descent, 1.9)).level, 2);
+    EXPECT_EQ(load.at(MasterClock::after(descent, 2.0 + DecodeLoad::kDescentMarginSeconds)).level,
+              1);
+}
+
+TEST(TimingRules, AGridThatCannotKeepUpShowsThePicturesOfItsSlotsAtEverySpeed) {
+    struct Case {
+        double position_s;
+        double rate;
+        double load_pictures_per_s;
+        bool kept;
+    };
+    const Case cases[] = {
+        {0.00, 1.0, 0.0, true},   {0.04, 1.0, 0.0, true}, // no load: every frame
+        {0.00, 1.0, 12.5, true},  {0.04, 1.0, 12.5, false}, {0.08, 1.0, 12.5, true},
+        {0.12, 1.0, 12.5, false}, {0.04, 0.5, 12.5, true}, // half speed: slots of 40 ms
+        {0.00, 1.0, 5.0, true},   {0.16, 1.0, 5.0, false},  {0.20, 1.0, 5.0, true},
+        {0.16, 2.0, 12.5, true},  {0.08, 2.0, 12.5, false}, // twice as fast: 160 ms slots
+        {0.04, 2.0, 50.0, false}, {0.08, 2.0, 50.0, true},  // the speed's own slots are longer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(timing::keptAtSpeed(c.position_s, 0.04, c.rate, c.load_pictures_per_s), c.kept)
+            << c.position_s << " s at " << c.rate << " with " << c.load_pictures_per_s;
+    EXPECT_DOUBLE_EQ(timing::pictureClock_s(0.04, 1.0, 12.5), 0.08);
+    EXPECT_TRUE(timing::skipToKeyFrame(1.0, 1.0, true)) << "at the top rung, at any speed";
+    EXPECT_FALSE(timing::skipToKeyFrame(0.4, 1.0, true));
+}
