@@ -3,9 +3,11 @@
 #include "EventLoopWait.h"
 
 SteppedEngine::SteppedEngine(const QString& path, bool audio_enabled,
-                             std::shared_ptr<ManualClock> shared_clock)
+                             std::shared_ptr<ManualClock> shared_clock,
+                             std::shared_ptr<DecodeLoad> load)
     : clock(shared_clock ? std::move(shared_clock) : std::make_shared<ManualClock>()),
-      engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), &sink, clock) {}
+      engine(path.toStdString(), timeline, stereo16(), audio_enabled, events(), &sink, clock,
+             std::move(load)) {}
 
 SteppedEngine::~SteppedEngine() {
     engine.setVideoSink(nullptr);

@@ -3,6 +3,7 @@
 // time. Used on the test's main thread; the events it counts come from engine threads.
 #pragma once
 
+#include "DecodeLoad.h"
 #include "ManualClock.h"
 #include "PlaybackEngine.h"
 #include "RecordingSink.h"
@@ -16,9 +17,10 @@
 
 struct SteppedEngine {
     // Sound is decoded, in 44.1 kHz stereo, when audio_enabled. Engines given one clock step
-    // together, as the cells of a grid.
+    // together, as the cells of a grid; given one load, they share it as a grid's players do.
     explicit SteppedEngine(const QString& path, bool audio_enabled = false,
-                           std::shared_ptr<ManualClock> shared_clock = nullptr);
+                           std::shared_ptr<ManualClock> shared_clock = nullptr,
+                           std::shared_ptr<DecodeLoad> load = nullptr);
     ~SteppedEngine();
     SteppedEngine(const SteppedEngine&) = delete;
     SteppedEngine& operator=(const SteppedEngine&) = delete;

@@ -1,0 +1,135 @@
+// Players of one grid sharing one DecodeLoad, on a clock the test steps: when the clock runs
+// ahead of their decoding they climb the ladder together, then show fewer pictures, every player
+// the same one at every step; a picture held after a reduced decoding is not taken as the exact
+// one, a seek there brings it exactly; and once decoding keeps up they descend to every picture.
+#include "DecodeLoad.h"
+#include "EventLoopWait.h"
+#include "PlayerTestSupport.h"
+#include "RecordingFixture.h"
+#include "SteppedEngine.h"
+#include "TimingRules.h"
+
+#include <QDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <vector>
+
+using testsupport::waitFor;
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr double kFrame_s = 1.0 / kFps;
+
+struct Grid {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<DecodeLoad> load = std::make_shared<DecodeLoad>();
+    std::vector<std::unique_ptr<SteppedEngine>> players;
+
+    std::vector<double> shown() const {
+        std::vector<double> positions;
+        for (const auto& player : players)
+            positions.push_back(player->sink.position_s());
+        return positions;
+    }
+    double position_s() const { return players[0]->timeline->position_s(clock->now()); }
+    void advance(double seconds) {
+        clock->advance(seconds);
+        for (auto& player : players)
+            player->engine.timelineChanged();
+    }
+    // Every player shows one picture, the one due at the clock's position (of those the load
+    // keeps): within 3 s of waiting.
+    bool onOneInstant() const {
+        const double position = position_s();
+        return waitFor(
+            [&] {
+                const std::vector<double> now = shown();
+                return std::all_of(now.begin(), now.end(), [&](double at_s) {
+                    return at_s == now[0] && at_s <= position + 0.005 &&
+                           at_s > position - 0.2 - 1e-6;
+                });
+            },
+            3000);
+    }
+};
+
+} // namespace
+
+TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) {
+    fixture::RecordingSpec spec;
+    spec.fps = kFps;
+    spec.frames = 60 * kFps;
+    spec.b_frames = 2;
+    spec.keyframe_interval_frames = 50;
+    const QString path = QDir(playertest::scratchFolder()).filePath("overload.mp4");
+    ASSERT_EQ(fixture::writeRecording(path.toStdString(), spec), "");
+    Grid grid;
+    for (int i = 0; i < 4; ++i)
+        grid.players.push_back(std::make_unique<SteppedEngine>(path, false, grid.clock, grid.load));
+    for (auto& player : grid.players)
+        ASSERT_TRUE(waitFor([&] { return player->shown_serial.load() >= 0; }));
+    for (auto& player : grid.players)
+        player->timeline->run(grid.clock->now());
+    grid.advance(0.0);
+
+    // The clock runs three seconds at a time, past every picture the players had decoded ahead.
+    for (int i = 0; i < 10 && grid.load->at(grid.clock->now()).pictures_per_s == 0.0; ++i) {
+        grid.advance(3.0);
+        waitFor([&] {
+            const std::vector<double> now = grid.shown();
+            return std::all_of(now.begin(), now.end(),
+                               [&](double at_s) { return at_s > grid.position_s() - 0.3; });
+        });
+    }
+    ASSERT_GT(grid.load->at(grid.clock->now()).pictures_per_s, 0.0)
+        << "the grid never showed fewer pictures; level " << grid.load->latest().level;
+
+    // Two seconds a frame at a time: every player on the same picture at every step, one of
+    // those the rung in force shows, and fewer than the recording holds.
+    std::vector<std::set<double>> pictures(grid.players.size());
+    for (int step = 0; step < 2 * kFps; ++step) {
+        grid.advance(kFrame_s);
+        ASSERT_TRUE(grid.onOneInstant())
+            << "at " << grid.position_s() << " s: " << testing::PrintToString(grid.shown())
+            << " level " << grid.load->at(grid.clock->now()).level << " decoded "
+            << grid.players[0]->decoded() << " dropped "
+            << grid.players[0]->engine.statistics().video_frames_dropped;
+        const double picture_s = grid.shown()[0];
+        const auto due = grid.players[0]->timeline->dueTime(picture_s);
+        ASSERT_TRUE(due.has_value());
+        const double pictures_per_s = grid.load->at(*due).pictures_per_s;
+        EXPECT_TRUE(pictures_per_s == 0.0 ||
+                    timing::keptAtSpeed(picture_s, kFrame_s, 1.0, pictures_per_s))
+            << picture_s << " s is not a picture of " << pictures_per_s << " a second";
+        for (std::size_t i = 0; i < grid.players.size(); ++i)
+            pictures[i].insert(grid.players[i]->sink.position_s());
+    }
+    for (const auto& shown : pictures) {
+        EXPECT_EQ(shown.size(), pictures[0].size()) << "a player showed more than another";
+        EXPECT_LE(shown.size(), static_cast<std::size_t>(1.5 * kFps)) << "every picture shown";
+    }
+
+    // Held: the pictures on show were decoded without the loop filter, so none passes for the
+    // exact one; a seek there brings it exactly.
+    const double held_s = grid.position_s();
+    for (auto& player : grid.players)
+        player->timeline->hold(grid.clock->now());
+    for (auto& player : grid.players) {
+        EXPECT_FALSE(player->engine.showsPosition(player->sink.position_s()));
+        ASSERT_TRUE(player->seek(held_s));
+        EXPECT_TRUE(player->engine.showsPosition(held_s));
+    }
+
+    // Decoding keeps up from now on: the grid comes back to every picture.
+    for (auto& player : grid.players)
+        player->timeline->run(grid.clock->now());
+    grid.advance(0.0);
+    for (int step = 0; step < 40 * kFps && grid.load->at(grid.clock->now()).level > 0; ++step) {
+        grid.advance(kFrame_s);
+        ASSERT_TRUE(grid.onOneInstant()) << "at " << grid.position_s() << " s";
+    }
+    EXPECT_EQ(grid.load->at(grid.clock->now()).level, 0);
+}
