@@ -14,6 +14,7 @@ void LoadLadder::noteDecoded(double late_s, MasterClock::TimePoint now) {
     if (!window_start_)
         window_start_ = now;
     ++decoded_;
+    late_sum_s_ += late_s;
     if (late_s > kLateSeconds)
         ++late_;
 }
@@ -22,14 +23,19 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
     if (!window_start_ || MasterClock::secondsBetween(*window_start_, now) < kWindowSeconds)
         return std::nullopt;
     const double late_share = decoded_ > 0 ? static_cast<double>(late_) / decoded_ : 0.0;
+    const double mean_late_s = decoded_ > 0 ? late_sum_s_ / decoded_ : 0.0;
+    const bool catching_up =
+        mean_late_before_s_ && mean_late_s < *mean_late_before_s_ - kCatchingUpSeconds;
+    mean_late_before_s_ = mean_late_s;
     window_start_.reset();
     decoded_ = 0;
     late_ = 0;
+    late_sum_s_ = 0.0;
     const bool settled =
         !changed_at_ || MasterClock::secondsBetween(*changed_at_, now) >= kSettleSeconds;
     if (late_share >= kClimbShare) {
         calm_since_.reset();
-        if (!settled || level_ == kTopLevel)
+        if (!settled || catching_up || level_ == kTopLevel)
             return std::nullopt;
         if (descended_at_ && MasterClock::secondsBetween(*descended_at_, now) < kRelapseSeconds)
             calm_needed_s_ = std::min(calm_needed_s_ * 2.0, kLongestCalmSeconds);

@@ -25,10 +25,13 @@ public:
     // Pictures decoded later than this after they fell due count as late.
     static constexpr double kLateSeconds = 0.05;
     // Judged over windows this long, a rung is climbed when this share of the pictures came late,
-    // and only once the last change has had this long to take effect.
+    // and only once the last change has had this long to take effect, and only while the players
+    // are not catching up: their pictures on average kCatchingUpSeconds less late than in the
+    // window before (a rung that suffices leaves a backlog that takes a while to go).
     static constexpr double kWindowSeconds = 0.5;
     static constexpr double kClimbShare = 0.2;
     static constexpr double kSettleSeconds = 1.0;
+    static constexpr double kCatchingUpSeconds = 0.02;
     // A window counts as calm below this share; a rung is descended after kFirstCalmSeconds of
     // calm windows, twice as long after each descent climbed again within kRelapseSeconds, at
     // most kLongestCalmSeconds.
@@ -50,6 +53,8 @@ private:
     std::optional<MasterClock::TimePoint> window_start_;
     int decoded_ = 0; // in the window
     int late_ = 0;
+    double late_sum_s_ = 0.0;
+    std::optional<double> mean_late_before_s_; // of the window before
     std::optional<MasterClock::TimePoint> changed_at_;
     std::optional<MasterClock::TimePoint> calm_since_;
     std::optional<MasterClock::TimePoint> descended_at_;

@@ -13,11 +13,11 @@ struct Ladder {
     LoadLadder ladder;
     MasterClock::TimePoint now = MasterClock::now();
 
-    // Half a second of 100 pictures, late_share of them late, ending with a decision.
-    int window(double late_share) {
+    // Half a second of 100 pictures, late_share of them late_s late, ending with a decision.
+    int window(double late_share, double late_s = 0.2) {
         const int late = static_cast<int>(late_share * 100.0 + 0.5);
         for (int i = 0; i < 100; ++i) {
-            ladder.noteDecoded(i < late ? 0.2 : -0.3, now);
+            ladder.noteDecoded(i < late ? late_s : -0.3, now);
             now = MasterClock::after(now, LoadLadder::kWindowSeconds / 100.0);
         }
         now = MasterClock::after(now, 0.001);
@@ -40,6 +40,15 @@ TEST(LoadLadder, ClimbsARungAtATimeOnceTheLastChangeHadTimeToTakeEffect) {
     EXPECT_EQ(t.window(0.5), 1) << "half a second after a climb it is still settling";
     EXPECT_EQ(t.window(0.5), 2);
     EXPECT_EQ(t.windows(20, 1.0), LoadLadder::kTopLevel) << "and never past the top";
+}
+
+TEST(LoadLadder, PlayersCatchingUpOnTheRungTheyAreOnClimbNoHigher) {
+    Ladder t;
+    EXPECT_EQ(t.window(1.0, 1.0), 1);
+    EXPECT_EQ(t.window(1.0, 0.9), 1);
+    EXPECT_EQ(t.window(1.0, 0.6), 1) << "the backlog shrinks";
+    EXPECT_EQ(t.window(1.0, 0.3), 1);
+    EXPECT_EQ(t.window(1.0, 0.3), 2) << "it stopped shrinking";
 }
 
 TEST(LoadLadder, DescendsAfterACalmThatDoublesWhenTheDescentRelapses) {
