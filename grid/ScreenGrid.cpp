@@ -152,8 +152,9 @@ void ScreenGrid::Clear() {
         cell.Joining = false;
         Looks.ShowNoPicture(cell, false);
     }
-    // The next set starts at normal speed.
+    // The next set starts at normal speed, decoding every picture until its own load says more.
     Pool.ReturnAll(Speed, now);
+    Load->reset();
     // The players have let go of the set's files before the set deletes them.
     if (ShownSet)
         ShownSet->Clear();

@@ -52,6 +52,14 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
     changes_.fetch_add(1);
 }
 
+void DecodeLoad::reset() {
+    std::lock_guard lock(mutex_);
+    ladder_ = std::make_unique<LoadLadder>();
+    changes_in_force_.clear();
+    shortest_frame_s_ = 0.0;
+    changes_.fetch_add(1);
+}
+
 DecodeLoad::Reduction DecodeLoad::at(MasterClock::TimePoint at) const {
     std::lock_guard lock(mutex_);
     Reduction reduction;

@@ -41,6 +41,9 @@ public:
     Reduction at(MasterClock::TimePoint at) const;
     // The reduction of the latest change, whenever it takes effect.
     Reduction latest() const;
+    // Every picture decoded exactly again, the ladder's history forgotten: another set's channels
+    // are to be decoded.
+    void reset();
     // Counts the changes, for a cheap look whether anything changed.
     std::uint64_t changes() const { return changes_.load(); }
 

@@ -111,6 +111,9 @@ TEST(DecodeLoad, ChangesTakeEffectOnTheClockAfterTheirLead) {
     EXPECT_EQ(load.at(MasterClock::after(descent, 1.9)).level, 2);
     EXPECT_EQ(load.at(MasterClock::after(descent, 2.0 + DecodeLoad::kDescentMarginSeconds)).level,
               1);
+    load.reset();
+    EXPECT_EQ(load.at(descent).level, 0) << "another set starts afresh";
+    EXPECT_EQ(load.latest().level, 0);
 }
 
 TEST(TimingRules, AGridThatCannotKeepUpShowsThePicturesOfItsSlotsAtEverySpeed) {
