@@ -54,6 +54,9 @@ public:
     // How loud its sound is heard when not muted, 0 (silent) to 1 (as recorded); kept for the
     // files opened later.
     virtual void setVolume(double volume) = 0;
+    // Where the channel's time 0 lies on the grid's time: pictures left out (at a speed, or when
+    // the machine cannot decode them all) are then the same instants of the grid in every cell.
+    virtual void setGridStart(double /*start_s*/) {}
     // Whether its file has sound; none until the file has opened (or failed to).
     virtual std::optional<bool> hasSound() const = 0;
     // From the clock instant `at` on, the position advances `rate` media seconds per clock

@@ -33,6 +33,7 @@ public:
     std::optional<double> frameStart(long number) const override;
     void setMute(bool mute) override;
     void setVolume(double volume) override;
+    void setGridStart(double start_s) override { player_.setGridStart(start_s); }
     std::optional<bool> hasSound() const override;
     void setSpeed(double rate, Instant at) override;
     PlayState playState() const override;

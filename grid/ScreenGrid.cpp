@@ -69,6 +69,7 @@ RenderResult ScreenGrid::Render() {
             durations_s.push_back(channel.Duration);
         }
         Offsets = GridOffsets(durations_s);
+        PlaceCellsOnGrid();
     }
 
     const GridLayout layout =
@@ -484,11 +485,17 @@ void ScreenGrid::MarkEnded(ScreenCell& cell) {
     Looks.ShowNoPicture(cell, true);
 }
 
+void ScreenGrid::PlaceCellsOnGrid() {
+    for (std::size_t i = 0; i < Cells.size(); ++i)
+        Cells[i].Player->setGridStart(Offsets.start(i));
+}
+
 void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {
     const std::vector<double> was = Offsets.offsets();
     // The grid's time under the offsets it had is the time the cells are put on under the new.
     const double pos = GetPlayPos();
     Offsets.setOffsets(std::move(offsets_s));
+    PlaceCellsOnGrid();
     bool changed = false;
     for (std::size_t i = 0; i < was.size(); ++i) {
         if (Offsets.offset(i) == was[i])

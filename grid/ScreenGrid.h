@@ -210,6 +210,8 @@ private:
     void CancelHold(ScreenCell& cell);
     // Ends every hold and pauses every cell on one instant.
     void PauseAll();
+    // Tells each cell's player where its channel starts on the grid's time.
+    void PlaceCellsOnGrid();
     void StopAll();
 
     std::shared_ptr<DecodeLoad> Load = std::make_shared<DecodeLoad>(); // before the players

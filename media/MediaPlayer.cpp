@@ -64,6 +64,7 @@ void MediaPlayer::open(const QString& url, const std::string& path) {
     engine_ =
         std::make_unique<PlaybackEngine>(path, timeline_, AudioOutput::format(), soundWanted(),
                                          std::move(events), sink_, MasterClock::steady(), load_);
+    engine_->setGridStart(grid_start_s_);
     play_requested_ = auto_start_;
     setState(PlayState::Transitioning);
 }
@@ -189,6 +190,12 @@ void MediaPlayer::onStocked(int serial) {
         return;
     stocked_serial_ = serial;
     emit readyToRun();
+}
+
+void MediaPlayer::setGridStart(double start_s) {
+    grid_start_s_ = start_s;
+    if (engine_)
+        engine_->setGridStart(start_s);
 }
 
 void MediaPlayer::takePicture(PictureTaken taken) {

@@ -116,6 +116,10 @@ public:
     // The load the players of this player's grid share (none: it decodes every picture exactly);
     // for the files opened from now on.
     void setDecodeLoad(std::shared_ptr<DecodeLoad> load) { load_ = std::move(load); }
+    // Where the media's time 0 lies on the grid's time: the pictures left out at a speed or for
+    // the grid's load are the same instants of the grid in every cell. Kept for the files opened
+    // later.
+    void setGridStart(double start_s);
 
     PlayState playState() const { return state_; }
 
@@ -201,6 +205,7 @@ private:
     QString error_;
     VideoSink* sink_ = nullptr;
     std::shared_ptr<DecodeLoad> load_;
+    double grid_start_s_ = 0.0;
 
     // Per open file.
     std::shared_ptr<Timeline> timeline_;

@@ -114,12 +114,19 @@ public:
     // whether sound was switched on again since `epoch`, which is brought up to date.
     bool waitUntilSoundWanted(int& epoch, bool& restarted);
 
+    // Where the player's time 0 lies on its grid's time: the slots by which pictures are left out
+    // (above normal speed, or for the grid's load) are the grid's, so that cells whose channels
+    // were recorded apart leave out the same instants.
+    void setGridStart(double start_s) { grid_start_s_.store(start_s); }
+    double gridStart() const { return grid_start_s_.load(); }
+
 private:
     std::optional<int> startJob(std::optional<int> only_from_serial, std::optional<Job> job);
 
     std::atomic<bool> aborted_{false};
     std::atomic<bool> audio_enabled_;
     std::atomic<bool> audio_device_present_{false};
+    std::atomic<double> grid_start_s_{0.0};
 
     mutable std::mutex mutex_;
     std::condition_variable reader_changed_; // the read thread waits on it

@@ -126,6 +126,8 @@ public:
     // True when the engine drains the ring on the clock itself (no device plays it).
     void setAudioDevicePresent(bool present);
     void setVideoSink(VideoSink* sink);
+    // Where the file's time 0 lies on its grid's time (see PlaybackControls::setGridStart).
+    void setGridStart(double start_s) { controls_.setGridStart(start_s); }
     PlaybackStatistics statistics() const;
 
 private:

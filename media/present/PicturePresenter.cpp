@@ -88,8 +88,9 @@ bool PicturePresenter::passedOverForLoad(const FrameQueue::Head& head) const {
     if (!due_at)
         return false;
     const double pictures_per_s = load_->at(*due_at).pictures_per_s;
-    return pictures_per_s > 0.0 && !timing::keptAtSpeed(head.position_s, frame_duration_s_.load(),
-                                                        timeline_.rate(), pictures_per_s);
+    return pictures_per_s > 0.0 &&
+           !timing::keptAtSpeed(head.position_s + controls_.gridStart(), frame_duration_s_.load(),
+                                timeline_.rate(), pictures_per_s);
 }
 
 void PicturePresenter::takeReplacement(int serial) {

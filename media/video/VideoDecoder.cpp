@@ -139,7 +139,7 @@ bool VideoDecoder::keptAtRate(double position_s) const {
     for (const Thinned& t : thinned_)
         if (position_s < t.until_s)
             rate = std::max(rate, t.rate);
-    return timing::keptAtSpeed(position_s, timing_.frame_duration_s, rate,
+    return timing::keptAtSpeed(position_s + controls_.gridStart(), timing_.frame_duration_s, rate,
                                load_.at(position_s).pictures_per_s);
 }
 

@@ -60,6 +60,7 @@ public:
     std::optional<double> frameStart(long number) const override;
     void setMute(bool mute) override;
     void setVolume(double volume) override;
+    void setGridStart(double start_s) override { grid_start_s_ = start_s; }
     // The media's, once open.
     std::optional<bool> hasSound() const override;
     void setSpeed(double rate, Instant at) override;
@@ -87,6 +88,7 @@ public:
     bool muted() const { return muted_; }
     double speed() const { return rate_; }
     double volume() const { return volume_; }
+    double gridStart() const { return grid_start_s_; }
     bool pictureFrozen() const { return view_.frozen(); }
     bool showsNoPicture() const { return view_.noPicture(); }
     const FakeCellView& cellView() const { return view_; }
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<GridTimer> open_timer_;
     bool muted_ = false;
     double volume_ = 1.0;
+    double grid_start_s_ = 0.0;
     FakeCellView view_;
     PlayState state_ = PlayState::Undefined;
     std::optional<PlayState> reported_;

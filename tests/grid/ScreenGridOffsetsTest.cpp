@@ -65,6 +65,9 @@ TEST_F(Offsets, AreLoggedAndSetTheSetsLengthAndANewSetHasNone) {
     EXPECT_EQ(grid_->GetOffset(2), -1.2);
     EXPECT_EQ(grid_->GetOffset(9), 0.0);
     EXPECT_NEAR(grid_->GetDuration(), 14.24, 1e-9);
+    // Pictures left out at a speed, or when the machine is too slow, are instants of the grid.
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(P(i).gridStart(), Start(i), 1e-9) << "cell " << i;
     // Stopped, the grid stands at its origin, where only cell 2's channel has a picture.
     ExpectFootageAt(0.0);
     ClearLog();
@@ -77,6 +80,7 @@ TEST_F(Offsets, AreLoggedAndSetTheSetsLengthAndANewSetHasNone) {
     Load({kChannel_s, 8.0});
     EXPECT_EQ(grid_->GetOffsets(), std::vector<double>(2, 0.0));
     EXPECT_EQ(grid_->GetDuration(), kChannel_s);
+    EXPECT_EQ(P(1).gridStart(), 0.0);
 }
 
 TEST_F(Offsets, ACellBeforeItsChannelsStartStandsBlackAndJoinsOnTheInstant) {

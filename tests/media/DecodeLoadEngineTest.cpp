@@ -133,3 +133,50 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
     }
     EXPECT_EQ(grid.load->at(grid.clock->now()).level, 0);
 }
+
+// Above normal speed the pictures shown are those during which a slot of the grid's time begins:
+// a channel recorded later than another (its time 0 further along the grid) leaves out the same
+// instants of the grid, not the same instants of its own.
+TEST(DecodeLoadOnEngines, ChannelsRecordedApartLeaveOutTheSameInstantsOfTheGrid) {
+    fixture::RecordingSpec spec;
+    spec.fps = kFps;
+    spec.frames = 30 * kFps;
+    const QString path = QDir(playertest::scratchFolder()).filePath("apart.mp4");
+    ASSERT_EQ(fixture::writeRecording(path.toStdString(), spec), "");
+    const double starts_s[] = {0.0, 0.12};
+    Grid grid;
+    for (const double start_s : starts_s) {
+        grid.players.push_back(std::make_unique<SteppedEngine>(path, false, grid.clock));
+        grid.players.back()->engine.setGridStart(start_s);
+    }
+    for (auto& player : grid.players) {
+        ASSERT_TRUE(waitFor([&] { return player->shown_serial.load() >= 0; }));
+        player->timeline->setRate(8.0, grid.clock->now());
+        player->engine.rateChanged();
+        player->timeline->run(grid.clock->now());
+    }
+    grid.advance(0.0);
+    std::vector<std::set<double>> pictures(grid.players.size());
+    for (int step = 0; step < 100; ++step) {
+        grid.advance(0.02);
+        // Each shows the picture of the slot begun last: at most a slot and a frame back.
+        ASSERT_TRUE(waitFor([&] {
+            const std::vector<double> now = grid.shown();
+            return std::all_of(now.begin(), now.end(), [&](double at_s) {
+                return at_s > grid.position_s() - 0.32 - kFrame_s - 1e-6 || grid.position_s() < 0.4;
+            });
+        })) << "at "
+            << grid.position_s() << " s: " << testing::PrintToString(grid.shown());
+        for (std::size_t i = 0; i < grid.players.size(); ++i)
+            pictures[i].insert(grid.players[i]->sink.position_s());
+    }
+    for (std::size_t i = 0; i < grid.players.size(); ++i) {
+        EXPECT_GT(pictures[i].size(), 20u);
+        for (const double picture_s : pictures[i]) {
+            if (picture_s == 0.0)
+                continue; // the first picture, shown before the grid ran
+            EXPECT_TRUE(timing::keptAtSpeed(picture_s + starts_s[i], kFrame_s, 8.0))
+                << "player " << i << " showed " << picture_s << " s";
+        }
+    }
+}
