@@ -1,5 +1,5 @@
 // Decides how much cheaper a grid's decoding gets while its pictures come late: a ladder of rungs
-// (skip the loop filter, then show a half, a third, a fifth of the pictures, then key frames
+// (skip the loop filter, then show a half, a quarter, an eighth of the pictures, then key frames
 // only), climbed one rung when too many pictures came late, and descended one rung after a calm
 // that doubles whenever a descent had to be climbed again soon after. Pure logic on the times it
 // is given; not thread-safe (DecodeLoad guards it).
@@ -13,7 +13,9 @@ class LoadLadder {
 public:
     struct Rung {
         bool skip_loop_filter = false;
-        // One picture in `divisor` of the fastest channel's is shown (1: every one).
+        // One picture in `divisor` of the fastest channel's is shown (1: every one). Each divides
+        // the next, so the pictures of a rung include those of the rungs above it: what players
+        // queued before a climb holds what they show after it.
         int divisor = 1;
         // Decoders that fell behind even so skip to their next key frame at any speed.
         bool key_frames_only = false;

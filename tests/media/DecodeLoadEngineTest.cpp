@@ -11,9 +11,13 @@
 
 #include <QDir>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 using testsupport::waitFor;
@@ -27,6 +31,7 @@ struct Grid {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<DecodeLoad> load = std::make_shared<DecodeLoad>();
     std::vector<std::unique_ptr<SteppedEngine>> players;
+    double sought_s = 0.0; // where the players were last sought
 
     std::vector<double> shown() const {
         std::vector<double> positions;
@@ -35,24 +40,50 @@ struct Grid {
         return positions;
     }
     double position_s() const { return players[0]->timeline->position_s(clock->now()); }
+    // Waits until no player decodes any more: each has its pictures ahead of the clock, however
+    // slowly this machine decodes them.
+    void decodedAhead() const {
+        std::vector<std::int64_t> before;
+        for (int i = 0; i < 500; ++i) {
+            std::vector<std::int64_t> now;
+            for (const auto& player : players)
+                now.push_back(player->decoded());
+            if (now == before)
+                return;
+            before = std::move(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     void advance(double seconds) {
         clock->advance(seconds);
         for (auto& player : players)
             player->engine.timelineChanged();
     }
-    // Every player shows one picture, the one due at the clock's position (of those the load
-    // keeps): within 3 s of waiting.
+    // The picture due at the clock's position of those the load in force keeps: the latest at or
+    // before it (the presenter hands a picture over up to a few milliseconds early).
+    double duePicture_s() const {
+        const auto& timeline = *players[0]->timeline;
+        double picture_s = std::floor((position_s() + 0.0045) / kFrame_s) * kFrame_s;
+        for (; picture_s > 0.0; picture_s -= kFrame_s) {
+            const auto due = timeline.dueTime(picture_s);
+            const double pictures_per_s = due ? load->at(*due).pictures_per_s : 0.0;
+            if (timing::keptAtSpeed(picture_s, kFrame_s, 1.0, pictures_per_s))
+                break;
+        }
+        // A seek's own picture stays until the next one kept.
+        return std::max(picture_s, sought_s);
+    }
+    // Every player shows the picture due: within 10 s of waiting, however slowly this machine
+    // decodes.
     bool onOneInstant() const {
-        const double position = position_s();
+        const double due_s = duePicture_s();
         return waitFor(
             [&] {
                 const std::vector<double> now = shown();
-                return std::all_of(now.begin(), now.end(), [&](double at_s) {
-                    return at_s == now[0] && at_s <= position + 0.005 &&
-                           at_s > position - 0.2 - 1e-6;
-                });
+                return std::all_of(now.begin(), now.end(),
+                                   [&](double at_s) { return std::abs(at_s - due_s) < 1e-3; });
             },
-            3000);
+            10000);
     }
 };
 
@@ -61,7 +92,7 @@ struct Grid {
 TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) {
     fixture::RecordingSpec spec;
     spec.fps = kFps;
-    spec.frames = 60 * kFps;
+    spec.frames = 150 * kFps;
     spec.b_frames = 2;
     spec.keyframe_interval_frames = 50;
     const QString path = QDir(playertest::scratchFolder()).filePath("overload.mp4");
@@ -76,7 +107,7 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
     grid.advance(0.0);
 
     // The clock runs three seconds at a time, past every picture the players had decoded ahead.
-    for (int i = 0; i < 10 && grid.load->at(grid.clock->now()).pictures_per_s == 0.0; ++i) {
+    for (int i = 0; i < 30 && grid.load->at(grid.clock->now()).pictures_per_s == 0.0; ++i) {
         grid.advance(3.0);
         waitFor([&] {
             const std::vector<double> now = grid.shown();
@@ -94,9 +125,9 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
         grid.advance(kFrame_s);
         ASSERT_TRUE(grid.onOneInstant())
             << "at " << grid.position_s() << " s: " << testing::PrintToString(grid.shown())
-            << " level " << grid.load->at(grid.clock->now()).level << " decoded "
-            << grid.players[0]->decoded() << " dropped "
-            << grid.players[0]->engine.statistics().video_frames_dropped;
+            << ", due " << grid.duePicture_s() << " level "
+            << grid.load->at(grid.clock->now()).level << " decoded " << grid.players[0]->decoded()
+            << " dropped " << grid.players[0]->engine.statistics().video_frames_dropped;
         const double picture_s = grid.shown()[0];
         const auto due = grid.players[0]->timeline->dueTime(picture_s);
         ASSERT_TRUE(due.has_value());
@@ -122,6 +153,7 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
         ASSERT_TRUE(player->seek(held_s));
         EXPECT_TRUE(player->engine.showsPosition(held_s));
     }
+    grid.sought_s = held_s;
 
     // Decoding keeps up from now on: the grid comes back to every picture.
     for (auto& player : grid.players)
@@ -129,7 +161,11 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
     grid.advance(0.0);
     for (int step = 0; step < 40 * kFps && grid.load->at(grid.clock->now()).level > 0; ++step) {
         grid.advance(kFrame_s);
-        ASSERT_TRUE(grid.onOneInstant()) << "at " << grid.position_s() << " s";
+        ASSERT_TRUE(grid.onOneInstant())
+            << "at " << grid.position_s() << " s: " << testing::PrintToString(grid.shown())
+            << ", due " << grid.duePicture_s() << ", level "
+            << grid.load->at(grid.clock->now()).level;
+        grid.decodedAhead();
     }
     EXPECT_EQ(grid.load->at(grid.clock->now()).level, 0);
 }

@@ -70,7 +70,7 @@ TEST(LoadLadder, DescendsAfterACalmThatDoublesWhenTheDescentRelapses) {
 TEST(LoadLadder, RungsGetCheaperStepByStep) {
     const std::vector<LoadLadder::Rung> expected = {
         {false, 1, false}, {true, 1, false}, {true, 2, false},
-        {true, 3, false},  {true, 5, false}, {true, 5, true},
+        {true, 4, false},  {true, 8, false}, {true, 8, true},
     };
     for (int level = 0; level <= LoadLadder::kTopLevel; ++level)
         EXPECT_EQ(LoadLadder::rung(level), expected[level]) << level;
