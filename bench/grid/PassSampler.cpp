@@ -22,6 +22,10 @@ std::vector<double> PassSampler::takeSpreads() {
     return std::exchange(spreads_ms_, {});
 }
 
+std::vector<int> PassSampler::takePictureCounts() {
+    return std::exchange(picture_counts_, {});
+}
+
 std::vector<double> PassSampler::shown() const {
     std::vector<double> positions;
     for (const ScreenCell& cell : grid_.GetCells()) {
@@ -38,6 +42,11 @@ bool PassSampler::eventFilter(QObject* watched, QEvent* event) {
         std::vector<double> positions = shown();
         if (!positions.empty() &&
             std::all_of(positions.begin(), positions.end(), [](double p) { return p >= 0.0; })) {
+            last_shown_s_.resize(positions.size(), -1.0);
+            picture_counts_.resize(positions.size(), 0);
+            for (std::size_t i = 0; i < positions.size(); ++i)
+                if (positions[i] != std::exchange(last_shown_s_[i], positions[i]))
+                    ++picture_counts_[i];
             for (std::size_t i = 0; i < positions.size() && i < shifts_s_.size(); ++i)
                 positions[i] += shifts_s_[i];
             const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
