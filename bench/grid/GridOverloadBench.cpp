@@ -79,30 +79,31 @@ struct GridRun {
     double one_instant = 0.0; // share of the passes
     std::vector<double> cell_pictures_per_s;
     double cores = 0.0;
-    std::vector<double> ui_ms;      // stand-in key presses, posted until handled
-    std::vector<double> command_ms; // seeks and pauses until every cell shows its picture
+    std::vector<double> ui_ms; // stand-in key presses, posted until handled
+    // Seeks and pauses until every cell shows its picture; those that never did within
+    // kLandTimeoutMs count as that long.
+    std::vector<double> seek_ms;
+    std::vector<double> pause_ms;
     int commands_missed = 0;
     std::optional<SoundGapMeter::Gaps> gaps;
     std::string sound_note; // why gaps were not measured
 };
 
-double spreadMs(const std::vector<double>& positions_s) {
-    const auto [low, high] = std::minmax_element(positions_s.begin(), positions_s.end());
-    return positions_s.empty() ? 0.0 : (*high - *low) * 1000.0;
-}
-
 // Times a seek to `to` (or a pause, with no `to`) until every cell shows its picture: the
-// position's, or on a pause one instant for all; false when it did not within kLandTimeoutMs.
+// position's (from half a frame before it to `ahead_s` after, as the cells play on), or on a pause
+// the paused position's; nothing when that did not happen within kLandTimeoutMs.
 std::optional<double> timeCommand(ScreenGrid& grid, const PassSampler& sampler,
-                                  std::optional<double> to, double window_s) {
+                                  std::optional<double> to, double frame_s, double ahead_s) {
     QElapsedTimer since;
     since.start();
     const auto landed = [&] {
+        if (!to && grid.GetState() != GridState::Paused)
+            return false;
+        const double at = to ? *to : grid.GetPlayPos();
+        const double until = to ? at + ahead_s : at + frame_s / 2;
         const std::vector<double> shown = sampler.shown();
-        if (!to)
-            return grid.GetState() == GridState::Paused && spreadMs(shown) <= kOneInstantMs;
         return std::all_of(shown.begin(), shown.end(),
-                           [&](double p) { return p >= *to - window_s && p < *to + window_s; });
+                           [&](double p) { return p >= at - frame_s / 2 && p < until; });
     };
     if (to)
         grid.SetPlayPos(*to);
@@ -173,9 +174,8 @@ GridRun measureGrid(const OverloadSet& set, const VideoChannel& channel,
         const std::optional<double> to =
             command == 's' ? std::optional<double>(std::floor(where(random))) : std::nullopt;
         // Playing on from a seek, the cells move on by the time the last one lands.
-        const std::optional<double> ms =
-            timeCommand(grid, sampler, to, std::max(frame_s / 2, 0.5 * set.rate));
-        run.command_ms.push_back(ms.value_or(kLandTimeoutMs));
+        const std::optional<double> ms = timeCommand(grid, sampler, to, frame_s, 0.5 * set.rate);
+        (to ? run.seek_ms : run.pause_ms).push_back(ms.value_or(kLandTimeoutMs));
         run.commands_missed += ms ? 0 : 1;
         if (command == 'p')
             grid.Play();
@@ -195,8 +195,8 @@ struct Row {
     double most_per_s;
     double uneven_per_s; // most minus fewest, median of the runs
     double ui_p95_ms;
-    double command_p95_ms;
-    int commands;
+    double seek_p95_ms;
+    double pause_p95_ms;
     int commands_missed;
     std::optional<SoundGapMeter::Gaps> gaps; // over every run; none when not measured
     std::string sound_note;
@@ -225,10 +225,10 @@ void printRows(const std::vector<Row>& rows) {
                           row.gaps->total_ms, row.gaps->heard_s);
         else
             std::snprintf(gaps, sizeof gaps, "not measured");
-        std::printf("%-18s %10.2f%% %8.1f/%5.1f/%6.1f %8.1f %6.0f ms %8.0f ms%s %24s\n",
+        std::printf("%-18s %10.2f%% %8.1f/%5.1f/%6.1f %7.1f %6.0f ms %6.0f ms %7.0f ms%s %23s\n",
                     row.set->label, 100.0 * row.one_instant, row.fewest_per_s, row.median_per_s,
-                    row.most_per_s, row.uneven_per_s, row.ui_p95_ms, row.command_p95_ms,
-                    row.commands_missed ? "*" : " ", gaps);
+                    row.most_per_s, row.uneven_per_s, row.ui_p95_ms, row.seek_p95_ms,
+                    row.pause_p95_ms, row.commands_missed ? "*" : " ", gaps);
     }
     std::printf("\n%-18s %8s %8s %6s %10s %11s %9s %14s\n", "set", "grid", "paced", "ratio",
                 "mpv grid", "mpv/paced", "mpv pace", "mpv dropped/s");
@@ -247,10 +247,11 @@ void printRows(const std::vector<Row>& rows) {
         std::printf("%-18s one instant %s", row.set->label,
                     verdict(row.one_instant >= kGoalOneInstant));
         if (!row.set->one_instant_only) {
-            std::printf(", even pictures %s, keys %s, seek/pause %s, sound %s",
+            std::printf(", even pictures %s, keys %s, seek %s, pause %s, sound %s",
                         verdict(row.uneven_per_s <= kGoalEvenPicturesPerS),
                         verdict(row.ui_p95_ms <= kGoalLatencyMs),
-                        verdict(row.command_p95_ms <= kGoalLatencyMs),
+                        verdict(row.seek_p95_ms <= kGoalLatencyMs),
+                        verdict(row.pause_p95_ms <= kGoalLatencyMs),
                         row.gaps ? verdict(row.gaps->count == 0) : "not measured");
             if (!row.gaps)
                 std::printf(" (%s)", row.sound_note.c_str());
@@ -275,8 +276,8 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
     const VideoChannel& channel = *made;
     QTemporaryDir links;
     std::mt19937 random(12345);
-    std::vector<double> one_instant, fewest, middle, most, uneven, ui_p95, commands, grid_cores,
-        paced_cores, ratios, mpv_cores, mpv_pace, mpv_dropped, mpv_decoder_dropped;
+    std::vector<double> one_instant, fewest, middle, most, uneven, ui_p95, seeks, pauses,
+        grid_cores, paced_cores, ratios, mpv_cores, mpv_pace, mpv_dropped, mpv_decoder_dropped;
     Row row{};
     row.set = &set;
     row.sound_note = sound ? "" : sound_why.toStdString();
@@ -323,7 +324,8 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
         most.push_back(most_run);
         uneven.push_back(most_run - fewest_run);
         ui_p95.push_back(benchsupport::percentile(grid->ui_ms, 0.95));
-        commands.insert(commands.end(), grid->command_ms.begin(), grid->command_ms.end());
+        seeks.insert(seeks.end(), grid->seek_ms.begin(), grid->seek_ms.end());
+        pauses.insert(pauses.end(), grid->pause_ms.begin(), grid->pause_ms.end());
         row.commands_missed += grid->commands_missed;
         grid_cores.push_back(grid->cores);
         paced_cores.push_back(paced->cores);
@@ -355,12 +357,13 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
             std::snprintf(beside, sizeof beside, ", mpv %.3f cores (pace %.2fx, %.1f dropped/s)",
                           mpv->cores, mpv->pace, mpv->dropped_per_s);
         std::printf("%-18s run %d: one instant %.2f%% of %zu passes, pictures/s per cell "
-                    "%.1f/%.1f/%.1f, keys p95 %.0f ms, seek/pause median %.0f ms (%d missed), "
-                    "sound gaps %s, grid %.3f cores, paced %.3f cores, ratio %.2f%s, load %.2f\n",
+                    "%.1f/%.1f/%.1f, keys p95 %.0f ms, seek median %.0f ms, pause "
+                    "median %.0f ms (%d missed), sound gaps %s, grid %.3f cores, paced %.3f cores, "
+                    "ratio %.2f%s, load %.2f\n",
                     set.label, run + 1, 100.0 * grid->one_instant, grid->passes, fewest_run,
-                    middle.back(), most_run, ui_p95.back(), benchsupport::median(grid->command_ms),
-                    grid->commands_missed, gaps, grid->cores, paced->cores, ratios.back(), beside,
-                    CpuMeter::loadAverage());
+                    middle.back(), most_run, ui_p95.back(), benchsupport::median(grid->seek_ms),
+                    benchsupport::median(grid->pause_ms), grid->commands_missed, gaps, grid->cores,
+                    paced->cores, ratios.back(), beside, CpuMeter::loadAverage());
         std::fflush(stdout);
     }
     if (all_heard)
@@ -371,8 +374,8 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
     row.most_per_s = benchsupport::median(most);
     row.uneven_per_s = benchsupport::median(uneven);
     row.ui_p95_ms = benchsupport::median(ui_p95);
-    row.command_p95_ms = benchsupport::percentile(commands, 0.95);
-    row.commands = static_cast<int>(commands.size());
+    row.seek_p95_ms = benchsupport::percentile(seeks, 0.95);
+    row.pause_p95_ms = benchsupport::percentile(pauses, 0.95);
     row.grid_cores = benchsupport::median(grid_cores);
     row.paced_cores = benchsupport::median(paced_cores);
     row.ratio = benchsupport::median(ratios);
@@ -431,7 +434,8 @@ int runGridOverloadBench(const GridOverloadOptions& options, const SoundServer* 
         "passes, fewest/median/most over the cells, uneven = most - fewest; keys p95: events "
         "posted to the UI thread every %d ms from another thread (as the window system hands "
         "over a key press), 95th percentile of their wait; seek/pause p95: over all runs, from "
-        "the command until every cell shows its picture (* some never did within %d ms, counted "
+        "the command until every cell shows the picture of the position sought or paused at (* "
+        "some never did within %d ms, counted "
         "as that); sound gaps: stretches of the heard cell's continuous tone that fell silent, "
         "over all runs; grid: cores of the grid playing; paced: cores of its files decoded alone "
         "at the same pace (as recorded, one decoder thread each); ratio = grid / paced; mpv grid: "
