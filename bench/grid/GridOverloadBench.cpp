@@ -214,10 +214,10 @@ const char* verdict(bool met) {
 }
 
 void printRows(const std::vector<Row>& rows) {
-    std::printf("\n%-18s %11s %22s %8s %8s %14s %24s\n", "set", "one instant",
-                "pictures/s per cell", "uneven", "keys p95", "seek/pause p95", "sound gaps");
-    std::printf("%-18s %11s %22s %8s %8s %14s %24s\n", "", "(>= 99%)", "fewest/median/most",
-                "(<= 1)", "(<=100ms)", "(<= 100 ms)", "(0)");
+    std::printf("\n%-18s %11s %22s %7s %9s %9s %10s %23s\n", "set", "one instant",
+                "pictures/s per cell", "uneven", "keys p95", "seek p95", "pause p95", "sound gaps");
+    std::printf("%-18s %11s %22s %7s %9s %9s %10s %23s\n", "", "(>= 99%)", "fewest/median/most",
+                "(<= 1)", "(<=100ms)", "(<=100ms)", "(<=100ms)", "(0)");
     for (const Row& row : rows) {
         char gaps[64];
         if (row.gaps)
