@@ -91,19 +91,19 @@ struct GridRun {
 
 // Times a seek to `to` (or a pause, with no `to`) until every cell shows its picture: the
 // position's (from half a frame before it to `ahead_s` after, as the cells play on), or on a pause
-// the paused position's; nothing when that did not happen within kLandTimeoutMs.
+// the one whose frame holds the paused position; nothing when that did not happen within
+// kLandTimeoutMs.
 std::optional<double> timeCommand(ScreenGrid& grid, const PassSampler& sampler,
                                   std::optional<double> to, double frame_s, double ahead_s) {
     QElapsedTimer since;
     since.start();
     const auto landed = [&] {
-        if (!to && grid.GetState() != GridState::Paused)
-            return false;
-        const double at = to ? *to : grid.GetPlayPos();
-        const double until = to ? at + ahead_s : at + frame_s / 2;
+        if (!to)
+            return grid.GetState() == GridState::Paused &&
+                   sampler.allShowFrameHolding(grid.GetPlayPos(), frame_s);
         const std::vector<double> shown = sampler.shown();
         return std::all_of(shown.begin(), shown.end(),
-                           [&](double p) { return p >= at - frame_s / 2 && p < until; });
+                           [&](double p) { return p >= *to - frame_s / 2 && p < *to + ahead_s; });
     };
     if (to)
         grid.SetPlayPos(*to);

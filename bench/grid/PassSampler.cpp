@@ -2,6 +2,7 @@
 
 #include "MediaGridPlayer.h"
 #include "ScreenGrid.h"
+#include "TimingRules.h"
 #include "VideoWidget.h"
 
 #include <QEvent>
@@ -34,6 +35,14 @@ std::vector<double> PassSampler::shown() const {
         positions.push_back(picture ? picture->position_s : -1.0);
     }
     return positions;
+}
+
+bool PassSampler::allShowFrameHolding(double at, double frame_s) const {
+    const std::vector<double> positions = shown();
+    return std::all_of(positions.begin(), positions.end(), [&](double p) {
+        return p >= 0.0 && p <= at + timing::kSameInstantSeconds &&
+               at < p + frame_s - timing::kSameInstantSeconds;
+    });
 }
 
 bool PassSampler::eventFilter(QObject* watched, QEvent* event) {

@@ -28,6 +28,9 @@ public:
     std::vector<int> takePictureCounts();
     // The media time of the picture each cell shows, seconds; -1 for none.
     std::vector<double> shown() const;
+    // Whether every cell shows the picture whose frame (frame_s long) holds instant at, one that
+    // starts within the engine's same instant of it included.
+    bool allShowFrameHolding(double at, double frame_s) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
