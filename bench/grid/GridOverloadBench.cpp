@@ -197,6 +197,8 @@ struct Row {
     double ui_p95_ms;
     double seek_p95_ms;
     double pause_p95_ms;
+    bool seeks_timed; // with none (--seeks 0) their goal is not judged
+    bool pauses_timed;
     int commands_missed;
     std::optional<SoundGapMeter::Gaps> gaps; // over every run; none when not measured
     std::string sound_note;
@@ -209,7 +211,9 @@ struct Row {
     double mpv_decoder_dropped_per_s = 0.0;
 };
 
-const char* verdict(bool met) {
+const char* verdict(bool met, bool measured = true) {
+    if (!measured)
+        return "not measured";
     return met ? "met" : "MISSED";
 }
 
@@ -250,9 +254,9 @@ void printRows(const std::vector<Row>& rows) {
             std::printf(", even pictures %s, keys %s, seek %s, pause %s, sound %s",
                         verdict(row.uneven_per_s <= kGoalEvenPicturesPerS),
                         verdict(row.ui_p95_ms <= kGoalLatencyMs),
-                        verdict(row.seek_p95_ms <= kGoalLatencyMs),
-                        verdict(row.pause_p95_ms <= kGoalLatencyMs),
-                        row.gaps ? verdict(row.gaps->count == 0) : "not measured");
+                        verdict(row.seek_p95_ms <= kGoalLatencyMs, row.seeks_timed),
+                        verdict(row.pause_p95_ms <= kGoalLatencyMs, row.pauses_timed),
+                        verdict(row.gaps && row.gaps->count == 0, row.gaps.has_value()));
             if (!row.gaps)
                 std::printf(" (%s)", row.sound_note.c_str());
         }
@@ -376,6 +380,8 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
     row.ui_p95_ms = benchsupport::median(ui_p95);
     row.seek_p95_ms = benchsupport::percentile(seeks, 0.95);
     row.pause_p95_ms = benchsupport::percentile(pauses, 0.95);
+    row.seeks_timed = !seeks.empty();
+    row.pauses_timed = !pauses.empty();
     row.grid_cores = benchsupport::median(grid_cores);
     row.paced_cores = benchsupport::median(paced_cores);
     row.ratio = benchsupport::median(ratios);
