@@ -2,6 +2,8 @@
 
 #include "MediaProbe.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -36,12 +38,11 @@ VideoChannel chosenSetChannel(const BenchSet& set, const QStringList& chosen,
     return benchSetChannel(set, folder, std::move(footage));
 }
 
-std::optional<VideoChannel> madeFootage(const QString& path,
-                                        const benchsupport::FootageSpec& footage) {
-    if (const QString why = benchsupport::encodeFootage(path, footage); !why.isEmpty()) {
-        std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
-        return std::nullopt;
-    }
+namespace {
+
+// Measures a file made from footage; nothing when it cannot be (the reason printed).
+std::optional<VideoChannel> measuredFootage(const QString& path,
+                                            const benchsupport::FootageSpec& footage) {
     const MediaProbe::Result measured = MediaProbe().Probe(path.toStdString());
     if (!measured.ok) {
         std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
@@ -50,4 +51,46 @@ std::optional<VideoChannel> madeFootage(const QString& path,
     }
     return VideoChannel{path.toStdString(), measured.duration_s, measured.width_px,
                         measured.height_px, static_cast<double>(footage.fps)};
+}
+
+} // namespace
+
+std::optional<VideoChannel> cachedFootage(const QString& folder,
+                                          const benchsupport::FootageSpec& footage) {
+    const QString name =
+        QString("%1x%2-%3fps-%4k-g%5-%6s-%7%8.%9")
+            .arg(footage.width)
+            .arg(footage.height)
+            .arg(footage.fps)
+            .arg(footage.video_kbps)
+            .arg(footage.key_frame_interval_frames)
+            .arg(footage.duration_s)
+            .arg(footage.video_codec, footage.sound ? "-sound" : "", footage.format);
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        // Made under another name first: a run stopped half-way leaves no half file to reuse.
+        const QString partial = path + ".partial";
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "grid_bench: cannot make %s\n", qPrintable(folder));
+            return std::nullopt;
+        }
+        if (const QString why = benchsupport::encodeFootage(partial, footage); !why.isEmpty()) {
+            std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
+            return std::nullopt;
+        }
+        if (!QFile::rename(partial, path)) {
+            std::fprintf(stderr, "grid_bench: cannot name %s\n", qPrintable(path));
+            return std::nullopt;
+        }
+    }
+    return measuredFootage(path, footage);
+}
+
+std::optional<VideoChannel> madeFootage(const QString& path,
+                                        const benchsupport::FootageSpec& footage) {
+    if (const QString why = benchsupport::encodeFootage(path, footage); !why.isEmpty()) {
+        std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
+        return std::nullopt;
+    }
+    return measuredFootage(path, footage);
 }

@@ -34,6 +34,12 @@ VideoChannel benchSetChannel(const BenchSet& set, const QTemporaryDir& folder,
 VideoChannel chosenSetChannel(const BenchSet& set, const QStringList& chosen,
                               const QTemporaryDir& folder, benchsupport::FootageSpec footage);
 
+// Footage kept in folder between runs of the benchmark, under a name that tells it apart from
+// footage of another kind or length (made there first when it is not), measured; nothing when
+// either fails (the reason printed as the benchmark's error).
+std::optional<VideoChannel> cachedFootage(const QString& folder,
+                                          const benchsupport::FootageSpec& footage);
+
 // Makes footage into path and measures the file; nothing when either fails (the reason printed as
 // the benchmark's error).
 std::optional<VideoChannel> madeFootage(const QString& path,

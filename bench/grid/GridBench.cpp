@@ -25,6 +25,9 @@
 // With --offsets it plays channels cut from one footage, offset by their cuts, instead (see
 // GridOffsetsBench.h): grid_bench --offsets [--seconds N] [--channels 16,32] [--seeks N]
 //        [--pauses N]
+// With --overload it plays today's recorders' channels, more than the machine can decode in full,
+// instead (see GridOverloadBench.h): grid_bench --overload [--seconds N] [--runs N] [--seeks N]
+//        [--pauses N] [--sets fhd32,phone16,fhd16x8] [--footage DIR] [--no-mpv]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "BusyThreads.h"
@@ -33,6 +36,7 @@
 #include "GridCpuBench.h"
 #include "GridEnlargeBench.h"
 #include "GridOffsetsBench.h"
+#include "GridOverloadBench.h"
 #include "GridPauseBench.h"
 #include "GridScanBench.h"
 #include "GridSnapshotBench.h"
@@ -42,6 +46,7 @@
 #include "PassSampler.h"
 #include "RunEventLoop.h"
 #include "ScreenGrid.h"
+#include "SoundServer.h"
 #include "VideoSet.h"
 
 extern "C" {
@@ -50,11 +55,14 @@ extern "C" {
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -122,6 +130,11 @@ Figures measure(const QString& file, double file_s, int channels, int seconds, i
 } // namespace
 
 int main(int argc, char** argv) {
+    // The overload part's sound server is forked before the application starts any thread.
+    std::unique_ptr<SoundServer> sound_server;
+    QString sound_why;
+    if (std::find(argv + 1, argv + argc, std::string_view("--overload")) != argv + argc)
+        sound_server = startOverloadSoundServer(sound_why);
     QApplication app(argc, argv);
     // The real recording has damaged frames its decoder conceals, noting each one.
     av_log_set_level(AV_LOG_ERROR);
@@ -146,6 +159,11 @@ int main(int argc, char** argv) {
     bool scan = false;
     GridPauseOptions pause_options;
     bool pause = false;
+    GridOverloadOptions overload_options;
+    overload_options.footage =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+        "/tessarline-bench/overload";
+    bool overload = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -176,12 +194,19 @@ int main(int argc, char** argv) {
             scan = true;
         else if (args[i] == "--pause")
             pause = true;
+        else if (args[i] == "--overload")
+            overload = true;
+        else if (args[i] == "--footage" && i + 1 < args.size())
+            overload_options.footage = args[++i];
+        else if (args[i] == "--no-mpv")
+            overload_options.mpv = false;
         else if (args[i] == "--returns" && i + 1 < args.size())
             enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size()) {
             cpu_options.runs = std::max(1, args[++i].toInt());
             speed_options.runs = step_options.runs = enlarge_options.runs = cpu_options.runs;
             snapshot_options.runs = scan_options.runs = pause_options.runs = cpu_options.runs;
+            overload_options.runs = cpu_options.runs;
         } else if (args[i] == "--speed")
             speed = true;
         else if (args[i] == "--rates" && i + 1 < args.size()) {
@@ -190,7 +215,7 @@ int main(int argc, char** argv) {
                 speed_options.rates.push_back(std::max(0.125, rate.toDouble()));
         } else if (args[i] == "--sets" && i + 1 < args.size())
             cpu_options.sets = step_options.sets = snapshot_options.sets = scan_options.sets =
-                pause_options.sets = args[++i].split(',');
+                pause_options.sets = overload_options.sets = args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
             cpu_options.recordings = args[++i];
         else if (args[i] == "--grid-only")
@@ -213,10 +238,12 @@ int main(int argc, char** argv) {
                          "       grid_bench --offsets [--seconds N] [--channels 16,32] "
                          "[--seeks N] [--pauses N]\n"
                          "       grid_bench --scan [--seconds N] [--runs N] [--sets %s]\n"
-                         "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n",
+                         "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n"
+                         "       grid_bench --overload [--seconds N] [--runs N] [--seeks N] "
+                         "[--pauses N] [--sets %s] [--footage DIR] [--no-mpv]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
                          qPrintable(gridSnapshotSetNames()), qPrintable(gridCpuSetNames()),
-                         qPrintable(gridPauseSetNames()));
+                         qPrintable(gridPauseSetNames()), qPrintable(gridOverloadSetNames()));
             return 2;
         }
     }
@@ -230,6 +257,15 @@ int main(int argc, char** argv) {
         if (args.contains("--pauses"))
             pause_options.pauses = std::max(1, pauses);
         return runGridPauseBench(pause_options);
+    }
+    if (overload) {
+        if (seconds > 0)
+            overload_options.seconds = std::max(seconds, 2);
+        if (args.contains("--seeks"))
+            overload_options.seeks = std::max(0, seeks);
+        if (args.contains("--pauses"))
+            overload_options.pauses = std::max(0, pauses);
+        return runGridOverloadBench(overload_options, sound_server.get(), sound_why);
     }
     if (speed) {
         if (seconds > 0)

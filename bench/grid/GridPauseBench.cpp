@@ -7,7 +7,6 @@
 #include "Footage.h"
 #include "PassSampler.h"
 #include "RunEventLoop.h"
-#include "TimingRules.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -56,11 +55,7 @@ void measure(const VideoChannel& channel, int channels, int pauses, unsigned see
         // Settled: every cell shows the picture whose frame holds the paused instant (one that
         // starts within the engine's same instant of it included).
         const auto settled = [&] {
-            const std::vector<double> shown = sampler.shown();
-            return grid.AllShown() && std::all_of(shown.begin(), shown.end(), [&](double p) {
-                       return p >= 0.0 && p <= at + timing::kSameInstantSeconds &&
-                              at < p + kFrame_s - timing::kSameInstantSeconds;
-                   });
+            return grid.AllShown() && sampler.allShowFrameHolding(at, kFrame_s);
         };
         testsupport::waitFor(settled, kWaitMs);
         figures.settled_ms.push_back(elapsedMs(since));

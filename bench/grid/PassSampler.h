@@ -23,8 +23,14 @@ public:
     void setShifts(std::vector<double> shifts_s) { shifts_s_ = std::move(shifts_s); }
     // The spreads noted since the last call (or the start), ms of media time, one per pass.
     std::vector<double> takeSpreads();
+    // How many different pictures each cell showed at the passes noted since the last call (or
+    // the start): what the user saw of its pictures, not what was decoded.
+    std::vector<int> takePictureCounts();
     // The media time of the picture each cell shows, seconds; -1 for none.
     std::vector<double> shown() const;
+    // Whether every cell shows the picture whose frame (frame_s long) holds instant at, one that
+    // starts within the engine's same instant of it included.
+    bool allShowFrameHolding(double at, double frame_s) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,4 +44,6 @@ private:
     bool counting_ = true;
     std::vector<double> spreads_ms_;
     std::vector<double> shifts_s_;
+    std::vector<double> last_shown_s_; // each cell's picture at the latest pass noted
+    std::vector<int> picture_counts_;
 };
