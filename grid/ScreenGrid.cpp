@@ -212,8 +212,11 @@ void ScreenGrid::Play() {
     }
     Stepped = false;
     if (!started_any) {
-        // Nothing would move (a start at the very end): end as at the natural end.
+        // Nothing would move (a start at the very end): end as at the natural end, where every
+        // cell is black with its name.
         StopAll();
+        for (ScreenCell& cell : Cells)
+            MarkEnded(cell);
         LogText("All cells stopped");
         State = GridState::Stopped;
         return;
@@ -412,7 +415,9 @@ void ScreenGrid::StepTo(double pos) {
 void ScreenGrid::SeekAll(double pos, Move how) {
     PauseAll();
     FreezePictures();
-    MoveAllTo(pos, how);
+    // Past the set's end every player would be stopped, reading 0: the grid would stand at its
+    // origin, and play from there, rather than at its end.
+    MoveAllTo(std::clamp(pos, 0.0, Offsets.duration()), how);
     Stepped = how == Move::Step;
     State = GridState::Paused;
     UpdateMute();
