@@ -247,15 +247,20 @@ void ScreenGrid::CheckTimerTimer() {
         State = GridState::Playing;
         PlaySync();
     }
-    if (State == GridState::Playing) {
-        // A cell waiting to join may stand stopped on its first picture: it has not ended.
-        const bool all_stopped = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-            return c.Player->playState() == PlayState::Stopped && !c.Joining;
-        });
-        if (all_stopped) {
-            LogText("All cells stopped");
-            State = GridState::Stopped;
-        }
+    EndWhenAllStopped();
+}
+
+void ScreenGrid::EndWhenAllStopped() {
+    if (State != GridState::Playing)
+        return;
+    // A cell waiting to join may stand stopped on its first picture: it has not ended.
+    const bool all_stopped = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+        const PlayState state = c.Player->playState();
+        return (state == PlayState::Stopped || state == PlayState::MediaEnded) && !c.Joining;
+    });
+    if (all_stopped) {
+        LogText("All cells stopped");
+        State = GridState::Stopped;
     }
 }
 
@@ -536,6 +541,9 @@ void ScreenGrid::PlayerPlayStateChange() {
         LogText("main play ix out of range!");
         return;
     }
+    // The last cell to end ends the grid at once: its player reads 0 from now on, and the grid's
+    // time would read its channel's start until the next check.
+    EndWhenAllStopped();
     if ((State != GridState::Playing && State != GridState::Waiting) ||
         Cells[MainIndex].Player->playState() != PlayState::MediaEnded)
         return;

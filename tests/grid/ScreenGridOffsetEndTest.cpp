@@ -79,7 +79,8 @@ TEST_P(OffsetEnds, PlayOnToTheEndAndStop) {
             << "the main play cell " << main << " has no picture";
         ExpectCellsAt(g);
     }
-    Advance(started_ms + (kSetEnd_s - from) / c.rate * 1000.0 + 200 - loop_->elapsedMs());
+    // Ended with its last channel, not at the grid's next check on its players.
+    Advance(started_ms + (kSetEnd_s - from) / c.rate * 1000.0 + 2 - loop_->elapsedMs());
     EXPECT_EQ(grid_->GetState(), GridState::Stopped) << c.name;
     EXPECT_EQ(grid_->GetDisplayType(), 1) << c.name;
     EXPECT_EQ(Count("All cells stopped"), 1) << c.name;
