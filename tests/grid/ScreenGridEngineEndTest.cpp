@@ -160,3 +160,81 @@ TEST_F(EngineEnd, PlayedFromTheSetsEndItEndsAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// What is done with cell 0 enlarged, a second after it was, the grid playing; and how the grid
+// comes back.
+struct Return {
+    const char* name;
+    std::function<void(ScreenGrid&)> while_enlarged;
+    // Ends with every cell shown again, or with another cell enlarged.
+    std::function<void(ScreenGrid&)> back;
+};
+
+void PrintTo(const Return& way, std::ostream* out) {
+    *out << way.name;
+}
+
+class ShownAgain : public GridOnEngine, public testing::WithParamInterface<Return> {};
+
+// A cell hidden behind the enlarged one, shown again, shows black until it shows its picture of
+// the grid's time: never one of before it was hidden, nor one decoded while it was.
+TEST_P(ShownAgain, ACellShowsNoPictureOfAnotherInstant) {
+    const Return& way = GetParam();
+    Load({6.0, 6.0, 6.0, 6.0});
+    grid_.Play();
+    ASSERT_TRUE(WaitForState(GridState::Playing));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<double> shown = Shown();
+        return *std::min_element(shown.begin(), shown.end()) >= 0.0;
+    }));
+    ASSERT_TRUE(grid_.SetEnlargedCell(0u));
+    playertest::spin(1000);
+    way.while_enlarged(grid_);
+    playertest::spin(300);
+    way.back(grid_);
+    // A picture is read as the grid's time is, once a frame's pictures have been handed out; a
+    // busy machine may be a few frames late.
+    const double late_s = kRealTime ? 0.2 : 2.0;
+    int pictures = 0;
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 600) {
+        playertest::spin(1);
+        const double g = grid_.GetPlayPos();
+        for (std::size_t i = 0; i < grid_.GetCells().size(); ++i) {
+            const VideoPicturePtr picture = Widget(i).picture();
+            if (!picture || !grid_.GetCells()[i].Panel->isVisible())
+                continue;
+            ++pictures;
+            EXPECT_NEAR(picture->position_s, g, late_s)
+                << way.name << ": cell " << i << " shows " << picture->position_s << " at " << g;
+        }
+    }
+    EXPECT_GT(pictures, 0) << way.name << ": no cell showed a picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, ShownAgain,
+    testing::Values(Return{"back to the grid while playing", [](ScreenGrid&) {},
+                           [](ScreenGrid& grid) { grid.SetEnlargedCell(std::nullopt); }},
+                    Return{"the next cell enlarged while playing", [](ScreenGrid&) {},
+                           [](ScreenGrid& grid) { grid.SetEnlargedCell(1u); }},
+                    Return{"paused, then back to the grid", [](ScreenGrid& grid) { grid.Pause(); },
+                           [](ScreenGrid& grid) { grid.SetEnlargedCell(std::nullopt); }},
+                    Return{"sought while paused, then back to the grid",
+                           [](ScreenGrid& grid) {
+                               grid.Pause();
+                               grid.SetPlayPos(4.0);
+                           },
+                           [](ScreenGrid& grid) { grid.SetEnlargedCell(std::nullopt); }},
+                    Return{"paused and played again, then back to the grid",
+                           [](ScreenGrid& grid) {
+                               grid.Pause();
+                               grid.Play();
+                           },
+                           [](ScreenGrid& grid) { grid.SetEnlargedCell(std::nullopt); }}),
+    [](const testing::TestParamInfo<Return>& info) { return "Way" + std::to_string(info.index); });
+
+} // namespace
