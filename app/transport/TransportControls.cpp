@@ -67,6 +67,10 @@ void TransportControls::PlayPause() {
         return;
     if (Grid.GetState() == GridState::Paused)
         Message.Show("Paused at " + TimeEntry::Format(Grid.GetPlayPos()));
+    else if (Grid.GetState() == GridState::Stopped)
+        // Played from the very end: nothing moved, and "Playing" would stand beside a stopped
+        // strip.
+        Message.Show("Stopped at the end");
     else
         Message.Show("Playing");
 }
