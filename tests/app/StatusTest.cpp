@@ -241,6 +241,7 @@ TEST_F(StatusTest, TheKeyListIsTheCommandTable) {
 TEST_F(StatusTest, AnEmptyStartSaysHowToOpenASet) {
     EXPECT_TRUE(form->GetExtras().Hint()->Shown());
     EXPECT_TRUE(EmptyPanelHint::Lines().join(" ").contains("Ctrl+O"));
+    EXPECT_TRUE(EmptyPanelHint::Lines().join(" ").contains("Ctrl+Shift+O opens a folder"));
     const auto lit = [&] {
         const QImage panel = form->GetMainPanel()->grab().toImage();
         int count = 0;
