@@ -52,6 +52,16 @@ void PrintTo(const EngineEndCase& end_case, std::ostream* out) {
     *out << end_case.name;
 }
 
+// A seek while paused to grid time g, then play once every cell shows its picture there.
+EngineEndCase SeekAndPlay(const char* name, double g) {
+    return {name, [g](EngineEnd& test, ScreenGrid& grid) {
+                grid.SetPlayPos(g);
+                EXPECT_TRUE(waitFor([&] { return grid.AllShown(); }));
+                test.Play();
+                return g;
+            }};
+}
+
 class EngineEnds : public EngineEnd, public testing::WithParamInterface<EngineEndCase> {};
 
 // While it plays, read as often as the event loop turns: the main play cell's channel has a
@@ -98,13 +108,7 @@ TEST_P(EngineEnds, PlayOnToTheEndAndStop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, EngineEnds,
-    testing::Values(EngineEndCase{"a seek while paused, then play",
-                                  [](EngineEnd& test, ScreenGrid& grid) {
-                                      grid.SetPlayPos(2.3);
-                                      EXPECT_TRUE(waitFor([&] { return grid.AllShown(); }));
-                                      test.Play();
-                                      return 2.3;
-                                  }},
+    testing::Values(SeekAndPlay("a seek while paused, then play", 2.3),
                     EngineEndCase{"a seek while playing",
                                   [](EngineEnd& test, ScreenGrid& grid) {
                                       test.Play();
@@ -113,13 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       grid.SetPlayPos(3.0);
                                       return 3.0;
                                   }},
-                    EngineEndCase{"a seek to the very end of a channel",
-                                  [](EngineEnd& test, ScreenGrid& grid) {
-                                      grid.SetPlayPos(2.0);
-                                      EXPECT_TRUE(waitFor([&] { return grid.AllShown(); }));
-                                      test.Play();
-                                      return 2.0;
-                                  }},
+                    SeekAndPlay("a seek to the very end of a channel", 2.0),
                     EngineEndCase{"steps over a channel's end",
                                   [](EngineEnd& test, ScreenGrid& grid) {
                                       grid.SetPlayPos(3.5);

@@ -5,6 +5,7 @@
 #include "GridFixture.h"
 #include "GridReview.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -61,6 +62,28 @@ void PrintTo(const EndCase& end_case, std::ostream* out) {
     *out << end_case.name;
 }
 
+// A seek while paused to grid time g, then play.
+EndCase SeekAndPlay(const char* name, double g) {
+    return {name, [g](OffsetEnd& test, ScreenGrid& grid) {
+                grid.SetPlayPos(g);
+                test.Play();
+                return g;
+            }};
+}
+
+// A seek while paused to grid time g, `frames` steps from there (negative: back), then play.
+EndCase StepAndPlay(const char* name, double g, int frames) {
+    return {name, [g, frames](OffsetEnd& test, ScreenGrid& grid) {
+                grid.SetPlayPos(g);
+                GridReview review(grid);
+                double at = g;
+                for (int i = 0; i < std::abs(frames); ++i)
+                    at = review.StepFrames(frames < 0 ? -1 : 1, false)->position_s;
+                test.Play();
+                return at;
+            }};
+}
+
 class OffsetEnds : public OffsetEnd, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(OffsetEnds, PlayOnToTheEndAndStop) {
@@ -93,12 +116,7 @@ TEST_P(OffsetEnds, PlayOnToTheEndAndStop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, OffsetEnds,
-    testing::Values(EndCase{"a seek while paused, then play",
-                            [](OffsetEnd& test, ScreenGrid& grid) {
-                                grid.SetPlayPos(9.0);
-                                test.Play();
-                                return 9.0;
-                            }},
+    testing::Values(SeekAndPlay("a seek while paused, then play", 9.0),
                     EndCase{"a seek while playing",
                             [](OffsetEnd& test, ScreenGrid& grid) {
                                 grid.SetPlayPos(3.0);
@@ -107,38 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 grid.SetPlayPos(9.5);
                                 return 9.5;
                             }},
-                    EndCase{"a seek to a channel's very end",
-                            [](OffsetEnd& test, ScreenGrid& grid) {
-                                grid.SetPlayPos(OffsetEnd::End(1));
-                                test.Play();
-                                return OffsetEnd::End(1);
-                            }},
-                    EndCase{"a seek past all but one channel's end",
-                            [](OffsetEnd& test, ScreenGrid& grid) {
-                                grid.SetPlayPos(10.5);
-                                test.Play();
-                                return 10.5;
-                            }},
-                    EndCase{"a step over a channel's end",
-                            [](OffsetEnd& test, ScreenGrid& grid) {
-                                grid.SetPlayPos(9.9);
-                                GridReview review(grid);
-                                double at = 9.9;
-                                for (int i = 0; i < 5; ++i)
-                                    at = review.StepFrames(1, false)->position_s;
-                                test.Play();
-                                return at;
-                            }},
-                    EndCase{"steps back from past the end of others",
-                            [](OffsetEnd& test, ScreenGrid& grid) {
-                                grid.SetPlayPos(10.2);
-                                GridReview review(grid);
-                                double at = 10.2;
-                                for (int i = 0; i < 8; ++i)
-                                    at = review.StepFrames(-1, false)->position_s;
-                                test.Play();
-                                return at;
-                            }},
+                    SeekAndPlay("a seek to a channel's very end", OffsetEnd::End(1)),
+                    SeekAndPlay("a seek past all but one channel's end", 10.5),
+                    StepAndPlay("a step over a channel's end", 9.9, 5),
+                    StepAndPlay("steps back from past the end of others", 10.2, -8),
                     EndCase{"a pause near the end, then play",
                             [](OffsetEnd& test, ScreenGrid& grid) {
                                 grid.SetPlayPos(9.2);
