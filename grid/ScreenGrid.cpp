@@ -541,23 +541,23 @@ void ScreenGrid::PlayerPlayStateChange() {
         LogText("main play ix out of range!");
         return;
     }
+    if ((State == GridState::Playing || State == GridState::Waiting) &&
+        Cells[MainIndex].Player->playState() == PlayState::MediaEnded) {
+        LogText("Main play screen has reached the end");
+        // The first cell still playing takes over; while cells are held, a held one will play on.
+        auto next = std::find_if(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+            return c.Player->playState() == PlayState::Playing;
+        });
+        if (next == Cells.end())
+            next = std::find_if(Cells.begin(), Cells.end(),
+                                [](const ScreenCell& c) { return c.WaitTimer != nullptr; });
+        if (next != Cells.end())
+            ChooseMainCell(static_cast<unsigned>(next - Cells.begin()));
+        UpdateMute();
+    }
     // The last cell to end ends the grid at once: its player reads 0 from now on, and the grid's
     // time would read its channel's start until the next check.
     EndWhenAllStopped();
-    if ((State != GridState::Playing && State != GridState::Waiting) ||
-        Cells[MainIndex].Player->playState() != PlayState::MediaEnded)
-        return;
-    LogText("Main play screen has reached the end");
-    // The first cell still playing takes over; while cells are held, a held one will play on.
-    auto next = std::find_if(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-        return c.Player->playState() == PlayState::Playing;
-    });
-    if (next == Cells.end())
-        next = std::find_if(Cells.begin(), Cells.end(),
-                            [](const ScreenCell& c) { return c.WaitTimer != nullptr; });
-    if (next != Cells.end())
-        ChooseMainCell(static_cast<unsigned>(next - Cells.begin()));
-    UpdateMute();
 }
 
 void ScreenGrid::MoveAllTo(double pos, Move how) {

@@ -107,6 +107,13 @@ TEST_P(OffsetEnds, PlayOnToTheEndAndStop) {
     EXPECT_EQ(grid_->GetState(), GridState::Stopped) << c.name;
     EXPECT_EQ(grid_->GetDisplayType(), 1) << c.name;
     EXPECT_EQ(Count("All cells stopped"), 1) << c.name;
+    // The main play cell's end told first, as at any hand-over.
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(
+        std::vector<std::string>(log.end() - 2, log.end()),
+        (std::vector<std::string>{"Main play screen has reached the end", "All cells stopped"}))
+        << c.name;
     for (std::size_t i = 0; i < kChannels; ++i) {
         EXPECT_TRUE(P(i).showsNoPicture()) << c.name << ": cell " << i;
         EXPECT_EQ(P(i).cellView().label().toStdString(), ChannelName(i).substr(0, 3))
