@@ -225,7 +225,8 @@ void TViewerMainF::AssembleScreenGrid() {
     TheScreenGrid->Render();
     Session = std::make_unique<SetSession>(*TheScreenGrid, *TheVideoSet, *Message, *PlayerDisplay,
                                            *this, QFile::decodeName(DataFolder.c_str()));
-    Transport = std::make_unique<TransportControls>(*TheScreenGrid, *Message, *this);
+    Transport =
+        std::make_unique<TransportControls>(*TheScreenGrid, Session->Channels(), *Message, *this);
     Router = std::make_unique<CommandRouter>(*this, *TheScreenGrid);
     AssembleStatus();
     BindCommands();

@@ -214,8 +214,11 @@ void ScreenGrid::Play() {
     }
     Stepped = false;
     if (!started_any) {
-        // Nothing would move (a start at the very end): end as at the natural end.
+        // Nothing would move (a start at the very end): end as at the natural end, where every
+        // cell is black with its name.
         StopAll();
+        for (ScreenCell& cell : Cells)
+            MarkEnded(cell);
         LogText("All cells stopped");
         State = GridState::Stopped;
         return;
@@ -246,15 +249,20 @@ void ScreenGrid::CheckTimerTimer() {
         State = GridState::Playing;
         PlaySync();
     }
-    if (State == GridState::Playing) {
-        // A cell waiting to join may stand stopped on its first picture: it has not ended.
-        const bool all_stopped = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-            return c.Player->playState() == PlayState::Stopped && !c.Joining;
-        });
-        if (all_stopped) {
-            LogText("All cells stopped");
-            State = GridState::Stopped;
-        }
+    EndWhenAllStopped();
+}
+
+void ScreenGrid::EndWhenAllStopped() {
+    if (State != GridState::Playing)
+        return;
+    // A cell waiting to join may stand stopped on its first picture: it has not ended.
+    const bool all_stopped = std::all_of(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+        const PlayState state = c.Player->playState();
+        return (state == PlayState::Stopped || state == PlayState::MediaEnded) && !c.Joining;
+    });
+    if (all_stopped) {
+        LogText("All cells stopped");
+        State = GridState::Stopped;
     }
 }
 
@@ -414,7 +422,9 @@ void ScreenGrid::StepTo(double pos) {
 void ScreenGrid::SeekAll(double pos, Move how) {
     PauseAll();
     FreezePictures();
-    MoveAllTo(pos, how);
+    // Past the set's end every player would be stopped, reading 0: the grid would stand at its
+    // origin, and play from there, rather than at its end.
+    MoveAllTo(std::clamp(pos, 0.0, Offsets.duration()), how);
     Stepped = how == Move::Step;
     State = GridState::Paused;
     UpdateMute();
@@ -539,20 +549,23 @@ void ScreenGrid::PlayerPlayStateChange() {
         LogText("main play ix out of range!");
         return;
     }
-    if ((State != GridState::Playing && State != GridState::Waiting) ||
-        Cells[MainIndex].Player->playState() != PlayState::MediaEnded)
-        return;
-    LogText("Main play screen has reached the end");
-    // The first cell still playing takes over; while cells are held, a held one will play on.
-    auto next = std::find_if(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
-        return c.Player->playState() == PlayState::Playing;
-    });
-    if (next == Cells.end())
-        next = std::find_if(Cells.begin(), Cells.end(),
-                            [](const ScreenCell& c) { return c.WaitTimer != nullptr; });
-    if (next != Cells.end())
-        ChooseMainCell(static_cast<unsigned>(next - Cells.begin()));
-    UpdateMute();
+    if ((State == GridState::Playing || State == GridState::Waiting) &&
+        Cells[MainIndex].Player->playState() == PlayState::MediaEnded) {
+        LogText("Main play screen has reached the end");
+        // The first cell still playing takes over; while cells are held, a held one will play on.
+        auto next = std::find_if(Cells.begin(), Cells.end(), [](const ScreenCell& c) {
+            return c.Player->playState() == PlayState::Playing;
+        });
+        if (next == Cells.end())
+            next = std::find_if(Cells.begin(), Cells.end(),
+                                [](const ScreenCell& c) { return c.WaitTimer != nullptr; });
+        if (next != Cells.end())
+            ChooseMainCell(static_cast<unsigned>(next - Cells.begin()));
+        UpdateMute();
+    }
+    // The last cell to end ends the grid at once: its player reads 0 from now on, and the grid's
+    // time would read its channel's start until the next check.
+    EndWhenAllStopped();
 }
 
 void ScreenGrid::MoveAllTo(double pos, Move how) {

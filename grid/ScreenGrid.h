@@ -184,6 +184,8 @@ private:
     // the main play cell and holds those ahead.
     void PlaySync();
     void CheckTimerTimer();
+    // A playing grid whose cells have all ended (none waiting to join) has ended: it stops.
+    void EndWhenAllStopped();
     void WaitTimerTimer(GridTimer& sender);
     void PlayerPlayStateChange();
     // Starts the cells Play started once every one of them is ready to run from its start picture

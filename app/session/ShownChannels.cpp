@@ -7,14 +7,29 @@
 
 namespace {
 
-QString FullName(const VideoChannel& channel) {
-    const QString name = QString::fromStdString(channel.Name);
-    // A channel opened where it lies has its own file as its source: its name says enough.
-    if (channel.Source.empty() || channel.Source == channel.FileName)
-        return name;
+// Whether the channel was extracted from an archive: its source is then the entry's name.
+bool FromArchive(const VideoChannel& channel) {
+    return !channel.Source.empty() && channel.Source != channel.FileName;
+}
+
+// An archive entry's folders with its name as people read it, without its extension.
+QString BareEntryName(const VideoChannel& channel) {
     const QString source = QString::fromStdString(channel.Source);
     const qsizetype cut = std::max(source.lastIndexOf('/'), source.lastIndexOf('\\'));
     return source.left(cut + 1) + QString::fromStdString(ChannelName(channel.Source));
+}
+
+QString FullName(const VideoChannel& channel, const std::vector<VideoChannel>& all) {
+    // A channel opened where it lies has its own file as its source: its name says enough.
+    if (!FromArchive(channel))
+        return QString::fromStdString(channel.Name);
+    // Another entry of that name in the same folder (cam.wmv beside cam.asf): the extension
+    // tells them apart.
+    const QString bare = BareEntryName(channel);
+    const bool shared = std::any_of(all.begin(), all.end(), [&](const VideoChannel& other) {
+        return &other != &channel && FromArchive(other) && BareEntryName(other) == bare;
+    });
+    return shared ? QString::fromStdString(channel.Source) : bare;
 }
 
 } // namespace
@@ -29,7 +44,7 @@ std::optional<ShownChannel> ShownChannels::Of(unsigned cell) const {
     const VideoChannel& channel = Set.Channels[cell];
     return ShownChannel{cell,
                         QString::fromStdString(channel.Name),
-                        FullName(channel),
+                        FullName(channel, Set.Channels),
                         channel.FileName,
                         channel.Source,
                         channel.FrameRate_hz,

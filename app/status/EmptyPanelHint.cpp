@@ -26,7 +26,8 @@ QStringList EmptyPanelHint::Lines() {
         tr("No set open"),
         tr("%1 or the folder button below opens a set: a .zip of recordings, or a recording")
             .arg(KeyOf(KeyAction::Open)),
-        tr("or drop one on this window"),
+        tr("%1 opens a folder of recordings as one set, or drop one on this window")
+            .arg(KeyOf(KeyAction::OpenFolder)),
         tr("%1 recent sets  \u00b7  %2 the keys  \u00b7  %3 help")
             .arg(KeyOf(KeyAction::RecentSets), KeyOf(KeyAction::KeyList), KeyOf(KeyAction::Help))};
 }

@@ -59,8 +59,13 @@ TimeEntry::Result TimeEntry::Parse(const QString& text, double duration_s, doubl
             whole_s = whole_s * 60.0 + parts[i].toDouble() * 60.0;
         seconds = whole_s + last_s;
     }
-    if (!(seconds <= duration_s))
-        return Refused("Past the end: the set is " + Format(duration_s) + " long");
+    if (!(seconds <= duration_s)) {
+        // The end as the box says it, to the millisecond, is the end: a set's length is rarely a
+        // whole millisecond, and the box offered to go "up to" it.
+        if (Format(seconds) != Format(duration_s))
+            return Refused("Past the end: the set is " + Format(duration_s) + " long");
+        seconds = duration_s;
+    }
     return {seconds, {}, frame_number};
 }
 

@@ -6,9 +6,9 @@
 #include "MediaPlayer.h"
 #include "OnScreenMessage.h"
 #include "ScreenGrid.h"
+#include "ShownChannels.h"
 #include "StateTexts.h"
 #include "TimeEntry.h"
-#include "VideoSet.h"
 
 #include <cmath>
 
@@ -18,8 +18,9 @@ constexpr double kShortJump_s = 5.0;
 
 } // namespace
 
-TransportControls::TransportControls(ScreenGrid& grid, OnScreenMessage& message, QWidget& window)
-    : Grid(grid), Message(message), Window(window), Review(grid) {}
+TransportControls::TransportControls(ScreenGrid& grid, const ShownChannels& channels,
+                                     OnScreenMessage& message, QWidget& window)
+    : Grid(grid), Channels(channels), Message(message), Window(window), Review(grid) {}
 
 void TransportControls::Bind(CommandRouter& router) {
     router.Bind(KeyAction::ShortJumpBack, [this](const auto&) { ShortJump(-kShortJump_s); });
@@ -66,6 +67,10 @@ void TransportControls::PlayPause() {
         return;
     if (Grid.GetState() == GridState::Paused)
         Message.Show("Paused at " + TimeEntry::Format(Grid.GetPlayPos()));
+    else if (Grid.GetState() == GridState::Stopped)
+        // Played from the very end: nothing moved, and "Playing" would stand beside a stopped
+        // strip.
+        Message.Show("Stopped at the end");
     else
         Message.Show("Playing");
 }
@@ -88,11 +93,11 @@ void TransportControls::GoToTime() {
     // Frame numbers count from the counted cell's first picture, where it lies on the grid's
     // clock.
     const unsigned counted = Grid.GetCountedCell();
-    const VideoChannel* channel = Grid.GetChannel(counted);
-    GoToDialog dialog(
-        Grid.GetDuration(), Grid.GetFrameRate(counted),
-        Grid.GetGridOffsets().start(counted) + Grid.GetFirstPicture(counted), Review.LastFrame(),
-        channel ? QString::fromStdString(ChannelName(channel->FileName)) : QString(), &Window);
+    // Named as the messages name it, so that two channels of one short name are told apart.
+    const std::optional<ShownChannel> channel = Channels.Of(counted);
+    GoToDialog dialog(Grid.GetDuration(), Grid.GetFrameRate(counted),
+                      Grid.GetGridOffsets().start(counted) + Grid.GetFirstPicture(counted),
+                      Review.LastFrame(), channel ? channel->full_name : QString(), &Window);
     if (dialog.exec() != QDialog::Accepted || !dialog.Seconds())
         return;
     // A frame lies where its own stamp puts it, whatever the frame rate does.

@@ -12,11 +12,13 @@ class CommandRouter;
 class OnScreenMessage;
 class QWidget;
 class ScreenGrid;
+class ShownChannels;
 
 class TransportControls {
 public:
-    // window: the go-to box's parent.
-    TransportControls(ScreenGrid& grid, OnScreenMessage& message, QWidget& window);
+    // channels: the names the go-to box gives the counted cell; window: the box's parent.
+    TransportControls(ScreenGrid& grid, const ShownChannels& channels, OnScreenMessage& message,
+                      QWidget& window);
 
     // Binds the transport commands.
     void Bind(CommandRouter& router);
@@ -46,6 +48,7 @@ private:
     void ShowSpeed(std::optional<double> speed);
 
     ScreenGrid& Grid;
+    const ShownChannels& Channels;
     OnScreenMessage& Message;
     QWidget& Window;
     GridReview Review;

@@ -372,6 +372,32 @@ TEST_F(PlaybackTest, GoToPutsEveryCellThereAndRefusesWhatItCannotRead) {
     EXPECT_FALSE(form->GetOnScreenMessage()->isVisible());
 }
 
+// Two channels of one short name are told apart in the go-to box as on their cells: the box
+// names the counted cell by the name its label shows.
+TEST_F(PlaybackTest, GoToNamesTheCountedCellAsItsLabelDoes) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    openAndSync(writeZip(in("same names.zip"),
+                         {{"cam.wmv", sets().bytes_long}, {"cam.asf", sets().bytes_long}}));
+    pauseAndWait();
+    const unsigned counted = TheScreenGrid->GetCountedCell();
+    const std::string name = TheScreenGrid->GetChannel(counted)->Name;
+    ASSERT_TRUE(name == "cam.wmv" || name == "cam.asf") << name;
+    QString said;
+    Poller read([&] {
+        auto* dialog = qobject_cast<GoToDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        said = dialog->findChild<QLabel*>()->text();
+        dialog->reject();
+        return true;
+    });
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(read.Done());
+    EXPECT_TRUE(said.contains(QString::fromStdString(" of " + name + ", the counted cell")))
+        << said.toStdString();
+}
+
 TEST_F(PlaybackTest, ResizeLaysTheCellsOutAtOnce) {
     openAndSync(zipOf("four.zip", 4, sets().bytes_a));
     const auto cellRects = [] {

@@ -115,6 +115,18 @@ TEST_F(StatusTest, TheBadgeKeepsWhatIsNotAsUsualInView) {
     EXPECT_TRUE(badgeSays({}));
 }
 
+// Played from its very end, the set ends at once, and says so rather than "Playing".
+TEST_F(StatusTest, PlayFromTheEndSaysTheSetHasEnded) {
+    writeFile(in("long.wmv"), sets().bytes_long);
+    openAndPlay(in("long.wmv"));
+    click(display(), kPlayPause);
+    TheScreenGrid->SetPlayPos(TheScreenGrid->GetDuration());
+    press(Qt::Key_Space);
+    EXPECT_EQ(TheScreenGrid->GetState(), GridState::Stopped);
+    EXPECT_EQ(said(), "Stopped at the end");
+    EXPECT_TRUE(badgeSays({"Stopped"}));
+}
+
 // Up / Down and Ctrl+Shift+M change the grid's sound as VLC's keys do, each said, and the badge
 // keeps a mute and a volume other than 100 % in view.
 TEST_F(StatusTest, TheVolumeAndMuteKeysAreSaidAndKeptInView) {
@@ -229,6 +241,7 @@ TEST_F(StatusTest, TheKeyListIsTheCommandTable) {
 TEST_F(StatusTest, AnEmptyStartSaysHowToOpenASet) {
     EXPECT_TRUE(form->GetExtras().Hint()->Shown());
     EXPECT_TRUE(EmptyPanelHint::Lines().join(" ").contains("Ctrl+O"));
+    EXPECT_TRUE(EmptyPanelHint::Lines().join(" ").contains("Ctrl+Shift+O opens a folder"));
     const auto lit = [&] {
         const QImage panel = form->GetMainPanel()->grab().toImage();
         int count = 0;

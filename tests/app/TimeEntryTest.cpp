@@ -67,6 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"#-3", "A frame number is # followed by digits, such as #2375"},
         Refused{"#12", "The frame rate of the counted cell is not known", 0.0}));
 
+// A set's length is seldom a whole millisecond: the end as written, rounded, goes to the end, and
+// a millisecond more is past it.
+TEST(TimeEntryEnd, TheEndAsWrittenIsTheEnd) {
+    const double duration_s = 96.1509996;
+    ASSERT_EQ(TimeEntry::Format(duration_s), "0:01:36.151");
+    const TimeEntry::Result end = TimeEntry::Parse("1:36.151", duration_s, kRate_hz);
+    ASSERT_TRUE(end.seconds) << end.error.toStdString();
+    EXPECT_EQ(*end.seconds, duration_s);
+    EXPECT_EQ(TimeEntry::Parse("1:36.152", duration_s, kRate_hz).error,
+              "Past the end: the set is 0:01:36.151 long");
+}
+
 // A frame of a channel shown later on the grid's clock lies later by its start.
 TEST(TimeEntryFrame, CountsFromWhereTheFramesChannelStarts) {
     EXPECT_DOUBLE_EQ(*TimeEntry::Parse("#25", kDuration_s, kRate_hz, 3.04).seconds, 4.04);

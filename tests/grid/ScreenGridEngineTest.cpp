@@ -1,6 +1,7 @@
 // The grid on the engine's own players and Qt's timers, with generated 4-channel sets: it plays,
 // aligns, pauses, seeks and stops, and every cell shows the same frame after each start and seek
 // and on each return from an enlarged cell.
+#include "GridOnEngine.h"
 #include "GridReview.h"
 #include "Logger.h"
 #include "MediaGridPlayer.h"
@@ -23,14 +24,6 @@ namespace {
 
 using playertest::waitFor;
 
-// Under ThreadSanitizer the engine decodes several times slower than real time: the frames
-// the cells show then say nothing of their timing, and only the grid's own steps are checked.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kRealTime = false;
-#else
-constexpr bool kRealTime = true;
-#endif
-
 // A generated 176 x 144 channel without sound; empty when it could not be made.
 QString SilentQcif(const std::string& name, double duration_s) {
     fixture::WmvSpec spec;
@@ -40,131 +33,6 @@ QString SilentQcif(const std::string& name, double duration_s) {
     spec.audio = false;
     return playertest::fixturePath(name, spec);
 }
-
-class GridOnEngine : public testing::Test {
-protected:
-    GridOnEngine() {
-        AppLog.SetLogFile(folder_.filePath("viewer.log").toStdString(), 5);
-        panel_.resize(673, 410);
-        panel_.show();
-        grid_.SetVideoSet(&set_);
-        grid_.SetParentPanel(&panel_);
-        grid_.CreateCells();
-    }
-    ~GridOnEngine() override { AppLog.SetLogFile("", 0); }
-
-    // A set of generated channels, one per duration, 25 frames a second, each frame carrying
-    // its index.
-    void Load(const std::vector<double>& durations_s) {
-        for (std::size_t i = 0; i < durations_s.size(); ++i) {
-            fixture::WmvSpec spec;
-            spec.width = 176;
-            spec.height = 144;
-            spec.duration_s = durations_s[i];
-            spec.audio = false;
-            const QString path =
-                playertest::fixturePath("grid-" + std::to_string(durations_s[i]), spec);
-            ASSERT_FALSE(path.isEmpty());
-            set_.Channels.push_back({path.toStdString(), durations_s[i], 176, 144});
-            set_.MaxDuration = std::max(set_.MaxDuration, durations_s[i]);
-        }
-        set_.MaxWidth = 176;
-        set_.MaxHeight = 144;
-        set_.NameChannels();
-        grid_.Render();
-    }
-
-    // One generated channel per frame rate, 4 s long with a key frame a second.
-    void LoadRates(const std::vector<int>& rates_hz) {
-        for (const int rate_hz : rates_hz) {
-            fixture::WmvSpec spec;
-            spec.width = 176;
-            spec.height = 144;
-            spec.fps = rate_hz;
-            spec.keyframe_interval_frames = rate_hz;
-            spec.duration_s = 4.0;
-            spec.audio = false;
-            const QString path =
-                playertest::fixturePath("grid-rate-" + std::to_string(rate_hz), spec);
-            ASSERT_FALSE(path.isEmpty());
-            set_.Channels.push_back(
-                {path.toStdString(), spec.duration_s, 176, 144, static_cast<double>(rate_hz)});
-            set_.MaxDuration = spec.duration_s;
-        }
-        set_.MaxWidth = 176;
-        set_.MaxHeight = 144;
-        set_.NameChannels();
-        grid_.Render();
-    }
-
-    VideoWidget& Widget(std::size_t i) {
-        return *static_cast<MediaGridPlayer&>(*grid_.GetCells().at(i).Player).videoWidget();
-    }
-
-    // The media time of the picture each cell shows; -1 for none.
-    std::vector<double> Shown() {
-        std::vector<double> shown;
-        for (std::size_t i = 0; i < grid_.GetCells().size(); ++i) {
-            const VideoPicturePtr picture = Widget(i).picture();
-            shown.push_back(picture ? picture->position_s : -1.0);
-        }
-        return shown;
-    }
-
-    // Watches the cells for ms, from a quarter of a second after a start or seek (on a busy
-    // machine a cell may take that long to decode its first pictures there): each time the pictures
-    // change, once the engine has handed out that frame's pictures (well within the frame), every
-    // cell must show the same frame.
-    void ExpectTheSameFrameEverywhere(int ms) {
-        playertest::spin(250);
-        ASSERT_TRUE(waitFor([&] {
-            const std::vector<double> shown = Shown();
-            return *std::min_element(shown.begin(), shown.end()) >= 0.0;
-        })) << "a cell shows no picture";
-        int frames = 0;
-        std::vector<double> last = Shown();
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            playertest::spin(1);
-            if (Shown() == last)
-                continue;
-            playertest::spin(10);
-            last = Shown();
-            ++frames;
-            if (!kRealTime)
-                continue;
-            const auto [low, high] = std::minmax_element(last.begin(), last.end());
-            ASSERT_EQ(*low, *high) << "cells show frames " << testing::PrintToString(last) << " at "
-                                   << grid_.GetPlayPos();
-        }
-        if (kRealTime) {
-            EXPECT_GT(frames, ms / 80) << "the pictures hardly moved";
-        }
-    }
-
-    bool WaitForState(GridState state, int timeout_ms = 5000) {
-        return waitFor([&] { return grid_.GetState() == state; }, timeout_ms);
-    }
-
-    std::vector<std::string> Log() const {
-        QFile file(folder_.filePath("viewer.log"));
-        std::vector<std::string> lines;
-        if (file.open(QIODevice::ReadOnly))
-            for (QByteArray line : file.readAll().split('\n'))
-                if (line.size() > 24)
-                    lines.push_back(line.mid(24).trimmed().toStdString());
-        return lines;
-    }
-    int Count(const std::string& line) const {
-        const std::vector<std::string> lines = Log();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-
-    QTemporaryDir folder_;
-    QWidget panel_;
-    VideoSet set_;
-    ScreenGrid grid_;
-};
 
 TEST_F(GridOnEngine, FourChannelsPlayAlignPauseSeekAndStopInStep) {
     Load({4.0, 4.0, 4.0, 4.0});

@@ -582,7 +582,8 @@ TEST_F(Sync, PauseStopAndSeekEndTheWaitForTheStartPictures) {
             expected = GridState::Playing;
             break;
         }
-        Advance(2000);
+        // Short of the first channel's end, at 10 s: played from 8 s, the grid ends with it.
+        Advance(1900);
         EXPECT_EQ(PlayCalls(P(0)), then == Then::SeekBeyondTheSecondChannelAndPlay ? 1 : 0);
         EXPECT_EQ(PlayCalls(P(1)), 0);
         EXPECT_EQ(grid_->GetState(), expected);
