@@ -403,8 +403,7 @@ void TViewerMainF::OpenUrls(const QList<QUrl>& urls) {
     for (const QUrl& url : urls) {
         const std::optional<std::string> file = LocalFileName(url);
         if (!file) {
-            // Opening the file the text stands for could open another one, or none: the name is
-            // refused.
+            // The file the text stands for could be another one, or none: the name is refused.
             LogText("Not opening " +
                     LogSafeText(QFile::encodeName(url.toLocalFile()).toStdString()) +
                     ": its name is not valid UTF-8");

@@ -69,7 +69,6 @@ RenderResult ScreenGrid::Render() {
             durations_s.push_back(channel.Duration);
         }
         Offsets = GridOffsets(durations_s);
-        PlaceCellsOnGrid();
     }
 
     const GridLayout layout =
@@ -88,6 +87,8 @@ RenderResult ScreenGrid::Render() {
 }
 
 void ScreenGrid::PlaceCells() {
+    for (std::size_t k = 0; k < Cells.size(); ++k)
+        Cells[k].Player->setGridStart(Offsets.start(k));
     if (!ParentPanel || Columns == 0)
         return;
     for (std::size_t k = 0; k < Cells.size(); ++k) {
@@ -495,17 +496,11 @@ void ScreenGrid::MarkEnded(ScreenCell& cell) {
     Looks.ShowNoPicture(cell, true);
 }
 
-void ScreenGrid::PlaceCellsOnGrid() {
-    for (std::size_t i = 0; i < Cells.size(); ++i)
-        Cells[i].Player->setGridStart(Offsets.start(i));
-}
-
 void ScreenGrid::SetOffsets(std::vector<double> offsets_s) {
     const std::vector<double> was = Offsets.offsets();
     // The grid's time under the offsets it had is the time the cells are put on under the new.
     const double pos = GetPlayPos();
     Offsets.setOffsets(std::move(offsets_s));
-    PlaceCellsOnGrid();
     bool changed = false;
     for (std::size_t i = 0; i < was.size(); ++i) {
         if (Offsets.offset(i) == was[i])

@@ -178,7 +178,8 @@ private:
     // The only place the audible cell is decided: its player unmuted unless the grid is muted,
     // its label marked.
     void UpdateMute();
-    // Puts every cell where the layout and the enlarged cell say, with its label.
+    // Puts every cell where the layout and the enlarged cell say, with its label, and tells its
+    // player where its channel starts on the grid's time.
     void PlaceCells();
     // Reads every cell's position (StartGate::ReadPositions), chooses the cell furthest behind as
     // the main play cell and holds those ahead.
@@ -212,8 +213,6 @@ private:
     void CancelHold(ScreenCell& cell);
     // Ends every hold and pauses every cell on one instant.
     void PauseAll();
-    // Tells each cell's player where its channel starts on the grid's time.
-    void PlaceCellsOnGrid();
     void StopAll();
 
     std::shared_ptr<DecodeLoad> Load = std::make_shared<DecodeLoad>(); // before the players
