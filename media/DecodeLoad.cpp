@@ -36,8 +36,11 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
     double lead_s = kClimbLeadSeconds;
     if (*level < before.level) {
         // The players may have queued a whole queue of pictures chosen at the coarser rung.
-        const double picture_s =
+        double picture_s =
             before.pictures_per_s > 0.0 ? 1.0 / before.pictures_per_s : shortest_frame_s_;
+        if (before.key_frames_only)
+            picture_s = longest_key_interval_s_ > 0.0 ? longest_key_interval_s_
+                                                      : kUnknownKeyIntervalSeconds;
         lead_s = static_cast<double>(PictureBudget::kPicturesAhead.max_entries) * picture_s +
                  kDescentMarginSeconds;
     }
@@ -52,11 +55,17 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
     changes_.fetch_add(1);
 }
 
+void DecodeLoad::noteKeyInterval(double interval_s) {
+    std::lock_guard lock(mutex_);
+    longest_key_interval_s_ = std::max(longest_key_interval_s_, interval_s);
+}
+
 void DecodeLoad::reset() {
     std::lock_guard lock(mutex_);
     ladder_ = std::make_unique<LoadLadder>();
     changes_in_force_.clear();
     shortest_frame_s_ = 0.0;
+    longest_key_interval_s_ = 0.0;
     changes_.fetch_add(1);
 }
 

@@ -37,6 +37,8 @@ public:
     // A player's video thread: a picture meant for showing, of a channel whose frames last
     // frame_duration_s, was decoded late_s after it fell due at `now` (negative: ahead).
     void noteDecoded(double late_s, double frame_duration_s, MasterClock::TimePoint now);
+    // A player's video thread: two key frames it decoded lie interval_s apart.
+    void noteKeyInterval(double interval_s);
     // The reduction in force at the clock's time `at` (a picture's due time).
     Reduction at(MasterClock::TimePoint at) const;
     // The reduction of the latest change, whenever it takes effect.
@@ -48,9 +50,12 @@ public:
     std::uint64_t changes() const { return changes_.load(); }
 
     // A climb takes effect this soon, so that every player hears of it before it does; a descent
-    // only once every picture the players may have queued at the coarser rung is shown.
+    // only once every picture the players may have queued at the coarser rung is shown (key
+    // frames only: a queue of the longest interval between key frames seen, or of
+    // kUnknownKeyIntervalSeconds).
     static constexpr double kClimbLeadSeconds = 0.1;
     static constexpr double kDescentMarginSeconds = 0.2;
+    static constexpr double kUnknownKeyIntervalSeconds = 10.0;
 
 private:
     struct Change {
@@ -63,5 +68,6 @@ private:
     std::unique_ptr<LoadLadder> ladder_;   // guarded by mutex_
     std::vector<Change> changes_in_force_; // guarded by mutex_: by time, the first one in force
     double shortest_frame_s_ = 0.0;        // guarded by mutex_
+    double longest_key_interval_s_ = 0.0;  // guarded by mutex_
     std::atomic<std::uint64_t> changes_{0};
 };

@@ -7,7 +7,13 @@
 
 namespace {
 
+bool Fewer(const DecodeLoad::Reduction& reduction) {
+    return reduction.key_frames_only || reduction.pictures_per_s > 0.0;
+}
+
 QString Shown(const DecodeLoad::Reduction& reduction) {
+    if (reduction.key_frames_only)
+        return "key frames only";
     // Rounded down: a grid that shows 12.5 a second never claims 13.
     return QString("%1 of %2 pictures a second")
         .arg(static_cast<int>(std::floor(reduction.pictures_per_s + 1e-6)))
@@ -25,8 +31,8 @@ void LoadNotice::Refresh() {
         return;
     ChangesSeen = changes;
     const DecodeLoad::Reduction latest = Load.latest();
-    const bool was_fewer = Said.pictures_per_s > 0.0;
-    const bool fewer = latest.pictures_per_s > 0.0;
+    const bool was_fewer = Fewer(Said);
+    const bool fewer = Fewer(latest);
     Said = latest;
     if (fewer && !was_fewer) {
         const QString text =
@@ -40,5 +46,5 @@ void LoadNotice::Refresh() {
 }
 
 QString LoadNotice::Text() const {
-    return Said.pictures_per_s > 0.0 ? Shown(Said) : QString();
+    return Fewer(Said) ? Shown(Said) : QString();
 }

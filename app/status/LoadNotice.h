@@ -16,7 +16,8 @@ public:
 
     // On the window's display tick: looks whether the load changed.
     void Refresh();
-    // The badge's item: "12 of 25 pictures a second", empty while every picture is shown.
+    // The badge's item: "12 of 25 pictures a second" or "key frames only", empty while every
+    // picture is shown.
     QString Text() const;
 
 private:

@@ -46,7 +46,7 @@ std::optional<FrameQueue::Head> FrameQueue::peek(std::size_t index) const {
     if (index >= entries_.size())
         return std::nullopt;
     const Entry& entry = entries_[index];
-    return Head{entry.position_s, entry.serial, entry.immediate};
+    return Head{entry.position_s, entry.serial, entry.immediate, entry.key};
 }
 
 std::optional<FrameQueue::Entry> FrameQueue::popIf(const Head& expected) {
@@ -57,7 +57,7 @@ std::optional<FrameQueue::Entry> FrameQueue::popIf(const Head& expected) {
         if (entries_.empty())
             return std::nullopt;
         const Entry& front = entries_.front();
-        if (!(Head{front.position_s, front.serial, front.immediate} == expected))
+        if (!(Head{front.position_s, front.serial, front.immediate, front.key} == expected))
             return std::nullopt;
         taken = std::move(entries_.front());
         entries_.pop_front();

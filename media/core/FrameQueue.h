@@ -28,12 +28,14 @@ public:
         // Decoded more cheaply than exactly (see DecodeLoad): a picture held on screen is decoded
         // again.
         bool reduced = false;
+        bool key = false; // a key frame's picture
     };
     // What the presenter needs to decide about an entry without taking it.
     struct Head {
         double position_s = 0.0;
         int serial = 0;
         bool immediate = false;
+        bool key = false;
         bool operator==(const Head&) const = default;
     };
 

@@ -5,7 +5,7 @@
 LoadLadder::Rung LoadLadder::rung(int level) {
     static constexpr Rung kRungs[kTopLevel + 1] = {
         {false, 1, false}, {true, 1, false}, {true, 2, false},
-        {true, 4, false},  {true, 8, false}, {true, 8, true},
+        {true, 4, false},  {true, 8, false}, {false, 8, true},
     };
     return kRungs[std::clamp(level, 0, kTopLevel)];
 }

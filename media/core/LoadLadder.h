@@ -17,7 +17,7 @@ public:
         // the next, so the pictures of a rung include those of the rungs above it: what players
         // queued before a climb holds what they show after it.
         int divisor = 1;
-        // Decoders that fell behind even so skip to their next key frame at any speed.
+        // Only key frames are decoded and shown (exactly: nothing they need is left out).
         bool key_frames_only = false;
         bool operator==(const Rung&) const = default;
     };

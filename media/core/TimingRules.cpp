@@ -55,8 +55,8 @@ double pictureClock_s(double frame_duration_s, double rate, double load_pictures
     return std::max(frame_duration_s, slot_s(rate, load_pictures_per_s)) / rate;
 }
 
-bool skipToKeyFrame(double late_s, double rate, bool key_frames_only) {
-    return (rate > 1.0 || key_frames_only) && late_s > kFallenBehindSeconds;
+bool skipToKeyFrame(double late_s, double rate) {
+    return rate > 1.0 && late_s > kFallenBehindSeconds;
 }
 
 bool soundPlaysAt(double rate) {

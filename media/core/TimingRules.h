@@ -71,9 +71,8 @@ inline constexpr double kFallenBehindSeconds = 0.5;
 // Whether a decoder whose next packet fell due late_s ago skips to the next key frame, decoding
 // nothing before it: only above normal speed, once it has fallen kFallenBehindSeconds behind. The
 // key frames lie at the same media times in every copy of the footage, so players that cannot
-// keep up skip alike. At the top of the overload ladder (key_frames_only) it does so at any speed:
-// a decoder that cannot decode its references in time would otherwise fall further behind.
-bool skipToKeyFrame(double late_s, double rate, bool key_frames_only = false);
+// keep up skip alike.
+bool skipToKeyFrame(double late_s, double rate);
 
 // The speeds at which sound plays, time-stretched to keep its pitch; at other speeds it is not
 // decoded at all.

@@ -87,7 +87,10 @@ bool PicturePresenter::passedOverForLoad(const FrameQueue::Head& head) const {
     const auto due_at = timeline_.dueTime(head.position_s);
     if (!due_at)
         return false;
-    const double pictures_per_s = load_->at(*due_at).pictures_per_s;
+    const DecodeLoad::Reduction reduction = load_->at(*due_at);
+    if (reduction.key_frames_only)
+        return !head.key;
+    const double pictures_per_s = reduction.pictures_per_s;
     return pictures_per_s > 0.0 &&
            !timing::keptAtSpeed(head.position_s + controls_.gridStart(), frame_duration_s_.load(),
                                 timeline_.rate(), pictures_per_s);

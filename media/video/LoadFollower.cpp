@@ -14,12 +14,21 @@ DecodeLoad::Reduction LoadFollower::at(double position_s) const {
     return due ? load_->at(*due) : load_->latest();
 }
 
-void LoadFollower::beforeSending(AVCodecContext& codec, bool key_frame,
+bool LoadFollower::beforeSending(AVCodecContext& codec, bool key_frame,
                                  std::optional<double> position_s, bool exact,
                                  const std::function<bool(double)>& kept) {
     DecodeLoad::Reduction reduction;
     if (!exact && position_s && timeline_.running())
         reduction = at(*position_s);
+    if (key_frame && position_s) {
+        if (last_key_s_ && *position_s > *last_key_s_ && load_)
+            load_->noteKeyInterval(*position_s - *last_key_s_);
+        last_key_s_ = position_s;
+    }
+    if (reduction.key_frames_only && !key_frame) {
+        // What follows the key frame until the next is left out: nothing decoded is spoilt.
+        return false;
+    }
     codec.skip_loop_filter = reduction.skip_loop_filter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
     // Only a picture nothing refers to can be left out without changing any other.
     codec.skip_frame =
@@ -31,6 +40,7 @@ void LoadFollower::beforeSending(AVCodecContext& codec, bool key_frame,
         exact_from_s_ = *position_s;
         exact_from_set_ = true;
     }
+    return true;
 }
 
 bool LoadFollower::reduced(double position_s) const {
@@ -45,6 +55,7 @@ void LoadFollower::noteDecoded(double late_s, MasterClock::TimePoint now) {
 void LoadFollower::flushed() {
     reducing_ = false;
     exact_from_set_ = false;
+    last_key_s_.reset();
 }
 
 bool LoadFollower::changed() {

@@ -25,8 +25,9 @@ public:
     DecodeLoad::Reduction at(double position_s) const;
     // Sets the decoder's discarding for the packet whose picture lies at position_s (none when its
     // packet has no stamp): exactly when `exact` (a seek or a step), else as the rung says;
-    // `kept` tells whether the picture at a time is shown at all.
-    void beforeSending(AVCodecContext& codec, bool key_frame, std::optional<double> position_s,
+    // `kept` tells whether the picture at a time is shown at all. False: the packet is not to be
+    // decoded at all (only key frames are, at the top rung).
+    bool beforeSending(AVCodecContext& codec, bool key_frame, std::optional<double> position_s,
                        bool exact, const std::function<bool(double)>& kept);
     // Whether the picture at position_s, just decoded, may differ from the exact one.
     bool reduced(double position_s) const;
@@ -45,4 +46,5 @@ private:
     double exact_from_s_ = 0.0;   // pictures from this key frame's time on are exact again
     bool exact_from_set_ = false; // since the last flush
     std::uint64_t changes_seen_ = 0;
+    std::optional<double> last_key_s_; // since the last flush
 };

@@ -139,8 +139,12 @@ bool VideoDecoder::keptAtRate(double position_s) const {
     for (const Thinned& t : thinned_)
         if (position_s < t.until_s)
             rate = std::max(rate, t.rate);
+    const DecodeLoad::Reduction reduction = load_.at(position_s);
+    // Only key frames are decoded at all then.
+    if (reduction.key_frames_only)
+        return true;
     return timing::keptAtSpeed(position_s + controls_.gridStart(), timing_.frame_duration_s, rate,
-                               load_.at(position_s).pictures_per_s);
+                               reduction.pictures_per_s);
 }
 
 void VideoDecoder::followLoad() {
@@ -269,8 +273,7 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
     const bool exact = seeking_ || job_.kind == PlaybackControls::Job::Kind::Fill;
     if (!need_key_frame_ && !exact && packet_s) {
         const auto due = timeline_.dueTime(*packet_s);
-        if (due && timing::skipToKeyFrame(MasterClock::secondsBetween(*due, clock_.now()), rate_,
-                                          load_.at(*packet_s).key_frames_only)) {
+        if (due && timing::skipToKeyFrame(MasterClock::secondsBetween(*due, clock_.now()), rate_)) {
             need_key_frame_ = true;
             show_key_frame_ = true;
         }
@@ -281,10 +284,13 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
             return;
         need_key_frame_ = false;
     }
-    load_.beforeSending(*codec, key_frame, packet_s, exact, [this](double position_s) {
-        // Stamps given in the packets' order pair each packet with a picture.
-        return stream_.decode_order_stamps || keptAtRate(position_s);
-    });
+    const bool sent =
+        load_.beforeSending(*codec, key_frame, packet_s, exact, [this](double position_s) {
+            // Stamps given in the packets' order pair each packet with a picture.
+            return stream_.decode_order_stamps || keptAtRate(position_s);
+        });
+    if (!sent)
+        return;
     // A damaged packet is skipped; the decoder picks up again at the next good one.
     if (const int rc = avcodec_send_packet(codec, item.packet.get()); rc < 0 && rc != AVERROR_EOF) {
         PlaybackCounters::count(counters_.decode_failures);
@@ -466,6 +472,7 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
     entry.serial = serial_;
     entry.immediate = seek_picture;
     entry.reduced = load_.reduced(position_s);
+    entry.key = frame.key_frame != 0;
     if (frames_.push(std::move(entry)) || seek_picture)
         callbacks_.wake_presenter();
     if (!stock_reported_ && ++pictures_of_seek_ >= PictureBudget::kPicturesNeededSoon)

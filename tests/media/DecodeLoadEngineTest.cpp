@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -26,6 +27,18 @@ namespace {
 
 constexpr int kFps = 25;
 constexpr double kFrame_s = 1.0 / kFps;
+constexpr int kKeyEveryFrames = 50;
+
+// Two and a half minutes of H.264 with B-frames and a key frame every two seconds.
+QString overloadFootage() {
+    fixture::RecordingSpec spec;
+    spec.fps = kFps;
+    spec.frames = 150 * kFps;
+    spec.b_frames = 2;
+    spec.keyframe_interval_frames = kKeyEveryFrames;
+    const QString path = QDir(playertest::scratchFolder()).filePath("overload.mp4");
+    return fixture::writeRecording(path.toStdString(), spec).empty() ? path : QString();
+}
 
 struct Grid {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -66,12 +79,37 @@ struct Grid {
         double picture_s = std::floor((position_s() + 0.0045) / kFrame_s) * kFrame_s;
         for (; picture_s > 0.0; picture_s -= kFrame_s) {
             const auto due = timeline.dueTime(picture_s);
-            const double pictures_per_s = due ? load->at(*due).pictures_per_s : 0.0;
-            if (timing::keptAtSpeed(picture_s, kFrame_s, 1.0, pictures_per_s))
+            const DecodeLoad::Reduction reduction = due ? load->at(*due) : DecodeLoad::Reduction{};
+            const long frame = std::lround(picture_s / kFrame_s);
+            if (reduction.key_frames_only
+                    ? frame % kKeyEveryFrames == 0
+                    : timing::keptAtSpeed(picture_s, kFrame_s, 1.0, reduction.pictures_per_s))
                 break;
         }
         // A seek's own picture stays until the next one kept.
         return std::max(picture_s, sought_s);
+    }
+    // Four players of the footage run from the clock's instant.
+    void start(const QString& path) {
+        for (int i = 0; i < 4; ++i)
+            players.push_back(std::make_unique<SteppedEngine>(path, false, clock, load));
+        for (auto& player : players)
+            ASSERT_TRUE(waitFor([&] { return player->shown_serial.load() >= 0; }));
+        for (auto& player : players)
+            player->timeline->run(clock->now());
+        advance(0.0);
+    }
+    // The clock runs three seconds at a time, past every picture the players had decoded ahead,
+    // until `reached` (at most 40 times).
+    void overloadUntil(const std::function<bool(const DecodeLoad::Reduction&)>& reached) {
+        for (int i = 0; i < 40 && !reached(load->at(clock->now())); ++i) {
+            advance(3.0);
+            waitFor([&] {
+                const std::vector<double> now = shown();
+                return std::all_of(now.begin(), now.end(),
+                                   [&](double at_s) { return at_s > position_s() - 0.3; });
+            });
+        }
     }
     // Every player shows the picture due: within 10 s of waiting, however slowly this machine
     // decodes.
@@ -90,31 +128,11 @@ struct Grid {
 } // namespace
 
 TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) {
-    fixture::RecordingSpec spec;
-    spec.fps = kFps;
-    spec.frames = 150 * kFps;
-    spec.b_frames = 2;
-    spec.keyframe_interval_frames = 50;
-    const QString path = QDir(playertest::scratchFolder()).filePath("overload.mp4");
-    ASSERT_EQ(fixture::writeRecording(path.toStdString(), spec), "");
+    const QString path = overloadFootage();
+    ASSERT_FALSE(path.isEmpty());
     Grid grid;
-    for (int i = 0; i < 4; ++i)
-        grid.players.push_back(std::make_unique<SteppedEngine>(path, false, grid.clock, grid.load));
-    for (auto& player : grid.players)
-        ASSERT_TRUE(waitFor([&] { return player->shown_serial.load() >= 0; }));
-    for (auto& player : grid.players)
-        player->timeline->run(grid.clock->now());
-    grid.advance(0.0);
-
-    // The clock runs three seconds at a time, past every picture the players had decoded ahead.
-    for (int i = 0; i < 30 && grid.load->at(grid.clock->now()).pictures_per_s == 0.0; ++i) {
-        grid.advance(3.0);
-        waitFor([&] {
-            const std::vector<double> now = grid.shown();
-            return std::all_of(now.begin(), now.end(),
-                               [&](double at_s) { return at_s > grid.position_s() - 0.3; });
-        });
-    }
+    grid.start(path);
+    grid.overloadUntil([](const DecodeLoad::Reduction& r) { return r.pictures_per_s > 0.0; });
     ASSERT_GT(grid.load->at(grid.clock->now()).pictures_per_s, 0.0)
         << "the grid never showed fewer pictures; level " << grid.load->latest().level;
 
@@ -214,5 +232,30 @@ TEST(DecodeLoadOnEngines, ChannelsRecordedApartLeaveOutTheSameInstantsOfTheGrid)
             EXPECT_TRUE(timing::keptAtSpeed(picture_s + starts_s[i], kFrame_s, 8.0))
                 << "player " << i << " showed " << picture_s << " s";
         }
+    }
+}
+
+// At the top of the ladder only key frames are decoded, and every player shows the same one.
+TEST(DecodeLoadOnEngines, AtTheTopRungOnlyKeyFramesAreDecodedAndShown) {
+    const QString path = overloadFootage();
+    ASSERT_FALSE(path.isEmpty());
+    Grid grid;
+    grid.start(path);
+    grid.overloadUntil([](const DecodeLoad::Reduction& r) { return r.key_frames_only; });
+    ASSERT_TRUE(grid.load->at(grid.clock->now()).key_frames_only)
+        << "level " << grid.load->latest().level;
+    std::vector<std::int64_t> decoded_before;
+    for (const auto& player : grid.players)
+        decoded_before.push_back(player->decoded());
+    // Six seconds, a frame at a time: three key frames due.
+    for (int step = 0; step < 6 * kFps; ++step) {
+        grid.advance(kFrame_s);
+        ASSERT_TRUE(grid.onOneInstant())
+            << "at " << grid.position_s() << " s: " << testing::PrintToString(grid.shown())
+            << ", due " << grid.duePicture_s();
+    }
+    for (std::size_t i = 0; i < grid.players.size(); ++i) {
+        // Those queued ahead are decoded already; at most a queue's worth more.
+        EXPECT_LE(grid.players[i]->decoded() - decoded_before[i], 25) << "player " << i;
     }
 }

@@ -70,7 +70,7 @@ TEST(LoadLadder, DescendsAfterACalmThatDoublesWhenTheDescentRelapses) {
 TEST(LoadLadder, RungsGetCheaperStepByStep) {
     const std::vector<LoadLadder::Rung> expected = {
         {false, 1, false}, {true, 1, false}, {true, 2, false},
-        {true, 4, false},  {true, 8, false}, {true, 8, true},
+        {true, 4, false},  {true, 8, false}, {false, 8, true},
     };
     for (int level = 0; level <= LoadLadder::kTopLevel; ++level)
         EXPECT_EQ(LoadLadder::rung(level), expected[level]) << level;
@@ -135,6 +135,4 @@ TEST(TimingRules, AGridThatCannotKeepUpShowsThePicturesOfItsSlotsAtEverySpeed) {
         EXPECT_EQ(timing::keptAtSpeed(c.position_s, 0.04, c.rate, c.load_pictures_per_s), c.kept)
             << c.position_s << " s at " << c.rate << " with " << c.load_pictures_per_s;
     EXPECT_DOUBLE_EQ(timing::pictureClock_s(0.04, 1.0, 12.5), 0.08);
-    EXPECT_TRUE(timing::skipToKeyFrame(1.0, 1.0, true)) << "at the top rung, at any speed";
-    EXPECT_FALSE(timing::skipToKeyFrame(0.4, 1.0, true));
 }
