@@ -25,6 +25,7 @@ bool LoadFollower::beforeSending(AVCodecContext& codec, bool key_frame,
             load_->noteKeyInterval(*position_s - *last_key_s_);
         last_key_s_ = position_s;
     }
+    key_frame_alone_ = reduction.key_frames_only;
     if (reduction.key_frames_only && !key_frame) {
         // What follows the key frame until the next is left out: nothing decoded is spoilt.
         return false;

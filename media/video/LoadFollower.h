@@ -29,6 +29,9 @@ public:
     // decoded at all (only key frames are, at the top rung).
     bool beforeSending(AVCodecContext& codec, bool key_frame, std::optional<double> position_s,
                        bool exact, const std::function<bool(double)>& kept);
+    // Whether the packet last sent is a key frame decoded on its own (only key frames are): the
+    // decoder is to give its picture at once rather than after the next ones it would reorder.
+    bool keyFrameAlone() const { return key_frame_alone_; }
     // Whether the picture at position_s, just decoded, may differ from the exact one.
     bool reduced(double position_s) const;
     // A picture meant for showing was decoded late_s after it fell due at now.
@@ -47,4 +50,5 @@ private:
     bool exact_from_set_ = false; // since the last flush
     std::uint64_t changes_seen_ = 0;
     std::optional<double> last_key_s_; // since the last flush
+    bool key_frame_alone_ = false;
 };

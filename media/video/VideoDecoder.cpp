@@ -297,7 +297,20 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         failures_.note("a video packet cannot be decoded: " + ffmpeg::errorText(rc));
     } else {
         stamps_.sent(*item.packet);
+        if (load_.keyFrameAlone())
+            drainKeyFrame();
     }
+}
+
+void VideoDecoder::drainKeyFrame() {
+    AVCodecContext* codec = stream_.codec.get();
+    avcodec_send_packet(codec, nullptr);
+    auto frame = ffmpeg::makeFrame();
+    while (avcodec_receive_frame(codec, frame.get()) == 0)
+        onFrame(frame);
+    // The next packet sent is a key frame again.
+    avcodec_flush_buffers(codec);
+    stamps_.flushed();
 }
 
 void VideoDecoder::onFrame(ffmpeg::FramePtr& frame) {

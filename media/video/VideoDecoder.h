@@ -83,6 +83,9 @@ private:
     // Whether the next decoding only adds to a stock that lasts a while: it takes a turn.
     bool decodingAhead() const;
     void onPacket(PacketQueue::Item& item);
+    // Gives the picture of the key frame just sent, and any the decoder held back to reorder,
+    // without waiting for the packets after it, which are not decoded.
+    void drainKeyFrame();
     void onDrained();
     // A stepping job's frame: it ends the one decoded before it and is stored when in range.
     void storeFrame(const AVFrame& frame, double position_s);
