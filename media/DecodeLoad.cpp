@@ -33,9 +33,12 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
         return;
     const Reduction before =
         changes_in_force_.empty() ? Reduction{} : changes_in_force_.back().reduction;
+    const Reduction after = reductionOf(*level);
     double lead_s = kClimbLeadSeconds;
-    if (*level < before.level) {
-        // The players may have queued a whole queue of pictures chosen at the coarser rung.
+    // A climb to slots twice as far apart keeps a share of what the players queued; otherwise they
+    // may have queued a whole queue of pictures chosen at the rung before, some of which the
+    // next leaves out and without some it shows (key frames off the slots among them).
+    if (*level < before.level || after.key_frames_only) {
         double picture_s =
             before.pictures_per_s > 0.0 ? 1.0 / before.pictures_per_s : shortest_frame_s_;
         if (before.key_frames_only)
@@ -51,7 +54,7 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
         changes_in_force_.erase(changes_in_force_.begin());
     if (!changes_in_force_.empty() && changes_in_force_.front().from <= now)
         changes_in_force_.front().from = MasterClock::TimePoint::min();
-    changes_in_force_.push_back({from, reductionOf(*level)});
+    changes_in_force_.push_back({from, after});
     changes_.fetch_add(1);
 }
 

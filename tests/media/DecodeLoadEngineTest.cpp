@@ -111,6 +111,15 @@ struct Grid {
             });
         }
     }
+    // Two seconds of the clock a frame at a time, each step once the players decode no more: a
+    // player that fell behind catches up by leaving out the pictures it decodes too late to show,
+    // which takes the clock's moving on.
+    void catchUp() {
+        for (int step = 0; step < 2 * kFps; ++step) {
+            advance(kFrame_s);
+            decodedAhead();
+        }
+    }
     // Every player shows the picture due: within 10 s of waiting, however slowly this machine
     // decodes.
     bool onOneInstant() const {
@@ -135,6 +144,7 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
     grid.overloadUntil([](const DecodeLoad::Reduction& r) { return r.pictures_per_s > 0.0; });
     ASSERT_GT(grid.load->at(grid.clock->now()).pictures_per_s, 0.0)
         << "the grid never showed fewer pictures; level " << grid.load->latest().level;
+    grid.catchUp();
 
     // Two seconds a frame at a time: every player on the same picture at every step, one of
     // those the rung in force shows, and fewer than the recording holds.
@@ -244,6 +254,7 @@ TEST(DecodeLoadOnEngines, AtTheTopRungOnlyKeyFramesAreDecodedAndShown) {
     grid.overloadUntil([](const DecodeLoad::Reduction& r) { return r.key_frames_only; });
     ASSERT_TRUE(grid.load->at(grid.clock->now()).key_frames_only)
         << "level " << grid.load->latest().level;
+    grid.catchUp();
     std::vector<std::int64_t> decoded_before;
     for (const auto& player : grid.players)
         decoded_before.push_back(player->decoded());
