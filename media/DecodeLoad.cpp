@@ -35,10 +35,10 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
         changes_in_force_.empty() ? Reduction{} : changes_in_force_.back().reduction;
     const Reduction after = reductionOf(*level);
     double lead_s = kClimbLeadSeconds;
-    // A climb to slots twice as far apart keeps a share of what the players queued; otherwise they
-    // may have queued a whole queue of pictures chosen at the rung before, some of which the
-    // next leaves out and without some it shows (key frames off the slots among them).
-    if (*level < before.level || after.key_frames_only) {
+    // A climb keeps a share of what the players queued (slots twice as far apart, or the key
+    // frames queued beside them); after a descent they may have queued a whole queue of pictures
+    // chosen at the coarser rung, without some that the finer one shows.
+    if (*level < before.level) {
         double picture_s =
             before.pictures_per_s > 0.0 ? 1.0 / before.pictures_per_s : shortest_frame_s_;
         if (before.key_frames_only)
@@ -55,6 +55,7 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
     if (!changes_in_force_.empty() && changes_in_force_.front().from <= now)
         changes_in_force_.front().from = MasterClock::TimePoint::min();
     changes_in_force_.push_back({from, after});
+    ladder_->tookEffectAt(from);
     changes_.fetch_add(1);
 }
 

@@ -49,10 +49,10 @@ public:
     // Counts the changes, for a cheap look whether anything changed.
     std::uint64_t changes() const { return changes_.load(); }
 
-    // A climb takes effect this soon, so that every player hears of it before it does; a descent,
-    // and the climb to key frames only, only once every picture the players may have queued at
-    // the rung before is shown (at key frames only: a queue of the longest interval between key
-    // frames seen, or of kUnknownKeyIntervalSeconds).
+    // A climb takes effect this soon, so that every player hears of it before it does; a descent
+    // only once every picture the players may have queued at the coarser rung is shown (at key
+    // frames only: a queue of the longest interval between key frames seen, or of
+    // kUnknownKeyIntervalSeconds).
     static constexpr double kClimbLeadSeconds = 0.1;
     static constexpr double kDescentMarginSeconds = 0.2;
     static constexpr double kUnknownKeyIntervalSeconds = 10.0;

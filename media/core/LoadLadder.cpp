@@ -31,6 +31,8 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
     decoded_ = 0;
     late_ = 0;
     late_sum_s_ = 0.0;
+    if (changed_at_ && now < *changed_at_)
+        return std::nullopt;
     const bool settled =
         !changed_at_ || MasterClock::secondsBetween(*changed_at_, now) >= kSettleSeconds;
     if (late_share >= kClimbShare) {
@@ -40,6 +42,7 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
         if (descended_at_ && MasterClock::secondsBetween(*descended_at_, now) < kRelapseSeconds)
             calm_needed_s_ = std::min(calm_needed_s_ * 2.0, kLongestCalmSeconds);
         change(level_ + 1, now);
+        last_was_descent_ = false;
         return level_;
     }
     if (late_share >= kCalmShare) {
@@ -58,7 +61,14 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
         return std::nullopt;
     change(level_ - 1, now);
     descended_at_ = now;
+    last_was_descent_ = true;
     return level_;
+}
+
+void LoadLadder::tookEffectAt(MasterClock::TimePoint at) {
+    changed_at_ = at;
+    if (last_was_descent_)
+        descended_at_ = at;
 }
 
 void LoadLadder::change(int level, MasterClock::TimePoint now) {

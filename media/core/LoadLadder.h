@@ -44,8 +44,12 @@ public:
 
     // A picture meant for showing was decoded late_s after it fell due (negative: ahead).
     void noteDecoded(double late_s, MasterClock::TimePoint now);
-    // The level to go to at now, when it changes.
+    // The level to go to at now, when it changes. Nothing is decided while a change is still to
+    // take effect.
     std::optional<int> decide(MasterClock::TimePoint now);
+    // The change last decided takes effect at `at`: the settling, the calm and a relapse after a
+    // descent count from then.
+    void tookEffectAt(MasterClock::TimePoint at);
     int level() const { return level_; }
 
 private:
@@ -60,5 +64,6 @@ private:
     std::optional<MasterClock::TimePoint> changed_at_;
     std::optional<MasterClock::TimePoint> calm_since_;
     std::optional<MasterClock::TimePoint> descended_at_;
+    bool last_was_descent_ = false;
     double calm_needed_s_ = kFirstCalmSeconds;
 };

@@ -129,19 +129,20 @@ void VideoDecoder::followRate() {
     rate_ = rate.rate;
     if (rate_ > 1.0)
         frames_.dropWhere([this](const FrameQueue::Head& head) {
-            return !head.immediate && !keptAtRate(head.position_s);
+            return !head.immediate && !keptAtRate(head.position_s, head.key);
         });
     presenter_.rateFollowed(rate_);
 }
 
-bool VideoDecoder::keptAtRate(double position_s) const {
+bool VideoDecoder::keptAtRate(double position_s, bool key) const {
     double rate = rate_;
     for (const Thinned& t : thinned_)
         if (position_s < t.until_s)
             rate = std::max(rate, t.rate);
     const DecodeLoad::Reduction reduction = load_.at(position_s);
-    // Only key frames are decoded at all then.
-    if (reduction.key_frames_only)
+    // Only key frames are decoded at all then. Below that they are queued too, for the presenter to
+    // pass over unless on a slot: a climb to key frames only then finds them queued.
+    if (reduction.key_frames_only || (key && reduction.pictures_per_s > 0.0))
         return true;
     return timing::keptAtSpeed(position_s + controls_.gridStart(), timing_.frame_duration_s, rate,
                                reduction.pictures_per_s);
@@ -150,7 +151,7 @@ bool VideoDecoder::keptAtRate(double position_s) const {
 void VideoDecoder::followLoad() {
     if (load_.changed())
         frames_.dropWhere([this](const FrameQueue::Head& head) {
-            return !head.immediate && !keptAtRate(head.position_s);
+            return !head.immediate && !keptAtRate(head.position_s, head.key);
         });
 }
 
@@ -285,9 +286,9 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         need_key_frame_ = false;
     }
     const bool sent =
-        load_.beforeSending(*codec, key_frame, packet_s, exact, [this](double position_s) {
+        load_.beforeSending(*codec, key_frame, packet_s, exact, [&](double position_s) {
             // Stamps given in the packets' order pair each packet with a picture.
-            return stream_.decode_order_stamps || keptAtRate(position_s);
+            return stream_.decode_order_stamps || keptAtRate(position_s, key_frame);
         });
     if (!sent)
         return;
@@ -461,7 +462,7 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
         return;
     if (!seek_picture) {
         // Not shown at this speed: decoded only for the frames after it.
-        if (!std::exchange(show_key_frame_, false) && !keptAtRate(position_s))
+        if (!std::exchange(show_key_frame_, false) && !keptAtRate(position_s, frame.key_frame != 0))
             return;
         if (const auto due = timeline_.dueTime(position_s)) {
             const auto now = clock_.now();

@@ -76,7 +76,7 @@ private:
     // player of a grid then changes over at the same picture, whatever it had queued.
     void followRate();
     // Whether the picture at position_s is shown at the speed and at the grid's rung of load.
-    bool keptAtRate(double position_s) const;
+    bool keptAtRate(double position_s, bool key) const;
     // The grid's rung changed: queued pictures it no longer shows go.
     void followLoad();
     void onFrame(ffmpeg::FramePtr& frame);

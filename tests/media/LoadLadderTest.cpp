@@ -67,6 +67,22 @@ TEST(LoadLadder, DescendsAfterACalmThatDoublesWhenTheDescentRelapses) {
     EXPECT_EQ(t.windows(calm_windows, 0.0), 1);
 }
 
+// A change that takes effect later (a descent waits for what the players queued) is judged from
+// then: nothing is decided before, and a climb soon after it counts as a relapse.
+TEST(LoadLadder, AChangeIsJudgedFromWhenItTakesEffect) {
+    Ladder t;
+    t.windows(2, 0.5);
+    ASSERT_EQ(t.ladder.level(), 1);
+    const int calm_windows =
+        static_cast<int>(LoadLadder::kFirstCalmSeconds / LoadLadder::kWindowSeconds);
+    ASSERT_EQ(t.windows(calm_windows + 1, 0.0), 0);
+    t.ladder.tookEffectAt(MasterClock::after(t.now, 20.0));
+    EXPECT_EQ(t.windows(30, 1.0), 0) << "still to take effect: nothing is decided";
+    EXPECT_EQ(t.windows(12, 1.0), 1) << "in effect: the relapse climbs";
+    EXPECT_EQ(t.windows(calm_windows + 1, 0.0), 1) << "and the next calm must last twice as long";
+    EXPECT_EQ(t.windows(calm_windows, 0.0), 0);
+}
+
 TEST(LoadLadder, RungsGetCheaperStepByStep) {
     const std::vector<LoadLadder::Rung> expected = {
         {false, 1, false}, {true, 1, false}, {true, 2, false},
