@@ -19,6 +19,32 @@ namespace {
 constexpr std::chrono::milliseconds kTurnWait{5};
 // Buffers of the stored pictures at most: the store's budget ends their number first.
 constexpr std::size_t kStoredPictures = 4096;
+
+// Whether FFmpeg's decoder of the stream, told to leave out the frames that nothing references,
+// leaves out no other, so that every picture it gives is decoded exactly as without: H.264 marks
+// those frames itself; MPEG-1 and MPEG-2 never refer to a B-picture. HEVC's mark says that nothing
+// of the picture's own temporal sub-layer refers to it, which holds of every picture only where the
+// stream has one sub-layer, as its hvcC record tells. Where the packets are stamped in decode
+// order, their stamps do not say which picture is which.
+bool skipsExactly(const MediaInput::Stream& stream) {
+    if (stream.decode_order_stamps)
+        return false;
+    const AVCodecContext& codec = *stream.codec;
+    switch (codec.codec_id) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+        return true;
+    case AV_CODEC_ID_HEVC: {
+        // hvcC: configurationVersion 1 first; numTemporalLayers in bits 3 to 5 of byte 21.
+        constexpr int kLayersAt = 21;
+        return codec.extradata && codec.extradata_size > kLayersAt && codec.extradata[0] == 1 &&
+               ((codec.extradata[kLayersAt] >> 3) & 7) == 1;
+    }
+    default:
+        return false;
+    }
+}
 } // namespace
 
 VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
@@ -29,7 +55,8 @@ VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
       controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter), store_(store),
       counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
-      stamps_(stream_.decode_order_stamps), load_(load, timeline, timing.frame_duration_s),
+      skips_exactly_(skipsExactly(stream_)), stamps_(stream_.decode_order_stamps),
+      load_(load, timeline, timing.frame_duration_s),
       converter_(PictureBudget::kPicturesAhead.max_entries, stream_.turn_deg),
       store_converter_(kStoredPictures, stream_.turn_deg), candidate_(ffmpeg::makeFrame()),
       seek_frame_(ffmpeg::makeFrame()) {}
@@ -238,8 +265,9 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
     if (item.serial != serial_) {
         serial_ = item.serial;
         job_ = controls_.jobOf(serial_);
-        target_s_ = job_.seek_s;
         seeking_ = job_.kind == PlaybackControls::Job::Kind::Play;
+        target_s_ = seeking_ ? job_.seek_s : job_.from_s;
+        sent_towards_target_s_.reset();
         last_decoded_s_.reset();
         job_stored_ = false;
         // glibc keeps the pages of the stored pictures freed on this thread for its next
@@ -291,15 +319,34 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         });
     if (!sent)
         return;
+    codec->skip_frame = discardOf(*item.packet, exact);
     // A damaged packet is skipped; the decoder picks up again at the next good one.
     if (const int rc = avcodec_send_packet(codec, item.packet.get()); rc < 0 && rc != AVERROR_EOF) {
         PlaybackCounters::count(counters_.decode_failures);
         failures_.note("a video packet cannot be decoded: " + ffmpeg::errorText(rc));
-    } else {
-        stamps_.sent(*item.packet);
-        if (load_.keyFrameAlone())
-            drainKeyFrame();
+        return;
     }
+    stamps_.sent(*item.packet);
+    if (item.packet->pts != AV_NOPTS_VALUE) {
+        const double sent_s =
+            ffmpeg::secondsOf(item.packet->pts, stream_.time_base, timing_.start_s);
+        if (timing::atOrBefore(sent_s, target_s_))
+            sent_towards_target_s_ = std::max(sent_s, sent_towards_target_s_.value_or(sent_s));
+    }
+    if (load_.keyFrameAlone())
+        drainKeyFrame();
+}
+
+AVDiscard VideoDecoder::discardOf(const AVPacket& packet, bool exact) const {
+    if (!exact)
+        return load_.leavesOutUnreferenced() ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (!skips_exactly_ || packet.pts == AV_NOPTS_VALUE)
+        return AVDISCARD_DEFAULT;
+    const double frame_s = ffmpeg::secondsOf(packet.pts, stream_.time_base, timing_.start_s);
+    return timing::skippableBeforeTarget(frame_s, (packet.flags & AV_PKT_FLAG_KEY) != 0, target_s_,
+                                         sent_towards_target_s_)
+               ? AVDISCARD_NONREF
+               : AVDISCARD_DEFAULT;
 }
 
 void VideoDecoder::drainKeyFrame() {

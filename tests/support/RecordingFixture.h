@@ -20,6 +20,13 @@ struct RecordingSpec {
     int fps = 25;
     int frames = 25;
     int b_frames = 0; // at most this many between references, where the encoder makes them
+    // Exactly b_frames between references: x264 and x265 choose no fewer where the picture barely
+    // changes.
+    bool fixed_b_frames = false;
+    // A faint pattern drifts across the index a pixel a picture: every picture is then predicted
+    // from the ones it refers to, where the index's flat blocks are coded on their own, so that a
+    // reference decoded wrong or not at all shows.
+    bool drifting_pattern = false;
     int keyframe_interval_frames = 25;
     // Presentation time stamps in 1/ticks_hz s: by default picture i at i / fps. Where pts_of is
     // given, it gives picture i's (rising), for a frame rate that varies.
