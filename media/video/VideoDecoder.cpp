@@ -5,6 +5,7 @@
 #include "MediaTime.h"
 #include "PictureBudget.h"
 #include "TimingRules.h"
+#include "UnreferencedSkip.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,32 +20,6 @@ namespace {
 constexpr std::chrono::milliseconds kTurnWait{5};
 // Buffers of the stored pictures at most: the store's budget ends their number first.
 constexpr std::size_t kStoredPictures = 4096;
-
-// Whether FFmpeg's decoder of the stream, told to leave out the frames that nothing references,
-// leaves out no other, so that every picture it gives is decoded exactly as without: H.264 marks
-// those frames itself; MPEG-1 and MPEG-2 never refer to a B-picture. HEVC's mark says that nothing
-// of the picture's own temporal sub-layer refers to it, which holds of every picture only where the
-// stream has one sub-layer, as its hvcC record tells. Where the packets are stamped in decode
-// order, their stamps do not say which picture is which.
-bool skipsExactly(const MediaInput::Stream& stream) {
-    if (stream.decode_order_stamps)
-        return false;
-    const AVCodecContext& codec = *stream.codec;
-    switch (codec.codec_id) {
-    case AV_CODEC_ID_H264:
-    case AV_CODEC_ID_MPEG1VIDEO:
-    case AV_CODEC_ID_MPEG2VIDEO:
-        return true;
-    case AV_CODEC_ID_HEVC: {
-        // hvcC: configurationVersion 1 first; numTemporalLayers in bits 3 to 5 of byte 21.
-        constexpr int kLayersAt = 21;
-        return codec.extradata && codec.extradata_size > kLayersAt && codec.extradata[0] == 1 &&
-               ((codec.extradata[kLayersAt] >> 3) & 7) == 1;
-    }
-    default:
-        return false;
-    }
-}
 } // namespace
 
 VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue& packets,
@@ -55,8 +30,13 @@ VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
       controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter), store_(store),
       counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
-      skips_exactly_(skipsExactly(stream_)), stamps_(stream_.decode_order_stamps),
-      load_(load, timeline, timing.frame_duration_s),
+      // Where the packets are stamped in decode order, their stamps do not say which frame is
+      // which.
+      skips_exactly_(stream_.codec && !stream_.decode_order_stamps &&
+                     ffmpeg::leavesOutOnlyUnreferenced(stream_.codec->codec_id,
+                                                       stream_.codec->extradata,
+                                                       stream_.codec->extradata_size)),
+      stamps_(stream_.decode_order_stamps), load_(load, timeline, timing.frame_duration_s),
       converter_(PictureBudget::kPicturesAhead.max_entries, stream_.turn_deg),
       store_converter_(kStoredPictures, stream_.turn_deg), candidate_(ffmpeg::makeFrame()),
       seek_frame_(ffmpeg::makeFrame()) {}
