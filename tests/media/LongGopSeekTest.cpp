@@ -22,20 +22,16 @@ constexpr int kFrames = 150;
 // Far from the only key frame, at the first picture.
 constexpr int kTarget = 120;
 
-fixture::RecordingSpec longGop() {
-    fixture::RecordingSpec spec;
-    spec.format = "mp4";
-    spec.encoder = "libx264";
-    spec.width = 176;
-    spec.height = 144;
-    spec.fps = kFps;
-    spec.b_frames = 2;
-    spec.fixed_b_frames = true;
-    spec.drifting_pattern = true;
-    spec.frames = kFrames;
-    spec.keyframe_interval_frames = kFrames;
-    return spec;
-}
+const fixture::RecordingSpec kLongGop{.format = "mp4",
+                                      .encoder = "libx264",
+                                      .width = 176,
+                                      .height = 144,
+                                      .fps = kFps,
+                                      .frames = kFrames,
+                                      .b_frames = 2,
+                                      .fixed_b_frames = true,
+                                      .drifting_pattern = true,
+                                      .keyframe_interval_frames = kFrames};
 
 } // namespace
 
@@ -44,7 +40,7 @@ TEST(LongGopSeek, LandsOnTheExactPictureDecodingFewerFrames) {
         GTEST_SKIP() << "no libx264 encoder";
     const std::string path =
         QDir(playertest::scratchFolder()).filePath("long_gop.mp4").toStdString();
-    ASSERT_EQ(fixture::writeRecording(path, longGop()), "");
+    ASSERT_EQ(fixture::writeRecording(path, kLongGop), "");
     const MediaProbe::Result probed = MediaProbe().Probe(path);
     ASSERT_TRUE(probed.ok) << probed.error;
     const auto startOf = [&](int frame) {
