@@ -318,9 +318,13 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
 }
 
 AVDiscard VideoDecoder::discardOf(const AVPacket& packet, bool exact) const {
+    // Where the decoder may leave out more than the frames nothing refers to, nothing is left
+    // out: a picture referring to one left out would be shown wrong, and not as a reduced one.
+    if (!skips_exactly_)
+        return AVDISCARD_DEFAULT;
     if (!exact)
         return load_.leavesOutUnreferenced() ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    if (!skips_exactly_ || packet.pts == AV_NOPTS_VALUE)
+    if (packet.pts == AV_NOPTS_VALUE)
         return AVDISCARD_DEFAULT;
     const double frame_s = ffmpeg::secondsOf(packet.pts, stream_.time_base, timing_.start_s);
     return timing::skippableBeforeTarget(frame_s, (packet.flags & AV_PKT_FLAG_KEY) != 0, target_s_,
