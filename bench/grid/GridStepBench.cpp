@@ -66,6 +66,9 @@ constexpr RecordingSet kRecordingSets[] = {
      749.0 / 30.0, 16},
     {"lowrate1", "1 x long_1080p_lowbitrate", "androidx-media/long_1080p_lowbitrate.mp4",
      749.0 / 30.0, 1},
+    // 1080p H.264 High with B-frames at 50 frames a second, one key frame in its 2 s.
+    {"sowt16", "16 x sowt-with-video.mov", "androidx-media/sowt-with-video.mov", 1.94, 16},
+    {"sowt1", "1 x sowt-with-video.mov", "androidx-media/sowt-with-video.mov", 1.94, 1},
 };
 
 constexpr double kFootage_s = 40.0;
