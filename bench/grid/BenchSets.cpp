@@ -38,22 +38,16 @@ VideoChannel chosenSetChannel(const BenchSet& set, const QStringList& chosen,
     return benchSetChannel(set, folder, std::move(footage));
 }
 
-namespace {
-
-// Measures a file made from footage; nothing when it cannot be (the reason printed).
-std::optional<VideoChannel> measuredFootage(const QString& path,
-                                            const benchsupport::FootageSpec& footage) {
+std::optional<VideoChannel> measuredChannel(const QString& path) {
     const MediaProbe::Result measured = MediaProbe().Probe(path.toStdString());
     if (!measured.ok) {
-        std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
+        std::fprintf(stderr, "grid_bench: %s cannot be measured: %s\n", qPrintable(path),
                      measured.error.c_str());
         return std::nullopt;
     }
     return VideoChannel{path.toStdString(), measured.duration_s, measured.width_px,
-                        measured.height_px, static_cast<double>(footage.fps)};
+                        measured.height_px, measured.frame_rate_hz};
 }
-
-} // namespace
 
 std::optional<VideoChannel> cachedFootage(const QString& folder,
                                           const benchsupport::FootageSpec& footage) {
@@ -83,7 +77,7 @@ std::optional<VideoChannel> cachedFootage(const QString& folder,
             return std::nullopt;
         }
     }
-    return measuredFootage(path, footage);
+    return measuredChannel(path);
 }
 
 std::optional<VideoChannel> madeFootage(const QString& path,
@@ -92,5 +86,5 @@ std::optional<VideoChannel> madeFootage(const QString& path,
         std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
         return std::nullopt;
     }
-    return measuredFootage(path, footage);
+    return measuredChannel(path);
 }

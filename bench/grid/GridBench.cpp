@@ -11,7 +11,7 @@
 //        [--grid-only] (--grid-only: the grid plays alone, to be profiled)
 // With --soak-minutes N it plays 16 CIF channels for N minutes instead (see GridSoakBench.h).
 // With --steps it steps through frames instead (see GridStepBench.h):
-//        grid_bench --steps [--runs N] [--sets cif16,...]
+//        grid_bench --steps [--runs N] [--sets cif16,...] [--recordings DIR]
 // With --speed it plays 16 CIF channels at other speeds instead (see GridSpeedBench.h):
 //        grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] [--channels N]
 // With --enlarge it measures a 16 CIF grid with one cell enlarged instead (see GridEnlargeBench.h):
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
                          "       grid_bench --cpu [--seconds N] [--runs N] [--sets %s] "
                          "[--recordings DIR] [--grid-only]\n"
                          "       grid_bench --soak-minutes N\n"
-                         "       grid_bench --steps [--runs N] [--sets %s]\n"
+                         "       grid_bench --steps [--runs N] [--sets %s] [--recordings DIR]\n"
                          "       grid_bench --speed [--seconds N] [--runs N] [--rates 0.25,2,4] "
                          "[--channels N]\n"
                          "       grid_bench --enlarge [--seconds N] [--runs N] [--returns N]\n"
@@ -249,8 +249,10 @@ int main(int argc, char** argv) {
     }
     if (soak)
         return runGridSoakBench(soak_options);
-    if (steps)
+    if (steps) {
+        step_options.recordings = cpu_options.recordings;
         return runGridStepBench(step_options);
+    }
     if (snapshot)
         return runGridSnapshotBench(snapshot_options);
     if (pause) {

@@ -11,6 +11,7 @@
 #include "PassSampler.h"
 #include "RunEventLoop.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
@@ -29,16 +30,45 @@ constexpr BenchSet kSets[] = {
     {"hd16", "16 x 720p", 1280, 720, 2500, 16},
 };
 
-// Today's recorders' footage: 1080p H.264 with B-frames at 4 Mbit/s in MP4, a key frame every
-// 2 s, and every 15 s as some recorders write it.
+// Today's recorders' footage: 1080p H.264 at 4 Mbit/s in MP4, with B-frames (three between
+// references, or two) or none (as phones record), a key frame every 2 s, or every 15 s as some
+// recorders write it; on 16 channels, or on one alone on screen.
 struct RecorderSet {
     const char* name;
     const char* label;
     int key_frame_every_frames;
+    int b_frames;
+    int channels;
 };
 constexpr RecorderSet kRecorderSets[] = {
-    {"fhd16", "16 x 1080p H.264, 2 s GOP", 50},
-    {"fhd16gop15", "16 x 1080p H.264, 15 s GOP", 375},
+    {"fhd16", "16 x 1080p H.264, 2 s GOP", 50, 3, 16},
+    {"fhd16gop15", "16 x 1080p H.264, 15 s GOP", 375, 3, 16},
+    {"fhd16gop15b2", "16 x 1080p, 15 s GOP, 2 B", 375, 2, 16},
+    {"fhd16gop15p", "16 x 1080p, 15 s GOP, IPPP", 375, 0, 16},
+    {"fhd1gop15b2", "1 x 1080p, 15 s GOP, 2 B", 375, 2, 1},
+    {"fhd1gop15p", "1 x 1080p, 15 s GOP, IPPP", 375, 0, 1},
+};
+
+// Real recordings with long GOPs, relative to the recordings folder, stepped from the frame before
+// a key frame.
+struct RecordingSet {
+    const char* name;
+    const char* label;
+    const char* recording;
+    double start_s;
+    int channels;
+};
+constexpr RecordingSet kRecordingSets[] = {
+    // 320x240 H.264 Baseline at 10 frames a second, a key frame every 15 s (at 30 s).
+    {"ipod16", "16 x sample_iPod.m4v", "metadata-extractor-images/sample_iPod.m4v", 29.9, 16},
+    // 1080p H.264 Baseline at 30 frames a second, a key frame every 8.33 s (at 25 s).
+    {"lowrate16", "16 x long_1080p_lowbitrate", "androidx-media/long_1080p_lowbitrate.mp4",
+     749.0 / 30.0, 16},
+    {"lowrate1", "1 x long_1080p_lowbitrate", "androidx-media/long_1080p_lowbitrate.mp4",
+     749.0 / 30.0, 1},
+    // 1080p H.264 High with B-frames at 50 frames a second, one key frame in its 2 s.
+    {"sowt16", "16 x sowt-with-video.mov", "androidx-media/sowt-with-video.mov", 1.94, 16},
+    {"sowt1", "1 x sowt-with-video.mov", "androidx-media/sowt-with-video.mov", 1.94, 1},
 };
 
 constexpr double kFootage_s = 40.0;
@@ -57,6 +87,8 @@ struct RunFigures {
     double jog_same_share = 0.0;
     double store_mb = 0.0;
     double seek_ms = 0.0; // from the seek to the start until every cell shows it
+    // The first step back from there: the one that decodes from the key frame before.
+    double first_back_ms = 0.0;
 };
 
 bool everyCellShows(PassSampler& sampler, double position_s) {
@@ -108,6 +140,8 @@ RunFigures measure(const VideoChannel& channel, int channels, double start_s,
     benchsupport::runEventLoop(500);
 
     figures.back_ms = press(review, grid, sampler, -1, options.steps, figures.store_mb);
+    if (!figures.back_ms.empty())
+        figures.first_back_ms = figures.back_ms.front();
     figures.forward_ms = press(review, grid, sampler, 1, options.steps, figures.store_mb);
 
     // Held: a repeat every 33 ms, which does nothing until every cell shows the last step.
@@ -138,6 +172,8 @@ QString gridStepSetNames() {
     QStringList names = {benchSetNames(kSets)};
     for (const RecorderSet& set : kRecorderSets)
         names << set.name;
+    for (const RecordingSet& set : kRecordingSets)
+        names << set.name;
     return names.join(',');
 }
 
@@ -149,15 +185,17 @@ int runGridStepBench(const GridStepOptions& options) {
         "ms, step-back key held %d s (repeats every %d ms), medians of %d runs; load %.1f\n",
         options.steps, kPressEveryMs, options.jog_seconds, kRepeatEveryMs, options.runs,
         CpuMeter::loadAverage());
-    std::printf("%-28s %8s %28s %28s %10s %8s %9s\n", "", "seek ms", "back ms p50 / p95 / max",
-                "forward ms p50 / p95 / max", "jog pic/s", "jog same", "store MiB");
+    std::printf("%-28s %8s %9s %28s %28s %10s %8s %9s\n", "", "seek ms", "1st back",
+                "back ms p50 / p95 / max", "forward ms p50 / p95 / max", "jog pic/s", "jog same",
+                "store MiB");
     std::fflush(stdout);
     const auto report = [&](const char* label, const VideoChannel& channel, int channels,
                             double start_s) {
-        std::vector<double> seek, p50b, p95b, maxb, p50f, p95f, maxf, jog, same, store;
+        std::vector<double> seek, first_back, p50b, p95b, maxb, p50f, p95f, maxf, jog, same, store;
         for (int run = 0; run < options.runs; ++run) {
             const RunFigures f = measure(channel, channels, start_s, options);
             seek.push_back(f.seek_ms);
+            first_back.push_back(f.first_back_ms);
             p50b.push_back(benchsupport::percentile(f.back_ms, 0.5));
             p95b.push_back(benchsupport::percentile(f.back_ms, 0.95));
             maxb.push_back(benchsupport::percentile(f.back_ms, 1.0));
@@ -169,11 +207,11 @@ int runGridStepBench(const GridStepOptions& options) {
             store.push_back(f.store_mb);
         }
         using benchsupport::median;
-        std::printf("%-28s %8.0f %10.1f / %6.1f / %6.1f %10.1f / %6.1f / %6.1f %10.1f %7.1f%% "
-                    "%9.1f  load %.1f\n",
-                    label, median(seek), median(p50b), median(p95b), median(maxb), median(p50f),
-                    median(p95f), median(maxf), median(jog), median(same), median(store),
-                    CpuMeter::loadAverage());
+        std::printf("%-28s %8.0f %9.1f %10.1f / %6.1f / %6.1f %10.1f / %6.1f / %6.1f %10.1f "
+                    "%7.1f%% %9.1f  load %.1f\n",
+                    label, median(seek), median(first_back), median(p50b), median(p95b),
+                    median(maxb), median(p50f), median(p95f), median(maxf), median(jog),
+                    median(same), median(store), CpuMeter::loadAverage());
         std::fflush(stdout);
     };
     benchsupport::FootageSpec footage;
@@ -189,12 +227,24 @@ int runGridStepBench(const GridStepOptions& options) {
     for (const RecorderSet& set : kRecorderSets) {
         if (!options.sets.isEmpty() && !options.sets.contains(set.name))
             continue;
-        benchsupport::FootageSpec recorder =
-            benchsupport::recorderFootage(1920, 1080, 4000, set.key_frame_every_frames);
+        benchsupport::FootageSpec recorder = benchsupport::recorderFootage(
+            1920, 1080, 4000, set.key_frame_every_frames, set.b_frames);
         recorder.duration_s = kFootage_s;
         if (const std::optional<VideoChannel> channel =
                 madeFootage(folder.filePath(QString("%1.mp4").arg(set.name)), recorder))
-            report(set.label, *channel, 16, kRecorderStartAt_s);
+            report(set.label, *channel, set.channels, kRecorderStartAt_s);
+    }
+    for (const RecordingSet& set : kRecordingSets) {
+        if (!options.sets.isEmpty() && !options.sets.contains(set.name))
+            continue;
+        const QString path = QDir(options.recordings).filePath(set.recording);
+        if (!QFileInfo::exists(path)) {
+            std::printf("%-28s skipped: %s is missing (--recordings DIR)\n", set.label,
+                        qPrintable(path));
+            continue;
+        }
+        if (const std::optional<VideoChannel> channel = measuredChannel(path))
+            report(set.label, *channel, set.channels, set.start_s);
     }
     return 0;
 }

@@ -14,12 +14,14 @@ FootageSpec cameraFootage(int width, int height, int video_kbps) {
     return spec;
 }
 
-FootageSpec recorderFootage(int width, int height, int video_kbps, int key_frame_interval_frames) {
+FootageSpec recorderFootage(int width, int height, int video_kbps, int key_frame_interval_frames,
+                            int b_frames) {
     FootageSpec spec = cameraFootage(width, height, video_kbps);
     spec.key_frame_interval_frames = key_frame_interval_frames;
     spec.video_codec = "libx264";
-    spec.video_options = {"-preset", "veryfast", "-profile:v",   "high",
-                          "-bf",     "3",        "-x264-params", "scenecut=0"};
+    spec.video_options = {"-preset",      "veryfast",  "-profile:v",
+                          "high",         "-bf",       QString::number(b_frames),
+                          "-x264-params", "scenecut=0"};
     spec.sound_codec = "aac";
     spec.format = "mp4";
     return spec;

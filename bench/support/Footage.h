@@ -29,9 +29,11 @@ struct FootageSpec {
 // Camera-like channels: a key frame every second and sound, as recorders write them, at the given
 // size and video bitrate.
 FootageSpec cameraFootage(int width, int height, int video_kbps);
-// Today's recorders' channels: H.264 (High profile, three B-frames between references) with AAC
-// sound in MP4, at the given size and video bitrate, a key frame every key_frame_interval_frames.
-FootageSpec recorderFootage(int width, int height, int video_kbps, int key_frame_interval_frames);
+// Today's recorders' channels: H.264 (High profile, b_frames B-frames at most between references;
+// none, as phones record) with AAC sound in MP4, at the given size and video bitrate, a key frame
+// every key_frame_interval_frames.
+FootageSpec recorderFootage(int width, int height, int video_kbps, int key_frame_interval_frames,
+                            int b_frames = 3);
 // A 4K phone's: HEVC of 10 bits with AAC sound in MP4, a key frame every second.
 FootageSpec hevcTenBitFootage(int width, int height, int video_kbps);
 

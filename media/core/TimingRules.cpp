@@ -23,6 +23,12 @@ SeekStep seekStep(double frame_s, double target_s, bool have_remembered,
     return have_remembered ? SeekStep::ShowRemembered : SeekStep::ShowThis;
 }
 
+bool skippableBeforeTarget(double frame_s, bool key_frame, double target_s,
+                           std::optional<double> latest_sent_s) {
+    return !key_frame && !atOrBefore(target_s, frame_s) && latest_sent_s &&
+           atOrBefore(*latest_sent_s, target_s) && !atOrBefore(*latest_sent_s, frame_s);
+}
+
 bool dropBeforeConverting(double late_s, double picture_s, double since_shown_s) {
     return late_s > std::max(picture_s, kLateSeconds) && since_shown_s < kMaxPictureGapSeconds;
 }

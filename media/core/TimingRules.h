@@ -2,8 +2,9 @@
 // that each can be checked at its exact boundaries: where a seek lands, when a decoded frame is
 // too late to be worth converting, when the head of the picture queue is due, when the presenter
 // skips a picture to catch up, which pictures are shown at a speed above normal, when a decoder
-// that fell behind skips to the next key frame, at which speeds sound plays, which sound is kept
-// while muted and when the end is reached.
+// that fell behind skips to the next key frame, which frames a job decoding towards its target may
+// leave out, at which speeds sound plays, which sound is kept while muted and when the end is
+// reached.
 // Thread-safe: pure functions.
 #pragma once
 
@@ -44,6 +45,15 @@ enum class SeekStep {
 };
 SeekStep seekStep(double frame_s, double target_s, bool have_remembered,
                   std::optional<double> next_packet_s = std::nullopt);
+
+// While a job decodes towards its target (where a seek's picture lies, or where a stepping job
+// starts storing), the decoder may leave out a frame at frame_s that no other frame references
+// only when it cannot be a picture the job wants: it lies before the target, and a packet already
+// sent in this job lies after it, at or before the target (latest_sent_s: the latest of those).
+// Without one it may be the picture that covers the target (a gap before the target, a frame rate
+// that varies). A key frame is never left out: every frame after it refers to it.
+bool skippableBeforeTarget(double frame_s, bool key_frame, double target_s,
+                           std::optional<double> latest_sent_s);
 
 // A frame that falls due late_s ago (negative: still ahead) is dropped before conversion when it
 // is later than a picture's time on the clock (picture_s, see pictureClock_s) and the latency

@@ -26,14 +26,13 @@ bool LoadFollower::beforeSending(AVCodecContext& codec, bool key_frame,
         last_key_s_ = position_s;
     }
     key_frame_alone_ = reduction.key_frames_only;
+    // Only a picture nothing refers to can be left out without changing any other.
+    leaves_out_unreferenced_ = reduction.pictures_per_s > 0.0 && !kept(*position_s);
     if (reduction.key_frames_only && !key_frame) {
         // What follows the key frame until the next is left out: nothing decoded is spoilt.
         return false;
     }
     codec.skip_loop_filter = reduction.skip_loop_filter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-    // Only a picture nothing refers to can be left out without changing any other.
-    codec.skip_frame =
-        reduction.pictures_per_s > 0.0 && !kept(*position_s) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (reduction.skip_loop_filter) {
         reducing_ = true;
     } else if (key_frame && reducing_ && position_s) {

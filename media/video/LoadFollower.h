@@ -23,8 +23,8 @@ public:
     // The rung in force when the picture at position_s falls due (the latest while the timeline
     // holds).
     DecodeLoad::Reduction at(double position_s) const;
-    // Sets the decoder's discarding for the packet whose picture lies at position_s (none when its
-    // packet has no stamp): exactly when `exact` (a seek or a step), else as the rung says;
+    // Sets the decoder's loop filter for the packet whose picture lies at position_s (none when
+    // its packet has no stamp): exactly when `exact` (a seek or a step), else as the rung says;
     // `kept` tells whether the picture at a time is shown at all. False: the packet is not to be
     // decoded at all (only key frames are, at the top rung).
     bool beforeSending(AVCodecContext& codec, bool key_frame, std::optional<double> position_s,
@@ -32,6 +32,9 @@ public:
     // Whether the packet last sent is a key frame decoded on its own (only key frames are): the
     // decoder is to give its picture at once rather than after the next ones it would reorder.
     bool keyFrameAlone() const { return key_frame_alone_; }
+    // Whether the rung leaves the picture of the packet last sent out where nothing refers to it,
+    // for the decoder to set skip_frame by.
+    bool leavesOutUnreferenced() const { return leaves_out_unreferenced_; }
     // Whether the picture at position_s, just decoded, may differ from the exact one.
     bool reduced(double position_s) const;
     // A picture meant for showing was decoded late_s after it fell due at now.
@@ -51,4 +54,5 @@ private:
     std::uint64_t changes_seen_ = 0;
     std::optional<double> last_key_s_; // since the last flush
     bool key_frame_alone_ = false;
+    bool leaves_out_unreferenced_ = false; // the packet last sent's picture
 };

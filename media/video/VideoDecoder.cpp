@@ -5,6 +5,7 @@
 #include "MediaTime.h"
 #include "PictureBudget.h"
 #include "TimingRules.h"
+#include "UnreferencedSkip.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,12 @@ VideoDecoder::VideoDecoder(MediaInput::Stream stream, Timing timing, PacketQueue
     : stream_(std::move(stream)), timing_(timing), packets_(packets), frames_(frames),
       controls_(controls), timeline_(timeline), clock_(clock), presenter_(presenter), store_(store),
       counters_(counters), failures_(failures), callbacks_(std::move(callbacks)),
+      // Where the packets are stamped in decode order, their stamps do not say which frame is
+      // which.
+      skips_exactly_(stream_.codec && !stream_.decode_order_stamps &&
+                     ffmpeg::leavesOutOnlyUnreferenced(stream_.codec->codec_id,
+                                                       stream_.codec->extradata,
+                                                       stream_.codec->extradata_size)),
       stamps_(stream_.decode_order_stamps), load_(load, timeline, timing.frame_duration_s),
       converter_(PictureBudget::kPicturesAhead.max_entries, stream_.turn_deg),
       store_converter_(kStoredPictures, stream_.turn_deg), candidate_(ffmpeg::makeFrame()),
@@ -239,8 +246,9 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
     if (item.serial != serial_) {
         serial_ = item.serial;
         job_ = controls_.jobOf(serial_);
-        target_s_ = job_.seek_s;
         seeking_ = job_.kind == PlaybackControls::Job::Kind::Play;
+        target_s_ = seeking_ ? job_.seek_s : job_.from_s;
+        sent_towards_target_s_.reset();
         last_decoded_s_.reset();
         job_stored_ = false;
         // glibc keeps the pages of the stored pictures freed on this thread for its next
@@ -292,15 +300,38 @@ void VideoDecoder::onPacket(PacketQueue::Item& item) {
         });
     if (!sent)
         return;
+    codec->skip_frame = discardOf(*item.packet, exact);
     // A damaged packet is skipped; the decoder picks up again at the next good one.
     if (const int rc = avcodec_send_packet(codec, item.packet.get()); rc < 0 && rc != AVERROR_EOF) {
         PlaybackCounters::count(counters_.decode_failures);
         failures_.note("a video packet cannot be decoded: " + ffmpeg::errorText(rc));
-    } else {
-        stamps_.sent(*item.packet);
-        if (load_.keyFrameAlone())
-            drainKeyFrame();
+        return;
     }
+    stamps_.sent(*item.packet);
+    if (item.packet->pts != AV_NOPTS_VALUE) {
+        const double sent_s =
+            ffmpeg::secondsOf(item.packet->pts, stream_.time_base, timing_.start_s);
+        if (timing::atOrBefore(sent_s, target_s_))
+            sent_towards_target_s_ = std::max(sent_s, sent_towards_target_s_.value_or(sent_s));
+    }
+    if (load_.keyFrameAlone())
+        drainKeyFrame();
+}
+
+AVDiscard VideoDecoder::discardOf(const AVPacket& packet, bool exact) const {
+    // Where the decoder may leave out more than the frames nothing refers to, nothing is left
+    // out: a picture referring to one left out would be shown wrong, and not as a reduced one.
+    if (!skips_exactly_)
+        return AVDISCARD_DEFAULT;
+    if (!exact)
+        return load_.leavesOutUnreferenced() ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (packet.pts == AV_NOPTS_VALUE)
+        return AVDISCARD_DEFAULT;
+    const double frame_s = ffmpeg::secondsOf(packet.pts, stream_.time_base, timing_.start_s);
+    return timing::skippableBeforeTarget(frame_s, (packet.flags & AV_PKT_FLAG_KEY) != 0, target_s_,
+                                         sent_towards_target_s_)
+               ? AVDISCARD_NONREF
+               : AVDISCARD_DEFAULT;
 }
 
 void VideoDecoder::drainKeyFrame() {

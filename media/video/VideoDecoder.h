@@ -86,6 +86,12 @@ private:
     // Gives the picture of the key frame just sent, and any the decoder held back to reorder,
     // without waiting for the packets after it, which are not decoded.
     void drainKeyFrame();
+    // What the decoder may leave out of the packet's frame: set as the codec's skip_frame before
+    // the packet is sent (FFmpeg's frame threads take it over with each packet). The one place that
+    // chooses which frames are not decoded: decoding exactly (a seek or a step, towards its
+    // target), those that cannot be a picture the job wants; otherwise those the grid's load
+    // leaves out.
+    AVDiscard discardOf(const AVPacket& packet, bool exact) const;
     void onDrained();
     // A stepping job's frame: it ends the one decoded before it and is stored when in range.
     void storeFrame(const AVFrame& frame, double position_s);
@@ -116,6 +122,8 @@ private:
     PlaybackCounters& counters_;
     FailureLog& failures_;
     const Callbacks callbacks_;
+    // The decoder, told to leave out the frames nothing references, leaves out only those.
+    const bool skips_exactly_;
 
     // Video thread only.
     FrameStamps stamps_;
@@ -123,9 +131,12 @@ private:
     PictureConverter converter_;
     // The stored pictures' own buffers: many more than the queue's, released once playing.
     PictureConverter store_converter_;
-    int serial_ = -1;                      // the job the decoder works for
-    PlaybackControls::Job job_;            // that job
-    double target_s_ = 0.0;                // and its target
+    int serial_ = -1;           // the job the decoder works for
+    PlaybackControls::Job job_; // that job
+    // And its target: where a seek's picture lies, or where a stepping job starts storing.
+    double target_s_ = 0.0;
+    // The latest stamp at or before the target of the packets sent in the job.
+    std::optional<double> sent_towards_target_s_;
     std::optional<double> last_decoded_s_; // the job's latest frame
     bool job_stored_ = false;              // a stepping job is past its end
     bool seeking_ = false;                 // its picture is still to come

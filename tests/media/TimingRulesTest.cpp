@@ -47,6 +47,38 @@ TEST(TimingRules, SeekLandsOnTheFrameAtOrBeforeItsTarget) {
             << c.next_packet_s.value_or(-1.0);
 }
 
+TEST(TimingRules, FramesNothingReferencesAreLeftOutOnlyWhereTheyCannotBeAWantedPicture) {
+    struct Case {
+        const char* what;
+        double frame_s;
+        bool key_frame;
+        double target_s;
+        std::optional<double> latest_sent_s; // at or before the target
+        bool skippable;
+    };
+    const Case cases[] = {
+        {"a B-frame before the target, its later reference at the target sent", 1.04, false, 1.2,
+         1.2, true},
+        {"a B-frame before the target, a later one before it sent", 1.04, false, 1.2, 1.08, true},
+        {"the last frame before the target: nothing sent lies between", 1.16, false, 1.2, 1.12,
+         false},
+        {"a frame sent at its own instant", 1.16, false, 1.2, 1.16 + kSameInstantSeconds, false},
+        {"nothing sent at or before the target yet", 1.04, false, 1.2, std::nullopt, false},
+        {"a reference frame: a key frame", 1.0, true, 1.2, 1.2, false},
+        {"a gap before the target: the frame covers it", 0.5, false, 2.0, 0.4, false},
+        {"at the target itself", 1.2, false, 1.2, 1.2, false},
+        {"within the same instant as the target", 1.2 - kSameInstantSeconds, false, 1.2, 1.2,
+         false},
+        {"past the target", 1.24, false, 1.2, 1.2, false},
+        {"in the range a stepping job stores, from its target on", 3.04, false, 3.0, 3.0, false},
+        {"before the range a stepping job stores", 2.96, false, 3.0, 3.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(skippableBeforeTarget(c.frame_s, c.key_frame, c.target_s, c.latest_sent_s),
+                  c.skippable)
+            << c.what;
+}
+
 TEST(TimingRules, FrameTooLateIsDroppedBeforeConversionOnlyWhilePicturesAreShown) {
     struct Case {
         double late_s;

@@ -42,6 +42,18 @@ std::string openAudio(AVFormatContext* fmt, const std::string& name, CodecPtr& c
     return {};
 }
 
+// Adds a faint pattern that moves a pixel to the right with every index to the luma plane of an
+// 8-bit frame; small enough to leave the index readable.
+void addDriftingPattern(AVFrame* frame, int index) {
+    for (int y = 0; y < frame->height; ++y) {
+        std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        for (int x = 0; x < frame->width; ++x) {
+            const int u = x - index;
+            row[x] = static_cast<std::uint8_t>(row[x] + ((u * u + y * 7) / 5 % 17) - 8);
+        }
+    }
+}
+
 // Writes `value` (-1 to 1) as sample i of every channel of a frame in the encoders' sample formats.
 void setSample(AVFrame* frame, int i, double value) {
     const auto format = static_cast<AVSampleFormat>(frame->format);
@@ -104,8 +116,9 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
     // Fast, and without the encoder's own key frames at scene cuts, which the index pattern
     // makes on every picture.
     av_opt_set(venc->priv_data, "preset", "veryfast", 0);
-    av_opt_set(venc->priv_data, "x264-params", "scenecut=0", 0);
-    av_opt_set(venc->priv_data, "x265-params", "scenecut=0:log-level=error", 0);
+    const std::string b_adapt = spec.fixed_b_frames ? ":b-adapt=0" : "";
+    av_opt_set(venc->priv_data, "x264-params", ("scenecut=0" + b_adapt).c_str(), 0);
+    av_opt_set(venc->priv_data, "x265-params", ("scenecut=0:log-level=error" + b_adapt).c_str(), 0);
     if ((rc = avcodec_open2(venc.get(), vcodec, nullptr)) < 0)
         return avError("open video encoder", rc);
     avcodec_parameters_from_context(vstream->codecpar, venc.get());
@@ -158,6 +171,8 @@ std::string writeRecording(const std::string& path, const RecordingSpec& spec) {
             paintGrey(vframe.get(), spec.grey, spec.full_range);
         else
             paintIndex(vframe.get(), i, spec.rotation_deg);
+        if (spec.drifting_pattern)
+            addDriftingPattern(vframe.get(), i);
         // Hidden pictures lie before the start, where the edit list begins.
         vframe->pts = start_ticks + pts_of(i) - pts_of(spec.hidden_frames);
         // Each packet says how long its picture lasts, or MP4's edit list would end where the

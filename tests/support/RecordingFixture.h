@@ -13,18 +13,25 @@ namespace fixture {
 struct RecordingSpec {
     std::string format = "mp4";      // FFmpeg's muxer: mp4, mov, matroska, webm, mpegts, avi
     std::string encoder = "libx264"; // FFmpeg's encoder: libx264, libx265, mpeg4, mjpeg, ...
-    std::string pixel_format;        // empty: what the encoder takes first (8-bit planar only,
+    std::string pixel_format{};      // empty: what the encoder takes first (8-bit planar only,
                                      // deeper ones for a grey card)
     int width = 320;
     int height = 240;
     int fps = 25;
     int frames = 25;
     int b_frames = 0; // at most this many between references, where the encoder makes them
+    // Exactly b_frames between references: x264 and x265 choose no fewer where the picture barely
+    // changes.
+    bool fixed_b_frames = false;
+    // A faint pattern drifts across the index a pixel a picture: every picture is then predicted
+    // from the ones it refers to, where the index's flat blocks are coded on their own, so that a
+    // reference decoded wrong or not at all shows.
+    bool drifting_pattern = false;
     int keyframe_interval_frames = 25;
     // Presentation time stamps in 1/ticks_hz s: by default picture i at i / fps. Where pts_of is
     // given, it gives picture i's (rising), for a frame rate that varies.
     int ticks_hz = 0; // 0: fps
-    std::function<std::int64_t(int index)> pts_of;
+    std::function<std::int64_t(int index)> pts_of{};
     // The first picture's time stamp, in seconds: where a recorder's clock stood (a broadcast
     // recording at 31,814 s), or, in MP4, an empty edit before the first picture.
     double start_s = 0.0;
