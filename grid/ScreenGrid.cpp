@@ -125,10 +125,6 @@ bool ScreenGrid::SetEnlargedCell(std::optional<unsigned> index) {
     return true;
 }
 
-std::optional<unsigned> ScreenGrid::GetNeighbourCell(int step) const {
-    return Focus.neighbour(static_cast<unsigned>(Cells.size()), step);
-}
-
 bool ScreenGrid::SetAudibleCell(std::optional<unsigned> index) {
     if (index && *index >= Cells.size())
         return false;
@@ -342,10 +338,6 @@ void ScreenGrid::CancelHold(ScreenCell& cell) {
     Holds.Cancel(cell, Speed);
 }
 
-void ScreenGrid::FreezePictures() {
-    Looks.Freeze(Timers->now() + std::chrono::milliseconds(kThawWaitMs));
-}
-
 void ScreenGrid::ThawPicturesWhenShown() {
     if (Looks.Frozen() && (AllShown() || Timers->now() >= Looks.ThawDeadline()))
         Looks.Thaw();
@@ -536,9 +528,12 @@ void ScreenGrid::SetSpeed(double rate) {
 void ScreenGrid::PlayerPlayStateChange() {
     if (Cells.empty())
         return;
+    bool ended_any = false;
     for (ScreenCell& cell : Cells)
-        if (cell.Player->playState() == PlayState::MediaEnded)
+        if (cell.Player->playState() == PlayState::MediaEnded) {
             MarkEnded(cell);
+            ended_any = true;
+        }
     Looks.MarkCounted(GetCountedCell());
     if (MainIndex >= Cells.size()) {
         LogText("main play ix out of range!");
@@ -559,8 +554,10 @@ void ScreenGrid::PlayerPlayStateChange() {
         UpdateMute();
     }
     // The last cell to end ends the grid at once: its player reads 0 from now on, and the grid's
-    // time would read its channel's start until the next check.
-    EndWhenAllStopped();
+    // time would read its channel's start until the next check. Only an end does: a cell just
+    // started may still report the stop it stood in before.
+    if (ended_any)
+        EndWhenAllStopped();
 }
 
 void ScreenGrid::MoveAllTo(double pos, Move how) {

@@ -16,6 +16,7 @@
 #include "ScreenCell.h"
 #include "StartGate.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -140,7 +141,9 @@ public:
     bool SetEnlargedCell(std::optional<unsigned> index);
     std::optional<unsigned> GetEnlargedCell() const { return Focus.enlarged(); }
     // The cell `step` places on from the enlarged one, round the ends; none when none is.
-    std::optional<unsigned> GetNeighbourCell(int step) const;
+    std::optional<unsigned> GetNeighbourCell(int step) const {
+        return Focus.neighbour(static_cast<unsigned>(Cells.size()), step);
+    }
 
     // Makes one cell the audible one whatever the main play cell is, or with none has the sound
     // follow the main play cell, as it does after a clear; false for a cell out of range.
@@ -207,7 +210,7 @@ private:
     double CellGridTime(std::size_t i) const;
     // The cells keep their pictures from a seek until every one shows its picture of the new
     // position (or has ended or failed), so that all change at once; at most kThawWaitMs.
-    void FreezePictures();
+    void FreezePictures() { Looks.Freeze(Timers->now() + std::chrono::milliseconds(kThawWaitMs)); }
     void ThawPicturesWhenShown();
     void CancelHolds();
     void CancelHold(ScreenCell& cell);

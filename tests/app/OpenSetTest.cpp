@@ -527,7 +527,8 @@ TEST_F(OpenSetTest, NamesThatAreNotValidUtf8OpenTheFileTheyName) {
     const std::string name = in("cam \xff 1.wmv");
     writeFile(name, sets().bytes_a);
     const QString text = QFile::decodeName(QByteArray::fromStdString(name));
-    const auto plays = [&] {
+    const auto plays = [&](const char* how) {
+        SCOPED_TRACE(how);
         EXPECT_EQ(TheVideoSet->Channels.size(), 1u);
         if (TheVideoSet->Channels.empty() || TheScreenGrid->GetCells().empty())
             return;
@@ -535,19 +536,22 @@ TEST_F(OpenSetTest, NamesThatAreNotValidUtf8OpenTheFileTheyName) {
         auto& cell = static_cast<MediaGridPlayer&>(*TheScreenGrid->GetCells()[0].Player);
         EXPECT_TRUE(processUntil([&] { return cell.playState() != PlayState::Transitioning; }));
         EXPECT_EQ(cell.mediaPlayer().errorString(), QString());
-        EXPECT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() > 0.2; }));
+        EXPECT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() > 0.2; }))
+            << "grid state " << static_cast<int>(TheScreenGrid->GetState()) << " at "
+            << TheScreenGrid->GetPlayPos() << ", cell " << static_cast<int>(cell.playState())
+            << "\n" << testing::PrintToString(log());
     };
 
     EXPECT_TRUE(form->OpenFile(name)); // as from the command line
-    plays();
+    plays("named");
     // Desktops send a dropped file's name percent-encoded, byte for byte.
     dropUrls(*form, {QUrl::fromEncoded("file://" +
                                        QByteArray::fromStdString(name).toPercentEncoding("/"))});
-    plays();
+    plays("dropped percent-encoded");
     // Where the bytes are lost to the text (a desktop dialog's or a drop's name made from text),
     // the folder's one entry that reads as the text is the file.
     dropUrls(*form, {QUrl::fromLocalFile(text)});
-    plays();
+    plays("dropped as text");
     EXPECT_TRUE(form->errors.empty());
     EXPECT_EQ(logPrefixIndex(log(), "Player cannot open"), -1);
 
