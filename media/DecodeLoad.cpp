@@ -48,12 +48,11 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
                  kDescentMarginSeconds;
     }
     const MasterClock::TimePoint from = MasterClock::after(now, lead_s);
-    // A change still ahead is overtaken; those in force before now but the last are history.
+    // A change still ahead is overtaken; one overtaken kHistorySeconds ago is forgotten.
     std::erase_if(changes_in_force_, [&](const Change& c) { return c.from >= from; });
-    while (changes_in_force_.size() > 1 && changes_in_force_[1].from <= now)
+    const MasterClock::TimePoint forgotten = MasterClock::after(now, -kHistorySeconds);
+    while (changes_in_force_.size() > 1 && changes_in_force_[1].from <= forgotten)
         changes_in_force_.erase(changes_in_force_.begin());
-    if (!changes_in_force_.empty() && changes_in_force_.front().from <= now)
-        changes_in_force_.front().from = MasterClock::TimePoint::min();
     changes_in_force_.push_back({from, after});
     ladder_->tookEffectAt(from);
     changes_.fetch_add(1);

@@ -39,7 +39,9 @@ public:
     void noteDecoded(double late_s, double frame_duration_s, MasterClock::TimePoint now);
     // A player's video thread: two key frames it decoded lie interval_s apart.
     void noteKeyInterval(double interval_s);
-    // The reduction in force at the clock's time `at` (a picture's due time).
+    // The reduction in force at the clock's time `at` (a picture's due time), as far back as
+    // kHistorySeconds.
+    static constexpr double kHistorySeconds = 10.0;
     Reduction at(MasterClock::TimePoint at) const;
     // The reduction of the latest change, whenever it takes effect.
     Reduction latest() const;

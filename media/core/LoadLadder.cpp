@@ -41,7 +41,7 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
             return std::nullopt;
         if (descended_at_ && MasterClock::secondsBetween(*descended_at_, now) < kRelapseSeconds)
             calm_needed_s_ = std::min(calm_needed_s_ * 2.0, kLongestCalmSeconds);
-        change(level_ + 1, now);
+        change(mean_late_s > kFarBehindSeconds ? kTopLevel : level_ + 1, now);
         last_was_descent_ = false;
         return level_;
     }

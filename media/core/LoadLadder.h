@@ -1,6 +1,7 @@
 // Decides how much cheaper a grid's decoding gets while its pictures come late: a ladder of rungs
 // (skip the loop filter, then show a half, a quarter, an eighth of the pictures, then key frames
-// only), climbed one rung when too many pictures came late, and descended one rung after a calm
+// only), climbed one rung when too many pictures came late (to the top when they came far too
+// late), and descended one rung after a calm
 // that doubles whenever a descent had to be climbed again soon after. Pure logic on the times it
 // is given; not thread-safe (DecodeLoad guards it).
 #pragma once
@@ -34,6 +35,9 @@ public:
     static constexpr double kClimbShare = 0.2;
     static constexpr double kSettleSeconds = 1.0;
     static constexpr double kCatchingUpSeconds = 0.02;
+    // Pictures on average this late: no rung that still decodes every reference frame catches up
+    // soon, and the climb goes straight to key frames only.
+    static constexpr double kFarBehindSeconds = 0.5;
     // A window counts as calm below this share; a rung is descended after kFirstCalmSeconds of
     // calm windows, twice as long after each descent climbed again within kRelapseSeconds, at
     // most kLongestCalmSeconds.

@@ -99,11 +99,12 @@ struct Grid {
             player->timeline->run(clock->now());
         advance(0.0);
     }
-    // The clock runs three seconds at a time, past every picture the players had decoded ahead,
-    // until `reached` (at most 40 times).
-    void overloadUntil(const std::function<bool(const DecodeLoad::Reduction&)>& reached) {
+    // The clock runs jump_s at a time, past the pictures the players had decoded ahead (a second's
+    // worth), until `reached` (at most 40 times).
+    void overloadUntil(double jump_s,
+                       const std::function<bool(const DecodeLoad::Reduction&)>& reached) {
         for (int i = 0; i < 40 && !reached(load->at(clock->now())); ++i) {
-            advance(3.0);
+            advance(jump_s);
             waitFor([&] {
                 const std::vector<double> now = shown();
                 return std::all_of(now.begin(), now.end(),
@@ -141,7 +142,9 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
     ASSERT_FALSE(path.isEmpty());
     Grid grid;
     grid.start(path);
-    grid.overloadUntil([](const DecodeLoad::Reduction& r) { return r.pictures_per_s > 0.0; });
+    // Pictures a little late: the ladder climbs a rung at a time.
+    grid.overloadUntil(1.4, [](const DecodeLoad::Reduction& r) { return r.pictures_per_s > 0.0; });
+    ASSERT_FALSE(grid.load->at(grid.clock->now()).key_frames_only);
     ASSERT_GT(grid.load->at(grid.clock->now()).pictures_per_s, 0.0)
         << "the grid never showed fewer pictures; level " << grid.load->latest().level;
     grid.catchUp();
@@ -245,13 +248,15 @@ TEST(DecodeLoadOnEngines, ChannelsRecordedApartLeaveOutTheSameInstantsOfTheGrid)
     }
 }
 
-// At the top of the ladder only key frames are decoded, and every player shows the same one.
+// Far behind, the grid goes to the top of the ladder: only key frames are decoded, and every
+// player shows the same one.
 TEST(DecodeLoadOnEngines, AtTheTopRungOnlyKeyFramesAreDecodedAndShown) {
     const QString path = overloadFootage();
     ASSERT_FALSE(path.isEmpty());
     Grid grid;
     grid.start(path);
-    grid.overloadUntil([](const DecodeLoad::Reduction& r) { return r.key_frames_only; });
+    // Pictures far too late: straight to key frames only.
+    grid.overloadUntil(3.0, [](const DecodeLoad::Reduction& r) { return r.key_frames_only; });
     ASSERT_TRUE(grid.load->at(grid.clock->now()).key_frames_only)
         << "level " << grid.load->latest().level;
     grid.catchUp();

@@ -24,10 +24,10 @@ struct Ladder {
         ladder.decide(now);
         return ladder.level();
     }
-    int windows(int count, double late_share) {
+    int windows(int count, double late_share, double late_s = 0.2) {
         for (int i = 0; i < count - 1; ++i)
-            window(late_share);
-        return window(late_share);
+            window(late_share, late_s);
+        return window(late_share, late_s);
     }
 };
 
@@ -42,13 +42,20 @@ TEST(LoadLadder, ClimbsARungAtATimeOnceTheLastChangeHadTimeToTakeEffect) {
     EXPECT_EQ(t.windows(20, 1.0), LoadLadder::kTopLevel) << "and never past the top";
 }
 
+TEST(LoadLadder, PicturesFarTooLateClimbStraightToKeyFramesOnly) {
+    Ladder t;
+    EXPECT_EQ(t.window(1.0, 0.4), 1);
+    EXPECT_EQ(t.windows(2, 1.0, 0.4), 2) << "late, not far behind: a rung at a time";
+    EXPECT_EQ(t.windows(2, 1.0, 2.0), LoadLadder::kTopLevel);
+}
+
 TEST(LoadLadder, PlayersCatchingUpOnTheRungTheyAreOnClimbNoHigher) {
     Ladder t;
-    EXPECT_EQ(t.window(1.0, 1.0), 1);
-    EXPECT_EQ(t.window(1.0, 0.9), 1);
-    EXPECT_EQ(t.window(1.0, 0.6), 1) << "the backlog shrinks";
-    EXPECT_EQ(t.window(1.0, 0.3), 1);
-    EXPECT_EQ(t.window(1.0, 0.3), 2) << "it stopped shrinking";
+    EXPECT_EQ(t.window(1.0, 0.45), 1);
+    EXPECT_EQ(t.window(1.0, 0.4), 1);
+    EXPECT_EQ(t.window(1.0, 0.3), 1) << "the backlog shrinks";
+    EXPECT_EQ(t.window(1.0, 0.2), 1);
+    EXPECT_EQ(t.window(1.0, 0.2), 2) << "it stopped shrinking";
 }
 
 TEST(LoadLadder, DescendsAfterACalmThatDoublesWhenTheDescentRelapses) {
@@ -115,7 +122,9 @@ TEST(DecodeLoad, ChangesTakeEffectOnTheClockAfterTheirLead) {
     EXPECT_GE(MasterClock::secondsBetween(first_climb, second_climb), LoadLadder::kSettleSeconds);
     EXPECT_EQ(load.latest().pictures_per_s, 12.5) << "half the 25 a second recorded";
     EXPECT_EQ(load.latest().recorded_per_s, 25.0);
-    EXPECT_EQ(load.at(first_climb).level, 1) << "the first climb is history, still in force";
+    EXPECT_EQ(load.at(first_climb).level, 0) << "the first climb took effect a moment later";
+    EXPECT_EQ(load.at(MasterClock::after(first_climb, DecodeLoad::kClimbLeadSeconds)).level, 1)
+        << "the first climb is history, still in force";
     EXPECT_EQ(load.at(second_climb).level, 1) << "the second one is still ahead";
     EXPECT_EQ(load.at(MasterClock::after(second_climb, DecodeLoad::kClimbLeadSeconds)).level, 2);
     const std::uint64_t changes = load.changes();
