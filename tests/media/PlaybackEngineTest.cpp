@@ -1,5 +1,6 @@
 // The engine on its own, on a clock the test steps: sound switched on while playing starts at the
-// picture, checked on the decoded samples with no audio device; decoding ahead waits for a turn
+// picture, checked on the decoded samples with no audio device, and its thread runs only while it
+// is wanted; decoding ahead waits for a turn
 // while a seek's picture and a player low on pictures do not, and a held one waits for other
 // players' seeks; a seek is under way until its picture is queued and reports its first pictures
 // once; a seek decodes from the key frame nearest its target; players on one clock stay on one
@@ -318,6 +319,62 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     EXPECT_LE(*head_s, picture_s + 0.001);
     EXPECT_GE(*head_s, picture_s - AudioRing::kToleranceSeconds - 0.2);
     // The fixture's tone is there at the picture's position, not silence padding ahead of it.
+    EXPECT_GT(loudestSampleHeard(*ring, 0.1), 1000);
+}
+
+TEST(PlaybackEngine, ASoundStageRunsOnlyWhileSoundIsWantedAndStartsAgainAtThePicture) {
+    fixture::WmvSpec spec = smallSpec(12.0, 250);
+    spec.audio_rate_hz = 22050;
+    spec.audio_channels = 1;
+    const QString path = playertest::fixturePath("engine_sound", spec);
+    ASSERT_FALSE(path.isEmpty());
+    const auto soundStages = [] { return playertest::threadsNamed("tl-audio"); };
+    ASSERT_EQ(soundStages(), 0);
+
+    auto clock = std::make_shared<ManualClock>();
+    auto timeline = std::make_shared<Timeline>();
+    std::atomic<bool> opened{false};
+    PlaybackEngine::Events events;
+    events.opened = [&opened](const MediaInfo&) { opened = true; };
+    events.failed = [](const std::string&) {};
+    events.ended = [](int) {};
+    PlaybackEngine engine(path.toStdString(), timeline, SteppedEngine::stereo16(), true, events,
+                          nullptr, clock);
+    ASSERT_TRUE(waitFor([&] { return opened.load(); }));
+    spin(50);
+    EXPECT_EQ(soundStages(), 0) << "a player that has not played decodes no sound";
+    timeline->run(clock->now());
+    engine.timelineChanged();
+    ASSERT_TRUE(waitFor([&] { return soundStages() == 1 && engine.statistics().sound_stage; }));
+
+    auto ring = engine.audioRing();
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        // Heard for a while, then not: the clock steps as time would pass.
+        for (int step = 0; step < 5; ++step) {
+            spin(15);
+            clock->advance(0.1);
+            engine.timelineChanged();
+        }
+        engine.setAudioEnabled(false);
+        EXPECT_TRUE(waitFor([&] { return soundStages() == 0 && !engine.statistics().sound_stage; }))
+            << "a player no longer heard keeps its sound thread (cycle " << cycle << ")";
+        EXPECT_EQ(ring->queued_s(), 0.0);
+        for (int step = 0; step < 5; ++step) {
+            spin(15);
+            clock->advance(0.1);
+            engine.timelineChanged();
+        }
+        // Heard again: the sound starts at the picture on show, not where reading has got to.
+        const double picture_s = timeline->position_s(clock->now());
+        engine.setAudioEnabled(true);
+        ASSERT_TRUE(waitFor([&] { return ring->queued_s() >= 0.25; }))
+            << "sound is decoded once it is switched on again (cycle " << cycle << ")";
+        EXPECT_EQ(soundStages(), 1);
+        const std::optional<double> head_s = ring->headPosition_s();
+        ASSERT_TRUE(head_s);
+        EXPECT_LE(*head_s, picture_s + 0.001);
+        EXPECT_GE(*head_s, picture_s - AudioRing::kToleranceSeconds - 0.2);
+    }
     EXPECT_GT(loudestSampleHeard(*ring, 0.1), 1000);
 }
 
