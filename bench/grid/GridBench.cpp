@@ -25,6 +25,8 @@
 // With --offsets it plays channels cut from one footage, offset by their cuts, instead (see
 // GridOffsetsBench.h): grid_bench --offsets [--seconds N] [--channels 16,32] [--seeks N]
 //        [--pauses N]
+// With --memory it measures the process's resident memory beside mpv's instead (see
+// GridMemoryBench.h): grid_bench --memory [--seconds N] [--sets cif16,hd32,fhd16]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "BusyThreads.h"
@@ -32,6 +34,7 @@
 #include "Footage.h"
 #include "GridCpuBench.h"
 #include "GridEnlargeBench.h"
+#include "GridMemoryBench.h"
 #include "GridOffsetsBench.h"
 #include "GridPauseBench.h"
 #include "GridScanBench.h"
@@ -146,6 +149,8 @@ int main(int argc, char** argv) {
     bool scan = false;
     GridPauseOptions pause_options;
     bool pause = false;
+    GridMemoryOptions memory_options;
+    bool memory = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -176,6 +181,8 @@ int main(int argc, char** argv) {
             scan = true;
         else if (args[i] == "--pause")
             pause = true;
+        else if (args[i] == "--memory")
+            memory = true;
         else if (args[i] == "--returns" && i + 1 < args.size())
             enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size()) {
@@ -190,7 +197,7 @@ int main(int argc, char** argv) {
                 speed_options.rates.push_back(std::max(0.125, rate.toDouble()));
         } else if (args[i] == "--sets" && i + 1 < args.size())
             cpu_options.sets = step_options.sets = snapshot_options.sets = scan_options.sets =
-                pause_options.sets = args[++i].split(',');
+                pause_options.sets = memory_options.sets = args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
             cpu_options.recordings = args[++i];
         else if (args[i] == "--grid-only")
@@ -213,10 +220,11 @@ int main(int argc, char** argv) {
                          "       grid_bench --offsets [--seconds N] [--channels 16,32] "
                          "[--seeks N] [--pauses N]\n"
                          "       grid_bench --scan [--seconds N] [--runs N] [--sets %s]\n"
-                         "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n",
+                         "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n"
+                         "       grid_bench --memory [--seconds N] [--sets %s]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
                          qPrintable(gridSnapshotSetNames()), qPrintable(gridCpuSetNames()),
-                         qPrintable(gridPauseSetNames()));
+                         qPrintable(gridPauseSetNames()), qPrintable(gridMemorySetNames()));
             return 2;
         }
     }
@@ -226,6 +234,11 @@ int main(int argc, char** argv) {
         return runGridStepBench(step_options);
     if (snapshot)
         return runGridSnapshotBench(snapshot_options);
+    if (memory) {
+        if (seconds > 0)
+            memory_options.seconds = std::max(seconds, 5);
+        return runGridMemoryBench(memory_options);
+    }
     if (pause) {
         if (args.contains("--pauses"))
             pause_options.pauses = std::max(1, pauses);

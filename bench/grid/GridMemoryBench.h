@@ -1,0 +1,21 @@
+// The memory part of the grid benchmark: the whole process's resident memory with a real screen
+// grid that plays a set for a while, after a review session (paused, 60 steps back at a user's
+// pace, then seeks each followed by steps forward) and after playing again; beside mpv playing the
+// same files in one process as one grid of the same cells (every file scaled to its cell and
+// stacked, one file's sound decoded, null outputs), when mpv is on the PATH. Each figure is the
+// process's own, empty grid included: a set measured after another in one run of the program
+// counts what the allocator kept of the one before, so each set is best measured on its own. Not
+// thread-safe: runs on the UI thread of a QApplication.
+#pragma once
+
+#include <QStringList>
+
+struct GridMemoryOptions {
+    int seconds = 20; // played before the review and again after it
+    QStringList sets; // which sets (gridMemorySetNames()); empty: all
+};
+
+QString gridMemorySetNames();
+
+// Measures and prints; returns the program's exit code.
+int runGridMemoryBench(const GridMemoryOptions& options);
