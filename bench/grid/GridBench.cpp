@@ -26,7 +26,7 @@
 // GridOffsetsBench.h): grid_bench --offsets [--seconds N] [--channels 16,32] [--seeks N]
 //        [--pauses N]
 // With --memory it measures the process's resident memory beside mpv's instead (see
-// GridMemoryBench.h): grid_bench --memory [--seconds N] [--sets cif16,hd32,fhd16]
+// GridMemoryBench.h): grid_bench --memory [--seconds N] [--runs N] [--sets cif16,hd32,fhd16]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "BusyThreads.h"
@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
             cpu_options.runs = std::max(1, args[++i].toInt());
             speed_options.runs = step_options.runs = enlarge_options.runs = cpu_options.runs;
             snapshot_options.runs = scan_options.runs = pause_options.runs = cpu_options.runs;
+            memory_options.runs = cpu_options.runs;
         } else if (args[i] == "--speed")
             speed = true;
         else if (args[i] == "--rates" && i + 1 < args.size()) {
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
                          "[--seeks N] [--pauses N]\n"
                          "       grid_bench --scan [--seconds N] [--runs N] [--sets %s]\n"
                          "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n"
-                         "       grid_bench --memory [--seconds N] [--sets %s]\n",
+                         "       grid_bench --memory [--seconds N] [--runs N] [--sets %s]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
                          qPrintable(gridSnapshotSetNames()), qPrintable(gridCpuSetNames()),
                          qPrintable(gridPauseSetNames()), qPrintable(gridMemorySetNames()));

@@ -1,5 +1,6 @@
 #include "GridMemoryBench.h"
 
+#include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "BenchSets.h"
 #include "EventLoopWait.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -52,8 +54,8 @@ struct ViewerFigures {
     double playing_mb = 0.0;
     double reviewed_mb = 0.0;
     double again_mb = 0.0;
-    int threads_playing = 0;
-    int threads_again = 0;
+    double threads_playing = 0.0;
+    double threads_again = 0.0;
 };
 
 // Steps `steps` frames one at a time at a user's pace, each once every cell shows the last.
@@ -166,9 +168,11 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
     std::printf("grid memory, the whole process's resident MB: the viewer's grid played %d s, "
                 "after a review (paused, %d steps back at %d ms, %d seeks each with %d steps "
                 "forward) and played %d s again; mpv's one-process grid of the same files "
-                "(scaled to cells of %d x %d and stacked, one sound, null outputs) played %d s\n",
+                "(scaled to cells of a %d x %d panel and stacked, one sound, null outputs) played "
+                "%d s; medians of "
+                "%d runs\n",
                 options.seconds, kStepsBack, kPressEveryMs, kSeeks, kStepsAfterSeek,
-                options.seconds, kPanelWidth, kPanelHeight, options.seconds);
+                options.seconds, kPanelWidth, kPanelHeight, options.seconds, options.runs);
     if (mpv.isEmpty())
         std::printf("mpv is not on the PATH: its figures are left out\n");
     std::printf("%-18s %7s %8s %9s %7s %9s %9s %8s %8s %10s\n", "", "empty", "playing", "reviewed",
@@ -186,16 +190,36 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
             madeFootage(folder.filePath(QString("%1.%2").arg(set.name, footage.format)), footage);
         if (!channel)
             continue;
-        const ViewerFigures viewer = measureViewer(*channel, set.channels, options.seconds);
-        const std::optional<MpvFigures> other =
-            mpv.isEmpty() ? std::nullopt : measureMpv(mpv, *channel, set.channels, options.seconds);
-        std::printf("%-18s %7.0f %8.0f %9.0f %7.0f %8.2fx %4d/%4d", set.label, viewer.empty_mb,
-                    viewer.playing_mb, viewer.reviewed_mb, viewer.again_mb,
-                    viewer.again_mb / std::max(1.0, viewer.playing_mb), viewer.threads_playing,
-                    viewer.threads_again);
-        if (other)
-            std::printf(" %8.0f %8d %9.2fx", other->playing_mb, other->threads,
-                        viewer.playing_mb / std::max(1.0, other->playing_mb));
+        std::vector<ViewerFigures> viewers;
+        std::vector<double> others_mb;
+        std::vector<double> others_threads;
+        for (int run = 0; run < options.runs; ++run) {
+            viewers.push_back(measureViewer(*channel, set.channels, options.seconds));
+            if (mpv.isEmpty())
+                continue;
+            if (const auto other = measureMpv(mpv, *channel, set.channels, options.seconds)) {
+                others_mb.push_back(other->playing_mb);
+                others_threads.push_back(other->threads);
+            }
+        }
+        const auto median = [&](double ViewerFigures::*figure) {
+            std::vector<double> values;
+            for (const ViewerFigures& viewer : viewers)
+                values.push_back(viewer.*figure);
+            return benchsupport::median(values);
+        };
+        const double playing_mb = median(&ViewerFigures::playing_mb);
+        const double again_mb = median(&ViewerFigures::again_mb);
+        std::printf("%-18s %7.0f %8.0f %9.0f %7.0f %8.2fx %4.0f/%4.0f", set.label,
+                    median(&ViewerFigures::empty_mb), playing_mb,
+                    median(&ViewerFigures::reviewed_mb), again_mb,
+                    again_mb / std::max(1.0, playing_mb), median(&ViewerFigures::threads_playing),
+                    median(&ViewerFigures::threads_again));
+        if (!others_mb.empty()) {
+            const double other_mb = benchsupport::median(others_mb);
+            std::printf(" %8.0f %8.0f %9.2fx", other_mb, benchsupport::median(others_threads),
+                        playing_mb / std::max(1.0, other_mb));
+        }
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -4,7 +4,8 @@
 // same files in one process as one grid of the same cells (every file scaled to its cell and
 // stacked, one file's sound decoded, null outputs), when mpv is on the PATH. Each figure is the
 // process's own, empty grid included: a set measured after another in one run of the program
-// counts what the allocator kept of the one before, so each set is best measured on its own. Not
+// counts what the allocator kept of the one before, so each set is best measured on its own
+// (runs of one set in one program keep their grid's memory alike). Not
 // thread-safe: runs on the UI thread of a QApplication.
 #pragma once
 
@@ -12,6 +13,7 @@
 
 struct GridMemoryOptions {
     int seconds = 20; // played before the review and again after it
+    int runs = 3;     // medians over runs, the viewer's and mpv's in turn
     QStringList sets; // which sets (gridMemorySetNames()); empty: all
 };
 
