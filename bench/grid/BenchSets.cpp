@@ -42,6 +42,10 @@ std::optional<VideoChannel> madeFootage(const QString& path,
         std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
         return std::nullopt;
     }
+    return measuredFootage(path, footage.fps);
+}
+
+std::optional<VideoChannel> measuredFootage(const QString& path, int fps) {
     const MediaProbe::Result measured = MediaProbe().Probe(path.toStdString());
     if (!measured.ok) {
         std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
@@ -49,5 +53,5 @@ std::optional<VideoChannel> madeFootage(const QString& path,
         return std::nullopt;
     }
     return VideoChannel{path.toStdString(), measured.duration_s, measured.width_px,
-                        measured.height_px, static_cast<double>(footage.fps)};
+                        measured.height_px, static_cast<double>(fps)};
 }

@@ -9,6 +9,7 @@
 #include "ProcessMemory.h"
 #include "RunEventLoop.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -99,6 +101,36 @@ ViewerFigures measureViewer(const VideoChannel& channel, int channels, int secon
     return f;
 }
 
+// The viewer's figures as a run apart prints them, and reads them back.
+constexpr const char* kViewerFormat = "viewer %lf %lf %lf %lf %lf %lf\n";
+void printViewer(const ViewerFigures& f) {
+    std::printf(kViewerFormat, f.empty_mb, f.playing_mb, f.reviewed_mb, f.again_mb,
+                f.threads_playing, f.threads_again);
+}
+std::optional<ViewerFigures> readViewer(const QByteArray& printed) {
+    ViewerFigures f;
+    if (std::sscanf(printed.constData(), kViewerFormat, &f.empty_mb, &f.playing_mb, &f.reviewed_mb,
+                    &f.again_mb, &f.threads_playing, &f.threads_again) != 6)
+        return std::nullopt;
+    return f;
+}
+
+// A run of the viewer's grid in a fresh process of this program; nothing when it failed.
+std::optional<ViewerFigures> measureViewerApart(const MemorySet& set, const QString& footage,
+                                                int seconds) {
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(
+        QCoreApplication::applicationFilePath(),
+        {"--memory-run", set.name, "--footage", footage, "--seconds", QString::number(seconds)});
+    if (!run.waitForFinished(-1) || run.exitCode() != 0) {
+        std::printf("  %s: a run of the viewer's grid failed (exit code %d)\n", set.label,
+                    run.exitCode());
+        return std::nullopt;
+    }
+    return readViewer(run.readAllStandardOutput());
+}
+
 struct MpvFigures {
     double playing_mb = 0.0;
     int threads = 0;
@@ -164,6 +196,19 @@ QString gridMemorySetNames() {
 }
 
 int runGridMemoryBench(const GridMemoryOptions& options) {
+    if (!options.run_set.isEmpty()) {
+        const auto set = std::find_if(std::begin(kSets), std::end(kSets), [&](const MemorySet& s) {
+            return options.run_set == s.name;
+        });
+        if (set == std::end(kSets))
+            return 2;
+        const std::optional<VideoChannel> channel =
+            measuredFootage(options.footage, set->footage.fps);
+        if (!channel)
+            return 1;
+        printViewer(measureViewer(*channel, set->channels, options.seconds));
+        return 0;
+    }
     const QString mpv = QStandardPaths::findExecutable("mpv");
     std::printf("grid memory, the whole process's resident MB: the viewer's grid played %d s, "
                 "after a review (paused, %d steps back at %d ms, %d seeks each with %d steps "
@@ -186,15 +231,17 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
             continue;
         benchsupport::FootageSpec footage = set.footage;
         footage.duration_s = footage_s;
-        const std::optional<VideoChannel> channel =
-            madeFootage(folder.filePath(QString("%1.%2").arg(set.name, footage.format)), footage);
+        const QString footage_path =
+            folder.filePath(QString("%1.%2").arg(set.name, footage.format));
+        const std::optional<VideoChannel> channel = madeFootage(footage_path, footage);
         if (!channel)
             continue;
         std::vector<ViewerFigures> viewers;
         std::vector<double> others_mb;
         std::vector<double> others_threads;
         for (int run = 0; run < options.runs; ++run) {
-            viewers.push_back(measureViewer(*channel, set.channels, options.seconds));
+            if (const auto viewer = measureViewerApart(set, footage_path, options.seconds))
+                viewers.push_back(*viewer);
             if (mpv.isEmpty())
                 continue;
             if (const auto other = measureMpv(mpv, *channel, set.channels, options.seconds)) {

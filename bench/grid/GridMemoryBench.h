@@ -3,9 +3,8 @@
 // pace, then seeks each followed by steps forward) and after playing again; beside mpv playing the
 // same files in one process as one grid of the same cells (every file scaled to its cell and
 // stacked, one file's sound decoded, null outputs), when mpv is on the PATH. Each figure is the
-// process's own, empty grid included: a set measured after another in one run of the program
-// counts what the allocator kept of the one before, so each set is best measured on its own
-// (runs of one set in one program keep their grid's memory alike). Not
+// whole process's, the empty grid's included; each run of the viewer's grid is a process of this
+// program of its own, as what the allocator kept of one run would count in the next. Not
 // thread-safe: runs on the UI thread of a QApplication.
 #pragma once
 
@@ -14,6 +13,10 @@
 struct GridMemoryOptions {
     int seconds = 20; // played before the review and again after it
     int runs = 3;     // medians over runs, the viewer's and mpv's in turn
+    // A run of the viewer's grid alone, of the set so named on the footage made for it: how the
+    // program runs each in a fresh process of its own.
+    QString run_set;
+    QString footage;
     QStringList sets; // which sets (gridMemorySetNames()); empty: all
 };
 
