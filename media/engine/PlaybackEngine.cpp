@@ -99,6 +99,8 @@ void PlaybackEngine::endSound() {
     audio_decoder_->stop();
     audio_thread_.join();
     audio_decoder_.reset();
+    // What the stage still pushed after sound was switched off is not to be heard once it is on.
+    audio_ring_->clear(controls_.currentSerial());
     counters_.sound_stage.store(false);
 }
 
