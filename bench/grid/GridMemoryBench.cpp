@@ -157,15 +157,25 @@ QString mpvGrid(int channels) {
                .arg(layout.join('|'));
 }
 
+// How mpv decodes: with its own choice of threads for every file (one per core and one more
+// where the decoder takes them: H.264's), and with one thread per file, as the viewer's small
+// pictures are decoded (its larger ones take a second thread from a budget).
+struct MpvDecoding {
+    const char* label;
+    const char* threads; // its --vd-lavc-threads, 0: its own choice
+};
+constexpr MpvDecoding kMpvDecodings[] = {{"mpv", "0"}, {"mpv 1 thr", "1"}};
+
 // mpv playing the grid for `seconds`; nothing when it cannot (why printed).
-std::optional<MpvFigures> measureMpv(const QString& mpv, const VideoChannel& channel, int channels,
-                                     int seconds) {
+std::optional<MpvFigures> measureMpv(const QString& mpv, const MpvDecoding& decoding,
+                                     const VideoChannel& channel, int channels, int seconds) {
     const QString file = QString::fromStdString(channel.FileName);
     const QStringList others(channels - 1, file);
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(mpv, {"--no-config", "--vo=null", "--ao=null", "--really-quiet",
+                        QString("--vd-lavc-threads=") + decoding.threads,
                         "--external-files=" + others.join(':'),
                         "--lavfi-complex=" + mpvGrid(channels), file});
     if (!process.waitForStarted(kWaitMs)) {
@@ -220,8 +230,11 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
                 options.seconds, kPanelWidth, kPanelHeight, options.seconds, options.runs);
     if (mpv.isEmpty())
         std::printf("mpv is not on the PATH: its figures are left out\n");
-    std::printf("%-18s %7s %8s %9s %7s %9s %9s %8s %8s %10s\n", "", "empty", "playing", "reviewed",
-                "again", "again/pl", "threads", "mpv", "mpv thr", "viewer/mpv");
+    std::printf("%-18s %7s %8s %9s %7s %9s %9s", "", "empty", "playing", "reviewed", "again",
+                "again/pl", "threads");
+    for (const MpvDecoding& decoding : kMpvDecodings)
+        std::printf(" | %9s %7s %8s", decoding.label, "threads", "viewer/");
+    std::printf("\n");
     std::fflush(stdout);
     const QTemporaryDir folder;
     // Played from the start, reviewed within what was played, then played on from there.
@@ -237,17 +250,18 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
         if (!channel)
             continue;
         std::vector<ViewerFigures> viewers;
-        std::vector<double> others_mb;
-        std::vector<double> others_threads;
+        constexpr std::size_t kMpvs = std::size(kMpvDecodings);
+        std::vector<double> others_mb[kMpvs];
+        std::vector<double> others_threads[kMpvs];
         for (int run = 0; run < options.runs; ++run) {
             if (const auto viewer = measureViewerApart(set, footage_path, options.seconds))
                 viewers.push_back(*viewer);
-            if (mpv.isEmpty())
-                continue;
-            if (const auto other = measureMpv(mpv, *channel, set.channels, options.seconds)) {
-                others_mb.push_back(other->playing_mb);
-                others_threads.push_back(other->threads);
-            }
+            for (std::size_t i = 0; i < kMpvs && !mpv.isEmpty(); ++i)
+                if (const auto other = measureMpv(mpv, kMpvDecodings[i], *channel, set.channels,
+                                                  options.seconds)) {
+                    others_mb[i].push_back(other->playing_mb);
+                    others_threads[i].push_back(other->threads);
+                }
         }
         const auto median = [&](double ViewerFigures::*figure) {
             std::vector<double> values;
@@ -262,9 +276,11 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
                     median(&ViewerFigures::reviewed_mb), again_mb,
                     again_mb / std::max(1.0, playing_mb), median(&ViewerFigures::threads_playing),
                     median(&ViewerFigures::threads_again));
-        if (!others_mb.empty()) {
-            const double other_mb = benchsupport::median(others_mb);
-            std::printf(" %8.0f %8.0f %9.2fx", other_mb, benchsupport::median(others_threads),
+        for (std::size_t i = 0; i < kMpvs; ++i) {
+            if (others_mb[i].empty())
+                continue;
+            const double other_mb = benchsupport::median(others_mb[i]);
+            std::printf(" | %9.0f %7.0f %7.2fx", other_mb, benchsupport::median(others_threads[i]),
                         playing_mb / std::max(1.0, other_mb));
         }
         std::printf("\n");

@@ -2,10 +2,11 @@
 // grid that plays a set for a while, after a review session (paused, 60 steps back at a user's
 // pace, then seeks each followed by steps forward) and after playing again; beside mpv playing the
 // same files in one process as one grid of the same cells (every file scaled to its cell and
-// stacked, one file's sound decoded, null outputs), when mpv is on the PATH. Each figure is the
-// whole process's, the empty grid's included; each run of the viewer's grid is a process of this
-// program of its own, as what the allocator kept of one run would count in the next. Not
-// thread-safe: runs on the UI thread of a QApplication.
+// stacked, one file's sound decoded, null outputs; decoding with threads of its own choice and with
+// one per file), when mpv is on the PATH. Each figure is the whole process's, the empty grid's
+// included; each run of the viewer's grid is a process of this program of its own, as what the
+// allocator kept of one run would count in the next. Not thread-safe: runs on the UI thread of a
+// QApplication.
 #pragma once
 
 #include <QStringList>
