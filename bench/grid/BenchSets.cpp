@@ -42,10 +42,11 @@ std::optional<VideoChannel> madeFootage(const QString& path,
         std::fprintf(stderr, "grid_bench: %s\n", qPrintable(why));
         return std::nullopt;
     }
-    return measuredFootage(path, footage.fps);
+    return measuredFootage(path, footage);
 }
 
-std::optional<VideoChannel> measuredFootage(const QString& path, int fps) {
+std::optional<VideoChannel> measuredFootage(const QString& path,
+                                            const benchsupport::FootageSpec& footage) {
     const MediaProbe::Result measured = MediaProbe().Probe(path.toStdString());
     if (!measured.ok) {
         std::fprintf(stderr, "grid_bench: the footage cannot be measured: %s\n",
@@ -53,5 +54,5 @@ std::optional<VideoChannel> measuredFootage(const QString& path, int fps) {
         return std::nullopt;
     }
     return VideoChannel{path.toStdString(), measured.duration_s, measured.width_px,
-                        measured.height_px, static_cast<double>(fps)};
+                        measured.height_px, static_cast<double>(footage.fps)};
 }

@@ -38,5 +38,6 @@ VideoChannel chosenSetChannel(const BenchSet& set, const QStringList& chosen,
 // the benchmark's error).
 std::optional<VideoChannel> madeFootage(const QString& path,
                                         const benchsupport::FootageSpec& footage);
-// Footage made before, at fps pictures a second, measured likewise.
-std::optional<VideoChannel> measuredFootage(const QString& path, int fps);
+// Footage made before, measured likewise.
+std::optional<VideoChannel> measuredFootage(const QString& path,
+                                            const benchsupport::FootageSpec& footage);

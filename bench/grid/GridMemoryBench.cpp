@@ -212,8 +212,7 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
         });
         if (set == std::end(kSets))
             return 2;
-        const std::optional<VideoChannel> channel =
-            measuredFootage(options.footage, set->footage.fps);
+        const std::optional<VideoChannel> channel = measuredFootage(options.footage, set->footage);
         if (!channel)
             return 1;
         printViewer(measureViewer(*channel, set->channels, options.seconds));
