@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         else if (args[i] == "--memory-run" && i + 1 < args.size()) {
             memory = true;
             memory_options.run_set = args[++i];
-        } else if (args[i] == "--footage" && i + 1 < args.size())
+        } else if (args[i] == "--memory-footage" && i + 1 < args.size())
             memory_options.footage = args[++i];
         else if (args[i] == "--returns" && i + 1 < args.size())
             enlarge_options.returns = std::max(1, args[++i].toInt());

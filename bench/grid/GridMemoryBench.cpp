@@ -120,9 +120,9 @@ std::optional<ViewerFigures> measureViewerApart(const MemorySet& set, const QStr
                                                 int seconds) {
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    run.start(
-        QCoreApplication::applicationFilePath(),
-        {"--memory-run", set.name, "--footage", footage, "--seconds", QString::number(seconds)});
+    run.start(QCoreApplication::applicationFilePath(),
+              {"--memory-run", set.name, "--memory-footage", footage, "--seconds",
+               QString::number(seconds)});
     if (!run.waitForFinished(-1) || run.exitCode() != 0) {
         std::printf("  %s: a run of the viewer's grid failed (exit code %d)\n", set.label,
                     run.exitCode());
