@@ -15,4 +15,6 @@ struct PlaybackStatistics {
     std::int64_t decode_failures = 0;
     std::int64_t conversion_failures = 0;
     std::int64_t seek_failures = 0;
+    // The sound's thread and decoder are there: only while sound is wanted.
+    bool sound_stage = false;
 };

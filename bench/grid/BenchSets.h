@@ -40,11 +40,11 @@ VideoChannel chosenSetChannel(const BenchSet& set, const QStringList& chosen,
 std::optional<VideoChannel> cachedFootage(const QString& folder,
                                           const benchsupport::FootageSpec& footage);
 
-// The file at path as a channel, measured as the video set measures it; nothing when it cannot be
-// (the reason printed as the benchmark's error).
-std::optional<VideoChannel> measuredChannel(const QString& path);
-
 // Makes footage into path and measures the file; nothing when either fails (the reason printed as
 // the benchmark's error).
 std::optional<VideoChannel> madeFootage(const QString& path,
                                         const benchsupport::FootageSpec& footage);
+
+// The file at path as a channel, measured as the video set measures it; nothing when it cannot be
+// (the reason printed as the benchmark's error).
+std::optional<VideoChannel> measuredChannel(const QString& path);

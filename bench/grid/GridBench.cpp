@@ -28,6 +28,8 @@
 // With --overload it plays today's recorders' channels, more than the machine can decode in full,
 // instead (see GridOverloadBench.h): grid_bench --overload [--seconds N] [--runs N] [--seeks N]
 //        [--pauses N] [--sets fhd32,phone16,fhd16x8] [--footage DIR] [--no-mpv]
+// With --memory it measures the process's resident memory beside mpv's instead (see
+// GridMemoryBench.h): grid_bench --memory [--seconds N] [--runs N] [--sets cif16,hd32,fhd16]
 #include "BenchFigures.h"
 #include "BenchGrid.h"
 #include "BusyThreads.h"
@@ -35,6 +37,7 @@
 #include "Footage.h"
 #include "GridCpuBench.h"
 #include "GridEnlargeBench.h"
+#include "GridMemoryBench.h"
 #include "GridOffsetsBench.h"
 #include "GridOverloadBench.h"
 #include "GridPauseBench.h"
@@ -164,6 +167,8 @@ int main(int argc, char** argv) {
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
         "/tessarline-bench/overload";
     bool overload = false;
+    GridMemoryOptions memory_options;
+    bool memory = false;
     cpu_options.recordings = TESSARLINE_SHARED_MEDIA;
     std::vector<int> channel_counts = {4, 16, 32};
     const QStringList args = app.arguments();
@@ -200,6 +205,13 @@ int main(int argc, char** argv) {
             overload_options.footage = args[++i];
         else if (args[i] == "--no-mpv")
             overload_options.mpv = false;
+        else if (args[i] == "--memory")
+            memory = true;
+        else if (args[i] == "--memory-run" && i + 1 < args.size()) {
+            memory = true;
+            memory_options.run_set = args[++i];
+        } else if (args[i] == "--memory-footage" && i + 1 < args.size())
+            memory_options.footage = args[++i];
         else if (args[i] == "--returns" && i + 1 < args.size())
             enlarge_options.returns = std::max(1, args[++i].toInt());
         else if (args[i] == "--runs" && i + 1 < args.size()) {
@@ -207,6 +219,7 @@ int main(int argc, char** argv) {
             speed_options.runs = step_options.runs = enlarge_options.runs = cpu_options.runs;
             snapshot_options.runs = scan_options.runs = pause_options.runs = cpu_options.runs;
             overload_options.runs = cpu_options.runs;
+            memory_options.runs = cpu_options.runs;
         } else if (args[i] == "--speed")
             speed = true;
         else if (args[i] == "--rates" && i + 1 < args.size()) {
@@ -215,7 +228,8 @@ int main(int argc, char** argv) {
                 speed_options.rates.push_back(std::max(0.125, rate.toDouble()));
         } else if (args[i] == "--sets" && i + 1 < args.size())
             cpu_options.sets = step_options.sets = snapshot_options.sets = scan_options.sets =
-                pause_options.sets = overload_options.sets = args[++i].split(',');
+                pause_options.sets = overload_options.sets = memory_options.sets =
+                    args[++i].split(',');
         else if (args[i] == "--recordings" && i + 1 < args.size())
             cpu_options.recordings = args[++i];
         else if (args[i] == "--grid-only")
@@ -240,10 +254,12 @@ int main(int argc, char** argv) {
                          "       grid_bench --scan [--seconds N] [--runs N] [--sets %s]\n"
                          "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n"
                          "       grid_bench --overload [--seconds N] [--runs N] [--seeks N] "
-                         "[--pauses N] [--sets %s] [--footage DIR] [--no-mpv]\n",
+                         "[--pauses N] [--sets %s] [--footage DIR] [--no-mpv]\n"
+                         "       grid_bench --memory [--seconds N] [--runs N] [--sets %s]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
                          qPrintable(gridSnapshotSetNames()), qPrintable(gridCpuSetNames()),
-                         qPrintable(gridPauseSetNames()), qPrintable(gridOverloadSetNames()));
+                         qPrintable(gridPauseSetNames()), qPrintable(gridOverloadSetNames()),
+                         qPrintable(gridMemorySetNames()));
             return 2;
         }
     }
@@ -255,6 +271,11 @@ int main(int argc, char** argv) {
     }
     if (snapshot)
         return runGridSnapshotBench(snapshot_options);
+    if (memory) {
+        if (seconds > 0)
+            memory_options.seconds = std::max(seconds, 5);
+        return runGridMemoryBench(memory_options);
+    }
     if (pause) {
         if (args.contains("--pauses"))
             pause_options.pauses = std::max(1, pauses);

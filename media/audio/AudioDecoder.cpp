@@ -48,7 +48,7 @@ AudioDecoder::~AudioDecoder() = default;
 bool AudioDecoder::waitForRoom() {
     for (;;) {
         const std::uint64_t seen = controls_.stageChanges();
-        if (controls_.stale(serial_) || !controls_.audioEnabled() || timeline_.rate() != rate_)
+        if (stopped() || controls_.stale(serial_) || timeline_.rate() != rate_)
             return false;
         if (!controls_.audioDevicePresent())
             ring_.discardBefore(timeline_.position_s(clock_.now()) -
@@ -174,23 +174,19 @@ void AudioDecoder::makeTempo() {
     }
 }
 
+void AudioDecoder::stop() {
+    stopped_.store(true);
+    // Seen by a waiter however far it has got: the wait for packets comes back woken, a wait for
+    // room sees a change counted after it looked.
+    packets_.wake();
+    controls_.notifyAll();
+}
+
 void AudioDecoder::run() {
     AVCodecContext* codec = stream_.codec.get();
     auto frame = ffmpeg::makeFrame();
-    int epoch = -1;
     PacketQueue::Item item;
-    // Sound switched off and on again continues from later packets: start the decoder afresh.
-    const auto followEpoch = [&]() -> bool {
-        bool restarted = false;
-        if (!controls_.waitUntilSoundWanted(epoch, restarted))
-            return false;
-        if (restarted) {
-            avcodec_flush_buffers(codec);
-            restartSound();
-        }
-        return true;
-    };
-    while (followEpoch()) {
+    while (!stopped()) {
         const int rc = avcodec_receive_frame(codec, frame.get());
         if (rc == 0) {
             PlaybackCounters::count(counters_.audio_frames_decoded);
@@ -209,7 +205,7 @@ void AudioDecoder::run() {
         const PacketQueue::Taken taken = packets_.take(item);
         if (taken == PacketQueue::Taken::Aborted)
             break;
-        if (taken == PacketQueue::Taken::Woken || !followEpoch())
+        if (taken == PacketQueue::Taken::Woken)
             continue;
         if (item.serial != serial_) {
             if (item.serial != controls_.currentSerial())

@@ -2,8 +2,10 @@
 // packets the read thread queues, resamples them into the output format, stretches them to the
 // timeline's rate keeping their pitch, and keeps the AudioRing a little ahead of the timeline
 // (draining it on the clock itself when no device plays it). When the rate changes, the sound
-// from the picture on is stretched again from what was decoded.
-// Not thread-safe: run() on the audio thread only; everything it shares is thread-safe.
+// from the picture on is stretched again from what was decoded. Made for each time sound is
+// wanted and freed once it is not, with its decoder and thread, so that a cell not heard holds
+// none. Not thread-safe: run() on the audio thread only, stop() on any thread; everything it
+// shares is thread-safe.
 #pragma once
 
 #include "AudioRing.h"
@@ -19,6 +21,7 @@
 #include "Timeline.h"
 
 #include <QAudioFormat>
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -32,8 +35,10 @@ public:
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
 
-    // Audio thread: decodes until the queue is aborted.
+    // Audio thread: decodes until stopped or the engine is aborted.
     void run();
+    // Makes run() return soon, wherever it waits.
+    void stop();
 
 private:
     // Resampled sound not yet passed by the timeline, as decoded.
@@ -54,9 +59,14 @@ private:
     void makeTempo();
     // Sets the resampler up for the frame's format when that changed; false when it cannot be.
     bool resamplerFor(const AVFrame& frame);
-    // Waits until the ring has room; false when the seek became stale, sound was switched off or
-    // the rate changed.
+    // Waits until the ring has room; false when the seek became stale, sound was switched off,
+    // the rate changed or the stage is to stop.
     bool waitForRoom();
+    // Stopped, aborted, or sound switched off: the stage ends then, and nothing more it takes
+    // is heard.
+    bool stopped() const {
+        return stopped_.load() || controls_.aborted() || !controls_.audioEnabled();
+    }
 
     const MediaInput::Stream stream_;
     const double start_s_;
@@ -76,4 +86,5 @@ private:
     double rate_ = 1.0;
     std::unique_ptr<TempoFilter> tempo_;
     std::deque<Decoded> decoded_;
+    std::atomic<bool> stopped_{false};
 };

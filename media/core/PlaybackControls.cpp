@@ -212,11 +212,14 @@ void PlaybackControls::lastPictureShown(int serial) {
 }
 
 bool PlaybackControls::setAudioEnabled(bool enabled) {
-    if (audio_enabled_.exchange(enabled) == enabled)
-        return false;
-    if (enabled) {
+    {
+        // The count moves with the switch, so that whoever sees sound wanted sees its count.
         std::lock_guard lock(mutex_);
-        ++audio_epoch_;
+        if (audio_enabled_.load() == enabled)
+            return false;
+        if (enabled)
+            ++audio_epoch_;
+        audio_enabled_.store(enabled);
     }
     notifyAll();
     return true;
@@ -227,12 +230,7 @@ void PlaybackControls::setAudioDevicePresent(bool present) {
     notifyAll();
 }
 
-bool PlaybackControls::waitUntilSoundWanted(int& epoch, bool& restarted) {
-    std::unique_lock lock(mutex_);
-    stage_changed_.wait(lock, [this] { return aborted() || audio_enabled_.load(); });
-    if (aborted())
-        return false;
-    restarted = audio_epoch_ != epoch;
-    epoch = audio_epoch_;
-    return true;
+int PlaybackControls::soundEpoch() const {
+    std::lock_guard lock(mutex_);
+    return audio_epoch_;
 }

@@ -104,15 +104,15 @@ public:
     // Presenter: the last of them has been shown; wakes the read thread, which reports the end.
     void lastPictureShown(int serial);
 
-    // Sound wanted or not; true when that changed. Switched back on, the audio thread starts its
-    // decoder afresh, as it continues from later packets.
+    // Sound wanted or not; true when that changed. Switched back on, the sound continues from
+    // later packets: the read thread then starts its sound stage afresh (see soundEpoch).
     bool setAudioEnabled(bool enabled);
     bool audioEnabled() const { return audio_enabled_.load(); }
+    // Counts the times sound was switched on: a sound stage started for an older count missed
+    // packets since, even when the read thread saw sound wanted all along.
+    int soundEpoch() const;
     void setAudioDevicePresent(bool present);
     bool audioDevicePresent() const { return audio_device_present_.load(); }
-    // Audio thread: waits while sound is not wanted; false once aborted. `restarted` tells
-    // whether sound was switched on again since `epoch`, which is brought up to date.
-    bool waitUntilSoundWanted(int& epoch, bool& restarted);
 
     // Where the player's time 0 lies on its grid's time: the slots by which pictures are left out
     // (above normal speed, or for the grid's load) are the grid's, so that cells whose channels

@@ -17,6 +17,7 @@ struct PlaybackCounters {
     std::atomic<std::int64_t> decode_failures{0};
     std::atomic<std::int64_t> conversion_failures{0};
     std::atomic<std::int64_t> seek_failures{0};
+    std::atomic<bool> sound_stage{false};
 
     static void count(std::atomic<std::int64_t>& counter) {
         counter.fetch_add(1, std::memory_order_relaxed);
@@ -33,6 +34,7 @@ struct PlaybackCounters {
         stats.decode_failures = decode_failures.load();
         stats.conversion_failures = conversion_failures.load();
         stats.seek_failures = seek_failures.load();
+        stats.sound_stage = sound_stage.load();
         return stats;
     }
 };

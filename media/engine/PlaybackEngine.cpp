@@ -85,6 +85,26 @@ PlaybackEngine::~PlaybackEngine() {
         audio_thread_.join();
 }
 
+void PlaybackEngine::startSound(MediaInput::Stream sound, double start_s) {
+    audio_decoder_ = std::make_unique<AudioDecoder>(std::move(sound), start_s, audio_format_,
+                                                    audio_packets_, *audio_ring_, controls_,
+                                                    *timeline_, *clock_, counters_, failures_);
+    audio_thread_ = std::thread([this] {
+        ThreadName::setCurrent("tl-audio");
+        audio_decoder_->run();
+    });
+    counters_.sound_stage.store(true);
+}
+
+void PlaybackEngine::endSound() {
+    audio_decoder_->stop();
+    audio_thread_.join();
+    audio_decoder_.reset();
+    // What the stage still pushed after sound was switched off is not to be heard once it is on.
+    audio_ring_->clear(controls_.currentSerial());
+    counters_.sound_stage.store(false);
+}
+
 int PlaybackEngine::seek(double position_s) {
     return *startSeek(position_s, std::nullopt);
 }
@@ -227,10 +247,6 @@ void PlaybackEngine::readThread() {
                                             showStored(served.found, served.request.serial);
                                         }});
     }
-    if (opened.audio.codec)
-        audio_decoder_ = std::make_unique<AudioDecoder>(
-            std::move(opened.audio), opened.start_s, audio_format_, audio_packets_, *audio_ring_,
-            controls_, *timeline_, *clock_, counters_, failures_);
     events_.opened(opened.info);
     if (video_decoder_)
         video_thread_ = std::thread([this] {
@@ -238,12 +254,10 @@ void PlaybackEngine::readThread() {
             video_decoder_->run();
         });
     Demuxer::Events events;
-    events.sound_wanted = [this] {
-        audio_thread_ = std::thread([this] {
-            ThreadName::setCurrent("tl-audio");
-            audio_decoder_->run();
-        });
+    events.sound_wanted = [this, start_s = opened.start_s](MediaInput::Stream sound) {
+        startSound(std::move(sound), start_s);
     };
+    events.sound_unwanted = [this] { endSound(); };
     events.ended = events_.ended;
     demuxer_->run(events);
 }

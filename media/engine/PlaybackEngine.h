@@ -1,7 +1,9 @@
 // The threads and stages behind one open file. The read thread runs the Demuxer (open, read,
 // seek, time the end); once the file is open it starts the video thread, which runs the
 // VideoDecoder (decode, drop late frames, convert a burst of pictures ahead), and, while sound is
-// wanted, the audio thread, which runs the AudioDecoder (decode and resample into an AudioRing).
+// wanted, the audio thread, which runs the AudioDecoder (decode and resample into an AudioRing):
+// the read thread starts it with a decoder of its own when sound is wanted and ends and frees
+// both once it is not, so that a player not heard holds no sound stage.
 // The PicturePresenter shows the pictures from the FramePresenter thread that all players share.
 // The stages share PlaybackControls (seek serial and target, abort, wake-ups). Created by
 // MediaPlayer on open, destroyed on close: abort, wake every waiter, join the read thread (which
@@ -37,6 +39,7 @@
 #include "FrameQueue.h"
 #include "MasterClock.h"
 #include "MediaInfo.h"
+#include "MediaInput.h"
 #include "PacketQueue.h"
 #include "PictureIndex.h"
 #include "PicturePresenter.h"
@@ -142,6 +145,9 @@ private:
     void publishChosen() override;
     // The read thread: opens the file, starts the video thread and reads.
     void readThread();
+    // Read thread: the sound stage on this decoder, started and ended as sound is wanted.
+    void startSound(MediaInput::Stream sound, double start_s);
+    void endSound();
 
     const std::string path_;
     const std::shared_ptr<Timeline> timeline_;
@@ -163,7 +169,8 @@ private:
     const std::shared_ptr<FramePresenter> presenter_;
     PicturePresenter picture_presenter_;
     // Made on the read thread before the thread that runs each is started; the video decoder is
-    // reached from the presenter thread only once it has queued a picture.
+    // reached from the presenter thread only once it has queued a picture. The audio decoder
+    // and its thread are made and freed again on the read thread only.
     std::unique_ptr<Demuxer> demuxer_;
     std::unique_ptr<VideoDecoder> video_decoder_;
     std::unique_ptr<AudioDecoder> audio_decoder_;
@@ -175,5 +182,5 @@ private:
     // thread first, so nothing starts a thread while they are being joined.
     std::thread read_thread_;
     std::thread video_thread_; // written by the read thread before it can be joined
-    std::thread audio_thread_; // likewise
+    std::thread audio_thread_; // likewise; joined by the read thread too, as sound ends
 };

@@ -69,16 +69,19 @@ std::string Demuxer::open(Opened& opened) {
         video_time_base_ = opened.video.time_base;
         decode_order_stamps_ = opened.video.decode_order_stamps;
     }
+    // Opened here to tell whether it decodes and what it holds, then freed: a cell not heard
+    // keeps no sound decoder.
+    MediaInput::Stream audio;
     if (audio_index >= 0) {
         // Sound is optional: a file whose audio cannot be decoded still shows its pictures.
-        if (std::string reason = input_.openDecoder(audio_index, opened.audio); !reason.empty()) {
+        if (std::string reason = input_.openDecoder(audio_index, audio); !reason.empty()) {
             LogMessage("%s: audio not played: %s", LogSafeText(path_).c_str(), reason.c_str());
-            opened.audio = MediaInput::Stream{};
+            audio = MediaInput::Stream{};
             if (video_index < 0)
                 return reason;
         } else {
             audio_index_ = audio_index;
-            audio_time_base_ = opened.audio.time_base;
+            audio_time_base_ = audio.time_base;
         }
     }
     start_s_ = input_.start_s();
@@ -92,10 +95,10 @@ std::string Demuxer::open(Opened& opened) {
         const QSize stored(opened.video.codec->width, opened.video.codec->height);
         opened.info.video_size = opened.video.turn_deg % 180 != 0 ? stored.transposed() : stored;
     }
-    if (opened.audio.codec) {
+    if (audio.codec) {
         opened.info.has_audio = true;
-        opened.info.audio_rate_hz = opened.audio.codec->sample_rate;
-        opened.info.audio_channels = opened.audio.codec->ch_layout.nb_channels;
+        opened.info.audio_rate_hz = audio.codec->sample_rate;
+        opened.info.audio_channels = audio.codec->ch_layout.nb_channels;
     }
     opened.start_s = start_s_;
     opened.frame_duration_s = frame_duration_s_;
@@ -104,7 +107,6 @@ std::string Demuxer::open(Opened& opened) {
 
 void Demuxer::run(const Events& events) {
     int handled_serial = -1;
-    bool sound_started = false;
     auto packet = ffmpeg::makePacket();
     while (!controls_.aborted()) {
         const PlaybackControls::ReaderView view = controls_.readerView();
@@ -115,13 +117,7 @@ void Demuxer::run(const Events& events) {
             performSeek(view.target_s, view.serial);
             continue;
         }
-        // Sound is decoded from the first play on: a player opened muted, or muted before it
-        // plays, never decodes any.
-        if (audio_index_ >= 0 && !sound_started && controls_.audioEnabled() &&
-            timeline_.running()) {
-            sound_started = true;
-            events.sound_wanted();
-        }
+        followSound(events);
 
         if (state_.ended) {
             std::optional<MasterClock::TimePoint> deadline;
@@ -167,12 +163,38 @@ void Demuxer::run(const Events& events) {
     }
 }
 
+void Demuxer::followSound(const Events& events) {
+    if (!soundPlayed())
+        return;
+    // Sound is decoded from the first play on: a player opened muted, or muted before it plays,
+    // never decodes any.
+    played_ = played_ || timeline_.running();
+    const bool wanted = controls_.audioEnabled() && played_;
+    const int epoch = controls_.soundEpoch();
+    if (sound_epoch_ && (!wanted || *sound_epoch_ != epoch)) {
+        sound_epoch_.reset();
+        events.sound_unwanted();
+    }
+    if (!wanted || sound_epoch_)
+        return;
+    MediaInput::Stream sound;
+    if (std::string reason = input_.openDecoder(audio_index_, sound); !reason.empty()) {
+        // It opened before: whatever changed, it would fail alike each time.
+        LogMessage("%s: audio not played: %s", LogSafeText(path_).c_str(), reason.c_str());
+        sound_failed_ = true;
+        audio_packets_.clear();
+        return;
+    }
+    sound_epoch_ = epoch;
+    events.sound_wanted(std::move(sound));
+}
+
 bool Demuxer::queuesFull() const {
     if (video_packets_.bytes() + audio_packets_.bytes() > kMaxQueuedBytes)
         return true;
     const bool video_enough = video_index_ < 0 || video_packets_.count() >= kEnoughPackets;
     // Nothing is heard while stepping: no sound is queued to wait for.
-    const bool audio_enough = audio_index_ < 0 || !controls_.audioEnabled() ||
+    const bool audio_enough = !soundPlayed() || !controls_.audioEnabled() ||
                               job_.kind == PlaybackControls::Job::Kind::Fill ||
                               audio_packets_.count() >= kEnoughPackets;
     return video_enough && audio_enough;
@@ -182,7 +204,7 @@ void Demuxer::routePacket(ffmpeg::PacketPtr packet, int serial) {
     const bool stepping = job_.kind == PlaybackControls::Job::Kind::Fill;
     const bool video = video_index_ >= 0 && packet->stream_index == video_index_;
     // Nothing is heard while stepping.
-    const bool audio = audio_index_ >= 0 && packet->stream_index == audio_index_ && !stepping;
+    const bool audio = soundPlayed() && packet->stream_index == audio_index_ && !stepping;
     if (!video && !audio)
         return;
     const AVRational time_base = video ? video_time_base_ : audio_time_base_;

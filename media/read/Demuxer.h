@@ -1,9 +1,10 @@
 // The reading stage of one player, run on its read thread: opens the file with its decoders,
 // reads packets in bursts into the decoders' queues, performs seeks (landing on the key frame
 // before the target: by its byte where the packets read have shown it and the container's seek
-// cannot be trusted), drops sound read ahead while it is not wanted, and reports the end once
-// input has ended, the last picture was shown and the timeline has got there. Not thread-safe:
-// the read thread only; everything it shares is thread-safe.
+// cannot be trusted), drops sound read ahead while it is not wanted, says when the sound stage is
+// to start (with a decoder of its own) and to end, and reports the end once input has ended, the
+// last picture was shown and the timeline has got there. Not thread-safe: the read thread only;
+// everything it shares is thread-safe.
 #pragma once
 
 #include "AudioRing.h"
@@ -26,13 +27,16 @@ public:
     struct Opened {
         MediaInfo info;
         MediaInput::Stream video; // no codec when the file has no (decodable) video
-        MediaInput::Stream audio; // likewise for sound
         double start_s = 0.0;
         double frame_duration_s = 0.04;
     };
     struct Events {
-        // Sound is wanted for the first time while the timeline runs: start the audio thread.
-        std::function<void()> sound_wanted;
+        // Sound is wanted: start the sound stage on this decoder, freshly opened. Not called
+        // again before sound_unwanted.
+        std::function<void(MediaInput::Stream sound)> sound_wanted;
+        // Sound is no longer wanted, or was switched off and on again since: end the sound stage
+        // and free it before the call returns.
+        std::function<void()> sound_unwanted;
         std::function<void(int serial)> ended;
     };
 
@@ -40,8 +44,9 @@ public:
             AudioRing& ring, PlaybackControls& controls, const Timeline& timeline,
             const MasterClock::Source& clock, PlaybackCounters& counters);
 
-    // Opens the file and its decoders, which are handed out in `opened`; an empty string on
-    // success, otherwise why it cannot be played.
+    // Opens the file and its video decoder, which is handed out in `opened` (the sound's is
+    // opened when sound is wanted); an empty string on success, otherwise why it cannot be
+    // played.
     std::string open(Opened& opened);
     // Reads until aborted.
     void run(const Events& events);
@@ -58,6 +63,10 @@ private:
     };
 
     static int interruptCallback(void* controls);
+    // Starts or ends the sound stage as sound is wanted or not.
+    void followSound(const Events& events);
+    // Whether the file's sound is read for its stage.
+    bool soundPlayed() const { return audio_index_ >= 0 && !sound_failed_; }
     void performSeek(double target_s, int serial);
     bool queuesFull() const;
     void routePacket(ffmpeg::PacketPtr packet, int serial);
@@ -92,6 +101,11 @@ private:
     // Where the container's seek by time may land after its target (MPEG-TS): seeks start at a
     // key frame's byte, known from the packets read.
     bool seeks_by_bytes_ = false;
-    KeyFrameIndex key_frames_;  // of the video stream
+    KeyFrameIndex key_frames_; // of the video stream
+    // The sound stage is started from the first play on, for the count of soundEpoch it is
+    // started with; none runs while sound_epoch_ is empty.
+    bool played_ = false;
+    std::optional<int> sound_epoch_;
+    bool sound_failed_ = false; // its decoder, opened before, no longer opens
     PlaybackControls::Job job_; // the job being read for
 };

@@ -132,13 +132,12 @@ PictureConverter::Buffer* PictureConverter::freeBuffer(QSize size) {
 }
 
 std::shared_ptr<PictureConverter::Buffer> PictureConverter::makeBuffer(QSize size) {
-    auto buffer = std::make_shared<Buffer>();
-    buffer->size = size;
-    buffer->bytes_per_line = (size.width() * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    const int bytes_per_line =
+        (size.width() * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     // One spare row: swscale's vector code may run a little past the end of the last one.
-    buffer->pixels = std::make_unique<uchar[]>(static_cast<std::size_t>(buffer->bytes_per_line) *
-                                               static_cast<std::size_t>(size.height() + 1));
-    return buffer;
+    return std::make_shared<Buffer>(size, bytes_per_line,
+                                    static_cast<std::size_t>(bytes_per_line) *
+                                        static_cast<std::size_t>(size.height() + 1));
 }
 
 void PictureConverter::turnInto(const Buffer& from, Buffer& to) const {

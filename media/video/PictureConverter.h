@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FfmpegPtr.h"
+#include "PageMemory.h"
 #include "VideoPicture.h"
 #include "Yuv420Shrinker.h"
 
@@ -43,9 +44,13 @@ public:
 
 private:
     struct Buffer {
-        QSize size;
-        int bytes_per_line = 0;
-        std::unique_ptr<uchar[]> pixels;
+        Buffer(QSize size, int bytes_per_line, std::size_t bytes)
+            : size(size), bytes_per_line(bytes_per_line), pixels(bytes) {}
+        const QSize size;
+        const int bytes_per_line;
+        // Pictures come and go by the hundred for stepping: on pages of their own they go back
+        // to the system as they are dropped.
+        const PageMemory pixels;
         // Set by the converting thread when it hands the buffer out; cleared (release) by
         // whichever thread drops the last holder of the picture using it.
         std::atomic<bool> lent{false};

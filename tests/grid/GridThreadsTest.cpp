@@ -1,5 +1,6 @@
-// The threads a grid on the engine's own players runs on stay bounded by the cells shown: one
-// sound thread at most per cell however often the heard cell changes, at any speed.
+// The threads a grid on the engine's own players runs on stay bounded by the cells shown: however
+// often the heard cell changes, at any speed, only the cell heard has a sound thread, and a muted
+// grid has none.
 #include "PlayerTestSupport.h"
 #include "ScreenGrid.h"
 #include "VideoSet.h"
@@ -50,6 +51,12 @@ TEST(GridThreads, ChangingTheHeardCellAddsNoMoreThanASoundThreadPerCell) {
         playertest::spin(60);
     }
     EXPECT_LE(ThreadCount(), playing + kCells - 1) << "threads pile up as the heard cell changes";
+    // Only the cell heard keeps a sound thread; the others' ended as they stopped being heard.
+    EXPECT_TRUE(playertest::waitFor([] { return playertest::threadsNamed("tl-audio") == 1; }))
+        << playertest::threadsNamed("tl-audio") << " sound threads for one cell heard";
+    grid.SetMuted(true);
+    EXPECT_TRUE(playertest::waitFor([] { return playertest::threadsNamed("tl-audio") == 0; }))
+        << "a muted grid keeps a sound thread";
     grid.Clear();
 }
 

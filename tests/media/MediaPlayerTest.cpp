@@ -588,15 +588,6 @@ TEST(MediaPlayer, SinkSetLaterGetsThePictureOnShow) {
 }
 
 TEST(MediaPlayer, OnePresenterThreadServesEveryPlayer) {
-    const auto threadsNamed = [](const QString& name) {
-        int count = 0;
-        for (const QString& task :
-             QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(QString("/proc/self/task/%1/comm").arg(task));
-            count += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name;
-        }
-        return count;
-    };
     std::vector<std::unique_ptr<TestPlayer>> players;
     for (int i = 0; i < 4; ++i) {
         players.push_back(std::make_unique<TestPlayer>());

@@ -1,5 +1,6 @@
 // The engine on its own, on a clock the test steps: sound switched on while playing starts at the
-// picture, checked on the decoded samples with no audio device; decoding ahead waits for a turn
+// picture, checked on the decoded samples with no audio device, and its thread runs only while it
+// is wanted; decoding ahead waits for a turn
 // while a seek's picture and a player low on pictures do not, and a held one waits for other
 // players' seeks; a seek is under way until its picture is queued and reports its first pictures
 // once; a seek decodes from the key frame nearest its target; players on one clock stay on one
@@ -65,6 +66,41 @@ fixture::WmvSpec smallSpec(double duration_s, int keyframe_interval_frames) {
     spec.keyframe_interval_frames = keyframe_interval_frames;
     return spec;
 }
+
+// An engine on a clock the test steps, of a fixture with a tone; no device drains its ring.
+struct ToneEngine {
+    static std::string path() {
+        fixture::WmvSpec spec = smallSpec(12.0, 250);
+        spec.audio_rate_hz = 22050;
+        spec.audio_channels = 1;
+        return playertest::fixturePath("engine_sound", spec).toStdString();
+    }
+    static PlaybackEngine::Events events(std::atomic<bool>& opened) {
+        PlaybackEngine::Events events;
+        events.opened = [&opened](const MediaInfo&) { opened = true; };
+        events.failed = [](const std::string&) {};
+        events.ended = [](int) {};
+        return events;
+    }
+
+    explicit ToneEngine(bool sound_wanted)
+        : engine(path(), timeline, SteppedEngine::stereo16(), sound_wanted, events(opened), nullptr,
+                 clock) {}
+
+    // Steps the clock a tenth of a second at a time, as time would pass.
+    void pass(int tenths) {
+        for (int step = 0; step < tenths; ++step) {
+            spin(15);
+            clock->advance(0.1);
+            engine.timelineChanged();
+        }
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>();
+    std::atomic<bool> opened{false};
+    PlaybackEngine engine;
+};
 
 // Other players hold every turn: nothing is decoded ahead.
 std::vector<DecodeAheadTurns::Turn> takeEveryTurn() {
@@ -276,39 +312,21 @@ TEST(PlaybackEngine, AboveNormalSpeedAPlayerFallenBehindSkipsToAKeyFrame) {
 }
 
 TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
-    fixture::WmvSpec spec = smallSpec(12.0, 250);
-    spec.audio_rate_hz = 22050;
-    spec.audio_channels = 1;
-    const QString path = playertest::fixturePath("engine_sound", spec);
-    ASSERT_FALSE(path.isEmpty());
-
-    auto clock = std::make_shared<ManualClock>();
-    auto timeline = std::make_shared<Timeline>();
-    std::atomic<bool> opened{false};
-    PlaybackEngine::Events events;
-    events.opened = [&opened](const MediaInfo&) { opened = true; };
-    events.failed = [](const std::string&) {};
-    events.ended = [](int) {};
-    PlaybackEngine engine(path.toStdString(), timeline, SteppedEngine::stereo16(), false, events,
-                          nullptr, clock);
-    ASSERT_TRUE(waitFor([&] { return opened.load(); }));
+    ToneEngine t(false);
+    ASSERT_TRUE(waitFor([&] { return t.opened.load(); }));
 
     // Muted, playing from 2 s on: the clock is stepped as time would pass, so reading runs
     // seconds ahead of the picture, as it does in a grid.
-    timeline->moveTo(2.0, clock->now());
-    engine.seek(2.0);
-    timeline->run(clock->now());
-    engine.timelineChanged();
-    for (int step = 0; step < 30; ++step) {
-        spin(15);
-        clock->advance(0.1);
-        engine.timelineChanged();
-    }
-    const double picture_s = timeline->position_s(clock->now());
+    t.timeline->moveTo(2.0, t.clock->now());
+    t.engine.seek(2.0);
+    t.timeline->run(t.clock->now());
+    t.engine.timelineChanged();
+    t.pass(30);
+    const double picture_s = t.timeline->position_s(t.clock->now());
     ASSERT_NEAR(picture_s, 5.0, 1e-6);
 
-    engine.setAudioEnabled(true);
-    auto ring = engine.audioRing();
+    t.engine.setAudioEnabled(true);
+    auto ring = t.engine.audioRing();
     ASSERT_TRUE(waitFor([&] { return ring->queued_s() >= 0.25; }))
         << "sound is decoded once it is switched on";
     const std::optional<double> head_s = ring->headPosition_s();
@@ -318,6 +336,42 @@ TEST(PlaybackEngine, SoundSwitchedOnWhilePlayingStartsAtThePicture) {
     EXPECT_LE(*head_s, picture_s + 0.001);
     EXPECT_GE(*head_s, picture_s - AudioRing::kToleranceSeconds - 0.2);
     // The fixture's tone is there at the picture's position, not silence padding ahead of it.
+    EXPECT_GT(loudestSampleHeard(*ring, 0.1), 1000);
+}
+
+TEST(PlaybackEngine, ASoundStageRunsOnlyWhileSoundIsWantedAndStartsAgainAtThePicture) {
+    const auto soundStages = [] { return playertest::threadsNamed("tl-audio"); };
+    ASSERT_EQ(soundStages(), 0);
+    ToneEngine t(true);
+    ASSERT_TRUE(waitFor([&] { return t.opened.load(); }));
+    spin(50);
+    EXPECT_EQ(soundStages(), 0) << "a player that has not played decodes no sound";
+    t.timeline->run(t.clock->now());
+    t.engine.timelineChanged();
+    ASSERT_TRUE(waitFor([&] { return soundStages() == 1 && t.engine.statistics().sound_stage; }));
+
+    auto ring = t.engine.audioRing();
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        // Heard for a while, then not.
+        t.pass(5);
+        t.engine.setAudioEnabled(false);
+        EXPECT_TRUE(waitFor([&] {
+            return soundStages() == 0 && !t.engine.statistics().sound_stage;
+        })) << "a player no longer heard keeps its sound thread (cycle "
+            << cycle << ")";
+        EXPECT_EQ(ring->queued_s(), 0.0);
+        t.pass(5);
+        // Heard again: the sound starts at the picture on show, not where reading has got to.
+        const double picture_s = t.timeline->position_s(t.clock->now());
+        t.engine.setAudioEnabled(true);
+        ASSERT_TRUE(waitFor([&] { return ring->queued_s() >= 0.25; }))
+            << "sound is decoded once it is switched on again (cycle " << cycle << ")";
+        EXPECT_EQ(soundStages(), 1);
+        const std::optional<double> head_s = ring->headPosition_s();
+        ASSERT_TRUE(head_s);
+        EXPECT_LE(*head_s, picture_s + 0.001);
+        EXPECT_GE(*head_s, picture_s - AudioRing::kToleranceSeconds - 0.2);
+    }
     EXPECT_GT(loudestSampleHeard(*ring, 0.1), 1000);
 }
 

@@ -5,6 +5,7 @@
 #include "MediaTime.h"
 
 #include <QDir>
+#include <QFile>
 #include <cctype>
 #include <map>
 
@@ -54,6 +55,16 @@ std::string caseName(const char* what) {
         if (std::isalnum(static_cast<unsigned char>(*c)))
             name += *c;
     return name;
+}
+
+int threadsNamed(const QString& name) {
+    int count = 0;
+    for (const QString& task :
+         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QString("/proc/self/task/%1/comm").arg(task));
+        count += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name;
+    }
+    return count;
 }
 
 std::vector<DecodedPicture> decodedPictures(const std::string& path) {

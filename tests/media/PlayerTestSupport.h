@@ -28,6 +28,8 @@ fixture::WmvSpec silentQcif(int fps, double duration_s, int keyframe_interval_fr
 QString scratchFolder();
 // The name of a test case said in words: its letters and digits only, as test names take them.
 std::string caseName(const char* what);
+// How many of the process's threads are named so now (the engine names its own).
+int threadsNamed(const QString& name);
 
 // A picture as a plain decode of the whole file gives it: where it lies by FFmpeg's stamps,
 // seconds from the file's start, and the index a fixture drew into it (-1 when none reads).
