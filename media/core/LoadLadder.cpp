@@ -26,7 +26,13 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
     const double mean_late_s = decoded_ > 0 ? late_sum_s_ / decoded_ : 0.0;
     const bool catching_up =
         mean_late_before_s_ && mean_late_s < *mean_late_before_s_ - kCatchingUpSeconds;
+    // Only over two late windows in a row: from early to late is no pace.
+    const bool falling_behind =
+        mean_late_before_s_ && late_before_ &&
+        mean_late_s - *mean_late_before_s_ >
+            kFallingBehindShare * MasterClock::secondsBetween(*window_start_, now);
     mean_late_before_s_ = mean_late_s;
+    late_before_ = late_share >= kClimbShare;
     window_start_.reset();
     decoded_ = 0;
     late_ = 0;
@@ -41,7 +47,7 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
             return std::nullopt;
         if (descended_at_ && MasterClock::secondsBetween(*descended_at_, now) < kRelapseSeconds)
             calm_needed_s_ = std::min(calm_needed_s_ * 2.0, kLongestCalmSeconds);
-        change(mean_late_s > kFarBehindSeconds ? kTopLevel : level_ + 1, now);
+        change(mean_late_s > kFarBehindSeconds || falling_behind ? kTopLevel : level_ + 1, now);
         last_was_descent_ = false;
         return level_;
     }

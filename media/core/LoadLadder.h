@@ -35,9 +35,12 @@ public:
     static constexpr double kClimbShare = 0.2;
     static constexpr double kSettleSeconds = 1.0;
     static constexpr double kCatchingUpSeconds = 0.02;
-    // Pictures on average this late: no rung that still decodes every reference frame catches up
-    // soon, and the climb goes straight to key frames only.
+    // Pictures on average this late, or growing later by this share of the clock's time (the
+    // decoders keep less than 60 % of its pace, and the rungs that still decode every reference
+    // frame save less than that): none of those rungs catches up soon, and the climb goes
+    // straight to key frames only.
     static constexpr double kFarBehindSeconds = 0.5;
+    static constexpr double kFallingBehindShare = 0.4;
     // A window counts as calm below this share; a rung is descended after kFirstCalmSeconds of
     // calm windows, twice as long after each descent climbed again within kRelapseSeconds, at
     // most kLongestCalmSeconds.
@@ -65,6 +68,7 @@ private:
     int late_ = 0;
     double late_sum_s_ = 0.0;
     std::optional<double> mean_late_before_s_; // of the window before
+    bool late_before_ = false;                 // and whether it had kClimbShare late
     std::optional<MasterClock::TimePoint> changed_at_;
     std::optional<MasterClock::TimePoint> calm_since_;
     std::optional<MasterClock::TimePoint> descended_at_;

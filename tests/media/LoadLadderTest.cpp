@@ -49,6 +49,20 @@ TEST(LoadLadder, PicturesFarTooLateClimbStraightToKeyFramesOnly) {
     EXPECT_EQ(t.windows(2, 1.0, 2.0), LoadLadder::kTopLevel);
 }
 
+TEST(LoadLadder, PicturesGrowingLateFastClimbStraightToKeyFramesOnly) {
+    struct Case {
+        double growth_per_window_s; // of the pictures' lateness, windows of half a second
+        int level;                  // after three windows
+    };
+    for (const Case c : {Case{0.0, 2}, Case{0.1, 2}, Case{0.25, LoadLadder::kTopLevel}}) {
+        Ladder t;
+        double late_s = 0.1;
+        for (int i = 0; i < 3; ++i, late_s += c.growth_per_window_s)
+            t.window(1.0, late_s);
+        EXPECT_EQ(t.ladder.level(), c.level) << c.growth_per_window_s << " s a window";
+    }
+}
+
 TEST(LoadLadder, PlayersCatchingUpOnTheRungTheyAreOnClimbNoHigher) {
     Ladder t;
     EXPECT_EQ(t.window(1.0, 0.45), 1);
