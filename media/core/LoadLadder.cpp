@@ -15,8 +15,10 @@ void LoadLadder::noteDecoded(double late_s, MasterClock::TimePoint now) {
         window_start_ = now;
     ++decoded_;
     late_sum_s_ += late_s;
-    if (late_s > kLateSeconds)
+    if (late_s > kLateSeconds) {
         ++late_;
+        late_only_sum_s_ += late_s;
+    }
 }
 
 std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
@@ -26,17 +28,20 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
     const double mean_late_s = decoded_ > 0 ? late_sum_s_ / decoded_ : 0.0;
     const bool catching_up =
         mean_late_before_s_ && mean_late_s < *mean_late_before_s_ - kCatchingUpSeconds;
-    // Only over two late windows in a row: from early to late is no pace.
+    // By the late pictures of two late windows in a row: from early to late is no pace.
+    const std::optional<double> late_mean_s =
+        late_share >= kClimbShare ? std::optional(late_only_sum_s_ / late_) : std::nullopt;
     const bool falling_behind =
-        mean_late_before_s_ && late_before_ &&
-        mean_late_s - *mean_late_before_s_ >
+        late_mean_s && late_mean_before_s_ &&
+        *late_mean_s - *late_mean_before_s_ >
             kFallingBehindShare * MasterClock::secondsBetween(*window_start_, now);
     mean_late_before_s_ = mean_late_s;
-    late_before_ = late_share >= kClimbShare;
+    late_mean_before_s_ = late_mean_s;
     window_start_.reset();
     decoded_ = 0;
     late_ = 0;
     late_sum_s_ = 0.0;
+    late_only_sum_s_ = 0.0;
     if (changed_at_ && now < *changed_at_)
         return std::nullopt;
     const bool settled =

@@ -67,8 +67,9 @@ private:
     int decoded_ = 0; // in the window
     int late_ = 0;
     double late_sum_s_ = 0.0;
+    double late_only_sum_s_ = 0.0;             // of the late pictures
     std::optional<double> mean_late_before_s_; // of the window before
-    bool late_before_ = false;                 // and whether it had kClimbShare late
+    std::optional<double> late_mean_before_s_; // of its late pictures, when kClimbShare were
     std::optional<MasterClock::TimePoint> changed_at_;
     std::optional<MasterClock::TimePoint> calm_since_;
     std::optional<MasterClock::TimePoint> descended_at_;

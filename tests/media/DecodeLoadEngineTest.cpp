@@ -1,7 +1,8 @@
-// Players of one grid sharing one DecodeLoad, on a clock the test steps: when the clock runs
-// ahead of their decoding they climb the ladder together, then show fewer pictures, every player
-// the same one at every step; a picture held after a reduced decoding is not taken as the exact
-// one, a seek there brings it exactly; and once decoding keeps up they descend to every picture.
+// Players of one grid sharing one DecodeLoad, on a clock the test steps, while the load hears of
+// pictures decoded late: they climb the ladder together, every player showing the same picture
+// at every step, then show fewer pictures; a picture held after a reduced decoding is not taken as
+// the exact one, a seek there brings it exactly; and once decoding keeps up they descend to every
+// picture.
 #include "DecodeLoad.h"
 #include "EventLoopWait.h"
 #include "PlayerTestSupport.h"
@@ -99,25 +100,18 @@ struct Grid {
             player->timeline->run(clock->now());
         advance(0.0);
     }
-    // The clock runs jump_s at a time, past the pictures the players had decoded ahead (a second's
-    // worth), until `reached` (at most 40 times).
-    void overloadUntil(double jump_s,
+    // The clock runs a frame at a time while the grid's load hears of pictures late_s late, as
+    // from cells that cannot keep up (a scripted cost of decoding beside the players' own), until
+    // `reached` (at most 40 s of the clock); at every step every player shows the picture due.
+    void overloadUntil(double late_s,
                        const std::function<bool(const DecodeLoad::Reduction&)>& reached) {
-        for (int i = 0; i < 40 && !reached(load->at(clock->now())); ++i) {
-            advance(jump_s);
-            waitFor([&] {
-                const std::vector<double> now = shown();
-                return std::all_of(now.begin(), now.end(),
-                                   [&](double at_s) { return at_s > position_s() - 0.3; });
-            });
-        }
-    }
-    // Two seconds of the clock a frame at a time, each step once the players decode no more: a
-    // player that fell behind catches up by leaving out the pictures it decodes too late to show,
-    // which takes the clock's moving on.
-    void catchUp() {
-        for (int step = 0; step < 2 * kFps; ++step) {
+        for (int step = 0; step < 40 * kFps && !reached(load->at(clock->now())); ++step) {
             advance(kFrame_s);
+            for (int i = 0; i < 100; ++i)
+                load->noteDecoded(late_s, kFrame_s, clock->now());
+            ASSERT_TRUE(onOneInstant())
+                << "at " << position_s() << " s: " << testing::PrintToString(shown()) << ", due "
+                << duePicture_s() << ", level " << load->at(clock->now()).level;
             decodedAhead();
         }
     }
@@ -143,11 +137,10 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
     Grid grid;
     grid.start(path);
     // Pictures a little late: the ladder climbs a rung at a time.
-    grid.overloadUntil(1.4, [](const DecodeLoad::Reduction& r) { return r.pictures_per_s > 0.0; });
+    grid.overloadUntil(0.3, [](const DecodeLoad::Reduction& r) { return r.pictures_per_s > 0.0; });
     ASSERT_FALSE(grid.load->at(grid.clock->now()).key_frames_only);
     ASSERT_GT(grid.load->at(grid.clock->now()).pictures_per_s, 0.0)
         << "the grid never showed fewer pictures; level " << grid.load->latest().level;
-    grid.catchUp();
 
     // Two seconds a frame at a time: every player on the same picture at every step, one of
     // those the rung in force shows, and fewer than the recording holds.
@@ -256,10 +249,9 @@ TEST(DecodeLoadOnEngines, AtTheTopRungOnlyKeyFramesAreDecodedAndShown) {
     Grid grid;
     grid.start(path);
     // Pictures far too late: straight to key frames only.
-    grid.overloadUntil(3.0, [](const DecodeLoad::Reduction& r) { return r.key_frames_only; });
+    grid.overloadUntil(2.0, [](const DecodeLoad::Reduction& r) { return r.key_frames_only; });
     ASSERT_TRUE(grid.load->at(grid.clock->now()).key_frames_only)
         << "level " << grid.load->latest().level;
-    grid.catchUp();
     std::vector<std::int64_t> decoded_before;
     for (const auto& player : grid.players)
         decoded_before.push_back(player->decoded());
