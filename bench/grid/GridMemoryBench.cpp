@@ -6,16 +6,15 @@
 #include "EventLoopWait.h"
 #include "Footage.h"
 #include "GridReview.h"
+#include "MpvGrid.h"
 #include "ProcessMemory.h"
 #include "RunEventLoop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -131,70 +130,14 @@ std::optional<ViewerFigures> measureViewerApart(const MemorySet& set, const QStr
     return readViewer(run.readAllStandardOutput());
 }
 
-struct MpvFigures {
-    double playing_mb = 0.0;
-    int threads = 0;
-};
-
-// mpv's filter graph for a grid of `channels` copies: every file's pictures scaled to a cell of
-// the panel laid out as a square-ish grid, stacked into one picture; the first file's sound.
-QString mpvGrid(int channels) {
-    const int columns = static_cast<int>(std::ceil(std::sqrt(channels)));
-    const int rows = (channels + columns - 1) / columns;
-    const int cell_width = kPanelWidth / columns / 2 * 2;
-    const int cell_height = kPanelHeight / rows / 2 * 2;
-    QString graph;
-    QString inputs;
-    QStringList layout;
-    for (int i = 0; i < channels; ++i) {
-        graph += QString("[vid%1]scale=%2:%3[c%1];").arg(i + 1).arg(cell_width).arg(cell_height);
-        inputs += QString("[c%1]").arg(i + 1);
-        layout << QString("%1_%2").arg(i % columns * cell_width).arg(i / columns * cell_height);
-    }
-    return graph + inputs +
-           QString("xstack=inputs=%1:layout=%2[vo];[aid1]anull[ao]")
-               .arg(channels)
-               .arg(layout.join('|'));
-}
-
 // How mpv decodes: with its own choice of threads for every file (one per core and one more
 // where the decoder takes them: H.264's), and with one thread per file, as the viewer's small
 // pictures are decoded (its larger ones take a second thread from a budget).
 struct MpvDecoding {
     const char* label;
-    const char* threads; // its --vd-lavc-threads, 0: its own choice
+    int threads; // its --vd-lavc-threads, 0: its own choice
 };
-constexpr MpvDecoding kMpvDecodings[] = {{"mpv", "0"}, {"mpv 1 thr", "1"}};
-
-// mpv playing the grid for `seconds`; nothing when it cannot (why printed).
-std::optional<MpvFigures> measureMpv(const QString& mpv, const MpvDecoding& decoding,
-                                     const VideoChannel& channel, int channels, int seconds) {
-    const QString file = QString::fromStdString(channel.FileName);
-    const QStringList others(channels - 1, file);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(mpv, {"--no-config", "--vo=null", "--ao=null", "--really-quiet",
-                        QString("--vd-lavc-threads=") + decoding.threads,
-                        "--external-files=" + others.join(':'),
-                        "--lavfi-complex=" + mpvGrid(channels), file});
-    if (!process.waitForStarted(kWaitMs)) {
-        std::printf("  mpv did not start: %s\n", qPrintable(process.errorString()));
-        return std::nullopt;
-    }
-    benchsupport::runEventLoop(seconds * 1000);
-    std::optional<MpvFigures> f;
-    if (process.state() == QProcess::Running)
-        f = MpvFigures{benchsupport::residentMbOf(process.processId()),
-                       benchsupport::threadsOf(process.processId())};
-    else
-        std::printf("  mpv ended before %d s (exit code %d)\n", seconds, process.exitCode());
-    process.terminate();
-    if (!process.waitForFinished(kWaitMs))
-        process.kill();
-    process.waitForFinished(kWaitMs);
-    return f;
-}
+constexpr MpvDecoding kMpvDecodings[] = {{"mpv", 0}, {"mpv 1 thr", 1}};
 
 } // namespace
 
@@ -218,7 +161,7 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
         printViewer(measureViewer(*channel, set->channels, options.seconds));
         return 0;
     }
-    const QString mpv = QStandardPaths::findExecutable("mpv");
+    const QString mpv = mpvProgram();
     std::printf("grid memory, the whole process's resident MB: the viewer's grid played %d s, "
                 "after a review (paused, %d steps back at %d ms, %d seeks each with %d steps "
                 "forward) and played %d s again; mpv's one-process grid of the same files "
@@ -252,14 +195,23 @@ int runGridMemoryBench(const GridMemoryOptions& options) {
         constexpr std::size_t kMpvs = std::size(kMpvDecodings);
         std::vector<double> others_mb[kMpvs];
         std::vector<double> others_threads[kMpvs];
+        QString why;
         for (int run = 0; run < options.runs; ++run) {
             if (const auto viewer = measureViewerApart(set, footage_path, options.seconds))
                 viewers.push_back(*viewer);
             for (std::size_t i = 0; i < kMpvs && !mpv.isEmpty(); ++i)
-                if (const auto other = measureMpv(mpv, kMpvDecodings[i], *channel, set.channels,
-                                                  options.seconds)) {
-                    others_mb[i].push_back(other->playing_mb);
+                if (const auto other =
+                        measureMpvGrid({.path = QString::fromStdString(channel->FileName),
+                                        .channels = set.channels,
+                                        .seconds = options.seconds,
+                                        .panel = {kPanelWidth, kPanelHeight},
+                                        .decoder_threads = kMpvDecodings[i].threads},
+                                       folder.path(), why)) {
+                    others_mb[i].push_back(other->resident_mb);
                     others_threads[i].push_back(other->threads);
+                } else {
+                    std::printf("  %s, %s: %s\n", set.label, kMpvDecodings[i].label,
+                                qPrintable(why));
                 }
         }
         const auto median = [&](double ViewerFigures::*figure) {

@@ -295,9 +295,12 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
         QString mpv_why;
         const auto measureMpv = [&] {
             if (mpv_usable && options.mpv)
-                mpv =
-                    measureMpvGrid(QString::fromStdString(channel.FileName), set.channels, set.rate,
-                                   kWarmUpMs / 1000.0, options.seconds, links.path(), mpv_why);
+                mpv = measureMpvGrid({.path = QString::fromStdString(channel.FileName),
+                                      .channels = set.channels,
+                                      .rate = set.rate,
+                                      .warm_up_s = kWarmUpMs / 1000.0,
+                                      .seconds = options.seconds},
+                                     links.path(), mpv_why);
         };
         if (run % 2 == 0) {
             grid = measureGrid(set, channel, options, sound, random);

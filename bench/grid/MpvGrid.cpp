@@ -1,6 +1,9 @@
 #include "MpvGrid.h"
 
+#include "ProcessMemory.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,9 +17,12 @@ namespace {
 
 // How long mpv may take to open the files and start, beyond the stretch it plays.
 constexpr int kStartAllowanceMs = 60000;
+// How long it may take to end once told to.
+constexpr int kEndAllowanceMs = 10000;
 
 // Waits for the first start of playing, then notes mpv's clock, CPU ticks, position and drop
-// counts after the warm-up and again after the stretch, prints both on one line and quits.
+// counts after the warm-up and again after the stretch and prints both on one line; it plays on,
+// so that its memory can be read as it was playing, until it is told to end.
 constexpr const char* kScript = R"lua(
 local warm = tonumber(mp.get_opt("tessarline-warm"))
 local seconds = tonumber(mp.get_opt("tessarline-seconds"))
@@ -44,7 +50,6 @@ mp.register_event("playback-restart", function()
         mp.add_timeout(seconds, function()
             io.write("tessarline-mpv " .. from .. " " .. mark() .. "\n")
             io.stdout:flush()
-            mp.command("quit")
         end)
     end)
 end)
@@ -63,12 +68,13 @@ QStringList cellFiles(const QString& path, int channels, const QString& folder) 
     return files;
 }
 
-// Every file's video scaled to a cell of a 672 x 408 grid and stacked, the first file's sound.
-QString filterGraph(int channels) {
+// Every file's video scaled to a cell of the panel laid out as a square-ish grid and stacked, the
+// first file's sound.
+QString filterGraph(int channels, QSize panel) {
     const int columns = static_cast<int>(std::ceil(std::sqrt(double(channels))));
     const int rows = (channels + columns - 1) / columns;
-    const int width = 672 / columns / 2 * 2;
-    const int height = 408 / rows / 2 * 2;
+    const int width = panel.width() / columns / 2 * 2;
+    const int height = panel.height() / rows / 2 * 2;
     QStringList graph;
     QString stacked;
     QStringList layout;
@@ -83,14 +89,31 @@ QString filterGraph(int channels) {
     return graph.join(';');
 }
 
+// The script's line of figures, waiting for it until deadline_ms; empty when mpv ended or the
+// time ran out first.
+QString figuresLine(QProcess& mpv, int deadline_ms) {
+    QElapsedTimer since;
+    since.start();
+    QByteArray printed;
+    while (true) {
+        printed += mpv.readAllStandardOutput();
+        const qsizetype at = printed.indexOf("tessarline-mpv ");
+        const qsizetype end = at < 0 ? -1 : printed.indexOf('\n', at);
+        if (end >= 0)
+            return QString::fromUtf8(printed.mid(at, end - at));
+        const qint64 left_ms = deadline_ms - since.elapsed();
+        if (left_ms <= 0 || !mpv.waitForReadyRead(static_cast<int>(left_ms)))
+            return {};
+    }
+}
+
 } // namespace
 
 QString mpvProgram() {
     return QStandardPaths::findExecutable("mpv");
 }
 
-std::optional<MpvGridRun> measureMpvGrid(const QString& path, int channels, double rate,
-                                         double warm_up_s, int seconds, const QString& folder,
+std::optional<MpvGridRun> measureMpvGrid(const MpvGridPlay& play, const QString& folder,
                                          QString& why) {
     const QString program = mpvProgram();
     if (program.isEmpty()) {
@@ -104,37 +127,43 @@ std::optional<MpvGridRun> measureMpvGrid(const QString& path, int channels, doub
         return std::nullopt;
     }
     file.close();
-    const QStringList files = cellFiles(path, channels, folder);
+    const QStringList files = cellFiles(play.path, play.channels, folder);
     QStringList arguments = {"--no-config",
                              "--no-terminal",
                              "--vo=null",
                              "--ao=null",
-                             "--speed=" + QString::number(rate),
+                             "--speed=" + QString::number(play.rate),
+                             "--vd-lavc-threads=" + QString::number(play.decoder_threads),
                              "--script=" + script,
                              QString("--script-opts=tessarline-warm=%1,tessarline-seconds=%2")
-                                 .arg(warm_up_s)
-                                 .arg(seconds),
-                             "--lavfi-complex=" + filterGraph(channels),
+                                 .arg(play.warm_up_s)
+                                 .arg(play.seconds),
+                             "--lavfi-complex=" + filterGraph(play.channels, play.panel),
                              files.front()};
     for (int i = 1; i < files.size(); ++i)
         arguments << "--external-file=" + files[i];
     QProcess mpv;
     mpv.setStandardErrorFile(QProcess::nullDevice());
     mpv.start(program, arguments);
-    const int timeout_ms = kStartAllowanceMs + static_cast<int>((warm_up_s + seconds) * 1000);
-    if (!mpv.waitForFinished(timeout_ms)) {
+    const int timeout_ms =
+        kStartAllowanceMs + static_cast<int>((play.warm_up_s + play.seconds) * 1000);
+    const QString line = figuresLine(mpv, timeout_ms);
+    const bool playing = mpv.state() == QProcess::Running;
+    MpvGridRun run;
+    if (playing) {
+        run.resident_mb = benchsupport::residentMbOf(mpv.processId());
+        run.threads = benchsupport::threadsOf(mpv.processId());
+    }
+    mpv.terminate();
+    if (!mpv.waitForFinished(kEndAllowanceMs)) {
         mpv.kill();
         mpv.waitForFinished();
-        why = "mpv did not finish in time";
-        return std::nullopt;
     }
-    QString line;
-    for (const QString& output : QString::fromUtf8(mpv.readAllStandardOutput()).split('\n'))
-        if (output.startsWith("tessarline-mpv "))
-            line = output;
     const QStringList values = line.split(' ', Qt::SkipEmptyParts);
     if (values.size() != 11) {
-        why = QString("mpv ended without its figures (exit code %1)").arg(mpv.exitCode());
+        why = playing && line.isEmpty()
+                  ? QString("mpv did not finish in time")
+                  : QString("mpv ended without its figures (exit code %1)").arg(mpv.exitCode());
         return std::nullopt;
     }
     const auto delta = [&](int field) {
@@ -145,7 +174,6 @@ std::optional<MpvGridRun> measureMpvGrid(const QString& path, int channels, doub
         why = "mpv measured no time";
         return std::nullopt;
     }
-    MpvGridRun run;
     run.cores = delta(1) / double(sysconf(_SC_CLK_TCK)) / wall_s;
     run.pace = delta(2) / wall_s;
     run.dropped_per_s = delta(3) / wall_s;
