@@ -10,6 +10,7 @@
 #include "NativeCopy.h"
 #include "ProcessedCopy.h"
 #include "StagingFolder.h"
+#include "UsableCores.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -286,8 +287,8 @@ ExportResult ExportJob::run(const Progress& progress) {
         }
     };
     {
-        const std::size_t threads = std::min<std::size_t>(
-            tasks, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
+        const std::size_t threads =
+            std::min<std::size_t>(tasks, static_cast<std::size_t>(UsableCores::count()));
         std::vector<std::jthread> pool;
         for (std::size_t t = 0; t < threads; ++t)
             pool.emplace_back(worker);

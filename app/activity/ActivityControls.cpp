@@ -14,6 +14,7 @@
 #include "SetMemory.h"
 #include "ShownChannels.h"
 #include "TPlayerDisplay.h"
+#include "UsableCores.h"
 #include "VideoSet.h"
 #include "WholeSeconds.h"
 
@@ -99,7 +100,7 @@ void ActivityControls::Shown() {
         decoding.push_back({double(source.Width) * source.Height * rate_hz});
     }
     Scan->Start(std::move(files), Memory.RememberedIdentity(),
-                ActivityScan::ThreadsFor(ActivityScan::UsableCores(), decoding));
+                ActivityScan::ThreadsFor(static_cast<unsigned>(UsableCores::count()), decoding));
     Reshift();
 }
 

@@ -25,14 +25,6 @@ unsigned ActivityScan::ThreadsFor(unsigned cores, const std::vector<Decoding>& c
     return static_cast<unsigned>(std::max(1.0, static_cast<double>(cores) - playback));
 }
 
-unsigned ActivityScan::UsableCores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-        return std::max(1, CPU_COUNT(&allowed));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 ActivityScan::ActivityScan(QString data_folder, QObject* parent)
     : QObject(parent), DataFolder(std::move(data_folder)),
       Mailbox(*this, [this](std::vector<Note> notes) { Take(std::move(notes)); }) {}

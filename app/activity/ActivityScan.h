@@ -29,8 +29,6 @@ public:
     // left when the window and the presenter have one and the cells' decoding its share, rounded
     // up; at least one (it runs at idle priority, so it still gives way).
     static unsigned ThreadsFor(unsigned cores, const std::vector<Decoding>& cells);
-    // The cores this process may run on (its affinity, as taskset sets it), at least 1.
-    static unsigned UsableCores();
 
     // data_folder: where the scans' cache is kept.
     explicit ActivityScan(QString data_folder, QObject* parent = nullptr);

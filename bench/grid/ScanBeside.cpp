@@ -3,6 +3,7 @@
 #include "ActivityScan.h"
 #include "CpuMeter.h"
 #include "MediaProbe.h"
+#include "UsableCores.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ ScanBeside::ScanBeside(std::vector<std::string> files,
     std::vector<ActivityScan::Decoding> cells;
     for (const double pixels : cells_pixels_per_s)
         cells.push_back({pixels});
-    ThreadCount = ActivityScan::ThreadsFor(ActivityScan::UsableCores(), cells);
+    ThreadCount = ActivityScan::ThreadsFor(static_cast<unsigned>(UsableCores::count()), cells);
     for (const std::string& file : Files)
         Round_s += MediaProbe().Probe(file).duration_s;
     QObject::connect(Scan.get(), &ActivityScan::Changed, Scan.get(), [this] {

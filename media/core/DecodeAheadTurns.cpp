@@ -1,5 +1,7 @@
 #include "DecodeAheadTurns.h"
 
+#include "UsableCores.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -20,7 +22,7 @@ bool seeksFirstLocked(Clock::time_point now) {
 } // namespace
 
 int DecodeAheadTurns::turns() {
-    static const int count = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+    static const int count = std::max(2, UsableCores::count());
     return count;
 }
 

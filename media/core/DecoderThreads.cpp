@@ -1,5 +1,7 @@
 #include "DecoderThreads.h"
 
+#include "UsableCores.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -29,7 +31,7 @@ int DecoderThreads::extraBudget() {
     // hands on is checked as the rest of our sharing is.
     return 0;
 #else
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return UsableCores::count();
 #endif
 }
 

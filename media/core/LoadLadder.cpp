@@ -14,7 +14,6 @@ void LoadLadder::noteDecoded(double late_s, MasterClock::TimePoint now) {
     if (!window_start_)
         window_start_ = now;
     ++decoded_;
-    late_sum_s_ += late_s;
     if (late_s > kLateSeconds) {
         ++late_;
         late_only_sum_s_ += late_s;
@@ -25,22 +24,21 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
     if (!window_start_ || MasterClock::secondsBetween(*window_start_, now) < kWindowSeconds)
         return std::nullopt;
     const double late_share = decoded_ > 0 ? static_cast<double>(late_) / decoded_ : 0.0;
-    const double mean_late_s = decoded_ > 0 ? late_sum_s_ / decoded_ : 0.0;
-    const bool catching_up =
-        mean_late_before_s_ && mean_late_s < *mean_late_before_s_ - kCatchingUpSeconds;
-    // By the late pictures of two late windows in a row: from early to late is no pace.
+    // Judged by the late pictures of two late windows in a row: the players that keep up decode
+    // ever further ahead at coarser rungs, which says nothing of those that do not, and from early
+    // to late is no pace.
     const std::optional<double> late_mean_s =
         late_share >= kClimbShare ? std::optional(late_only_sum_s_ / late_) : std::nullopt;
+    const bool both_late = late_mean_s && late_mean_before_s_;
+    const bool catching_up = both_late && *late_mean_s < *late_mean_before_s_ - kCatchingUpSeconds;
     const bool falling_behind =
-        late_mean_s && late_mean_before_s_ &&
-        *late_mean_s - *late_mean_before_s_ >
-            kFallingBehindShare * MasterClock::secondsBetween(*window_start_, now);
-    mean_late_before_s_ = mean_late_s;
+        both_late && *late_mean_s - *late_mean_before_s_ >
+                         kFallingBehindShare * MasterClock::secondsBetween(*window_start_, now);
+    const bool far_behind = late_mean_s && *late_mean_s > kFarBehindSeconds;
     late_mean_before_s_ = late_mean_s;
     window_start_.reset();
     decoded_ = 0;
     late_ = 0;
-    late_sum_s_ = 0.0;
     late_only_sum_s_ = 0.0;
     if (changed_at_ && now < *changed_at_)
         return std::nullopt;
@@ -52,7 +50,7 @@ std::optional<int> LoadLadder::decide(MasterClock::TimePoint now) {
             return std::nullopt;
         if (descended_at_ && MasterClock::secondsBetween(*descended_at_, now) < kRelapseSeconds)
             calm_needed_s_ = std::min(calm_needed_s_ * 2.0, kLongestCalmSeconds);
-        change(mean_late_s > kFarBehindSeconds || falling_behind ? kTopLevel : level_ + 1, now);
+        change(far_behind || falling_behind ? kTopLevel : level_ + 1, now);
         last_was_descent_ = false;
         return level_;
     }

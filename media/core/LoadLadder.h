@@ -29,13 +29,13 @@ public:
     static constexpr double kLateSeconds = 0.05;
     // Judged over windows this long, a rung is climbed when this share of the pictures came late,
     // and only once the last change has had this long to take effect, and only while the players
-    // are not catching up: their pictures on average kCatchingUpSeconds less late than in the
+    // are not catching up: their late pictures on average kCatchingUpSeconds less late than in the
     // window before (a rung that suffices leaves a backlog that takes a while to go).
     static constexpr double kWindowSeconds = 0.5;
     static constexpr double kClimbShare = 0.2;
     static constexpr double kSettleSeconds = 1.0;
     static constexpr double kCatchingUpSeconds = 0.02;
-    // Pictures on average this late, or growing later by this share of the clock's time (the
+    // Late pictures on average this late, or growing later by this share of the clock's time (the
     // decoders keep less than 60 % of its pace, and the rungs that still decode every reference
     // frame save less than that): none of those rungs catches up soon, and the climb goes
     // straight to key frames only.
@@ -66,10 +66,9 @@ private:
     std::optional<MasterClock::TimePoint> window_start_;
     int decoded_ = 0; // in the window
     int late_ = 0;
-    double late_sum_s_ = 0.0;
     double late_only_sum_s_ = 0.0;             // of the late pictures
-    std::optional<double> mean_late_before_s_; // of the window before
-    std::optional<double> late_mean_before_s_; // of its late pictures, when kClimbShare were
+    std::optional<double> late_mean_before_s_; // of the window before's late pictures, when
+                                               // kClimbShare of its pictures were late
     std::optional<MasterClock::TimePoint> changed_at_;
     std::optional<MasterClock::TimePoint> calm_since_;
     std::optional<MasterClock::TimePoint> descended_at_;

@@ -5,6 +5,7 @@
 #include "Logger.h"
 #include "MediaTime.h"
 #include "TimingRules.h"
+#include "UsableCores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,8 +56,7 @@ std::string Demuxer::open(Opened& opened) {
     if (video_index >= 0) {
         const AVCodecParameters& parameters = *context->streams[video_index]->codecpar;
         video_threads_.emplace(
-            DecoderThreads::wanted(parameters.width, parameters.height,
-                                   static_cast<int>(std::thread::hardware_concurrency())));
+            DecoderThreads::wanted(parameters.width, parameters.height, UsableCores::count()));
         if (std::string reason =
                 input_.openDecoder(video_index, opened.video, video_threads_->threads());
             !reason.empty())

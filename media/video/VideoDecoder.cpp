@@ -334,6 +334,12 @@ AVDiscard VideoDecoder::discardOf(const AVPacket& packet, bool exact) const {
                : AVDISCARD_DEFAULT;
 }
 
+bool VideoDecoder::keyPicture(const AVFrame& frame) {
+    // H.264 marks only its IDR pictures as key frames; an intra picture that starts an open GOP
+    // is one a key frame's packet brings as well.
+    return frame.key_frame != 0 || frame.pict_type == AV_PICTURE_TYPE_I;
+}
+
 void VideoDecoder::drainKeyFrame() {
     AVCodecContext* codec = stream_.codec.get();
     avcodec_send_packet(codec, nullptr);
@@ -493,7 +499,7 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
         return;
     if (!seek_picture) {
         // Not shown at this speed: decoded only for the frames after it.
-        if (!std::exchange(show_key_frame_, false) && !keptAtRate(position_s, frame.key_frame != 0))
+        if (!std::exchange(show_key_frame_, false) && !keptAtRate(position_s, keyPicture(frame)))
             return;
         if (const auto due = timeline_.dueTime(position_s)) {
             const auto now = clock_.now();
@@ -517,7 +523,7 @@ void VideoDecoder::enqueue(const AVFrame& frame, double position_s, bool seek_pi
     entry.serial = serial_;
     entry.immediate = seek_picture;
     entry.reduced = load_.reduced(position_s);
-    entry.key = frame.key_frame != 0;
+    entry.key = keyPicture(frame);
     if (frames_.push(std::move(entry)) || seek_picture)
         callbacks_.wake_presenter();
     if (!stock_reported_ && ++pictures_of_seek_ >= PictureBudget::kPicturesNeededSoon)

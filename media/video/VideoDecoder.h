@@ -86,6 +86,8 @@ private:
     // Gives the picture of the key frame just sent, and any the decoder held back to reorder,
     // without waiting for the packets after it, which are not decoded.
     void drainKeyFrame();
+    // Whether a decoded frame is a key frame's picture.
+    static bool keyPicture(const AVFrame& frame);
     // What the decoder may leave out of the packet's frame: set as the codec's skip_frame before
     // the packet is sent (FFmpeg's frame threads take it over with each packet). The one place that
     // chooses which frames are not decoded: decoding exactly (a seek or a step, towards its

@@ -42,6 +42,22 @@ TEST(LoadLadder, ClimbsARungAtATimeOnceTheLastChangeHadTimeToTakeEffect) {
     EXPECT_EQ(t.windows(20, 1.0), LoadLadder::kTopLevel) << "and never past the top";
 }
 
+// Players that keep up decode ever further ahead while others stay late: the late ones decide.
+TEST(LoadLadder, PlayersRunningAheadHideNoneThatStayLate) {
+    LoadLadder ladder;
+    MasterClock::TimePoint now = MasterClock::now();
+    std::vector<int> levels;
+    for (int window = 0; window < 4; ++window) {
+        for (int i = 0; i < 100; ++i) {
+            ladder.noteDecoded(i % 2 ? 0.3 : -1.0 - window, now);
+            now = MasterClock::after(now, LoadLadder::kWindowSeconds / 50.0);
+        }
+        ladder.decide(now);
+        levels.push_back(ladder.level());
+    }
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 4})) << "a second a window: a rung each";
+}
+
 TEST(LoadLadder, PicturesFarTooLateClimbStraightToKeyFramesOnly) {
     Ladder t;
     EXPECT_EQ(t.window(1.0, 0.4), 1);
