@@ -27,7 +27,7 @@
 //        [--pauses N]
 // With --overload it plays today's recorders' channels, more than the machine can decode in full,
 // instead (see GridOverloadBench.h): grid_bench --overload [--seconds N] [--runs N] [--seeks N]
-//        [--pauses N] [--sets fhd32,phone16,fhd16x8] [--footage DIR] [--no-mpv]
+//        [--pauses N] [--sets fhd32,phone16,fhd16x8] [--footage DIR] [--no-mpv] [--warm-up S]
 // With --memory it measures the process's resident memory beside mpv's instead (see
 // GridMemoryBench.h): grid_bench --memory [--seconds N] [--runs N] [--sets cif16,hd32,fhd16]
 #include "BenchFigures.h"
@@ -205,6 +205,8 @@ int main(int argc, char** argv) {
             overload_options.footage = args[++i];
         else if (args[i] == "--no-mpv")
             overload_options.mpv = false;
+        else if (args[i] == "--warm-up" && i + 1 < args.size())
+            overload_options.warm_up_s = std::max(0.0, args[++i].toDouble());
         else if (args[i] == "--memory")
             memory = true;
         else if (args[i] == "--memory-run" && i + 1 < args.size()) {
@@ -254,7 +256,7 @@ int main(int argc, char** argv) {
                          "       grid_bench --scan [--seconds N] [--runs N] [--sets %s]\n"
                          "       grid_bench --pause [--runs N] [--pauses N] [--sets %s]\n"
                          "       grid_bench --overload [--seconds N] [--runs N] [--seeks N] "
-                         "[--pauses N] [--sets %s] [--footage DIR] [--no-mpv]\n"
+                         "[--pauses N] [--sets %s] [--footage DIR] [--no-mpv] [--warm-up S]\n"
                          "       grid_bench --memory [--seconds N] [--runs N] [--sets %s]\n",
                          qPrintable(gridCpuSetNames()), qPrintable(gridStepSetNames()),
                          qPrintable(gridSnapshotSetNames()), qPrintable(gridCpuSetNames()),

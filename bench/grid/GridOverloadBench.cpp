@@ -30,7 +30,6 @@ namespace {
 
 // Playing settles (files opened, first bursts decoded, cells aligned) before the stretch counted;
 // the plain decoding and mpv skip as long.
-constexpr int kWarmUpMs = 2000;
 // Two cores open 32 files of 1080p slowly.
 constexpr int kStartTimeoutMs = 30000;
 constexpr double kStartAllowance_s = 5.0;
@@ -129,7 +128,7 @@ GridRun measureGrid(const OverloadSet& set, const VideoChannel& channel,
                                        kStartTimeoutMs);
     if (!run.started)
         return run;
-    benchsupport::runEventLoop(kWarmUpMs);
+    benchsupport::runEventLoop(static_cast<int>(options.warm_up_s * 1000.0));
     std::optional<SoundGapMeter> listener;
     if (!sound)
         run.sound_note = "no sound server";
@@ -269,7 +268,7 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
                               bool& mpv_usable) {
     benchsupport::FootageSpec footage = set.footage;
     // Every run plays from the start, and the seeks land anywhere in the file.
-    footage.duration_s = std::ceil(set.rate * (kStartAllowance_s + kWarmUpMs / 1000.0 +
+    footage.duration_s = std::ceil(set.rate * (kStartAllowance_s + options.warm_up_s +
                                                options.seconds + kAfterCommandMs / 1000.0 + 2.0) +
                                    5.0);
     std::printf("%-18s footage: %s\n", set.label, qPrintable(options.footage));
@@ -298,7 +297,7 @@ std::optional<Row> measureSet(const OverloadSet& set, const GridOverloadOptions&
                 mpv = measureMpvGrid({.path = QString::fromStdString(channel.FileName),
                                       .channels = set.channels,
                                       .rate = set.rate,
-                                      .warm_up_s = kWarmUpMs / 1000.0,
+                                      .warm_up_s = options.warm_up_s,
                                       .seconds = options.seconds},
                                      links.path(), mpv_why);
         };

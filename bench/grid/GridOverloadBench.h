@@ -15,7 +15,10 @@
 class SoundServer;
 
 struct GridOverloadOptions {
-    int seconds = 8;  // measured per run, after the warm-up
+    int seconds = 8; // measured per run, after the warm-up
+    // Played before the measured stretch: the grid's first seconds, while its decoding finds the
+    // rung the machine can keep up with, count or (longer) do not.
+    double warm_up_s = 2.0;
     int runs = 3;     // the grid, the plain decoding and mpv alternate, this many times each
     int seeks = 3;    // per run, after the measured stretch
     int pauses = 2;   // likewise
