@@ -168,7 +168,7 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
     }
 
     // Held: the pictures on show were decoded without the loop filter, so none passes for the
-    // exact one; a seek there brings it exactly.
+    // exact one; a seek there brings it exactly, and so does a step on from it.
     const double held_s = grid.position_s();
     for (auto& player : grid.players)
         player->timeline->hold(grid.clock->now());
@@ -176,6 +176,10 @@ TEST(DecodeLoadOnEngines, AnOverloadedGridShowsFewerPicturesEvenlyOnOneInstant) 
         EXPECT_FALSE(player->engine.showsPosition(player->sink.position_s()));
         ASSERT_TRUE(player->seek(held_s));
         EXPECT_TRUE(player->engine.showsPosition(held_s));
+        const double stepped_s = held_s + kFrame_s;
+        EXPECT_EQ(player->stepTo(stepped_s), std::lround(stepped_s / kFrame_s));
+        EXPECT_TRUE(player->engine.showsPosition(stepped_s));
+        ASSERT_TRUE(player->seek(held_s));
     }
     grid.sought_s = held_s;
 
