@@ -43,11 +43,13 @@ public:
     static constexpr double kFallingBehindShare = 0.4;
     // A window counts as calm below this share; a rung is descended after kFirstCalmSeconds of
     // calm windows, twice as long after each descent climbed again within kRelapseSeconds, at
-    // most kLongestCalmSeconds.
+    // most kLongestCalmSeconds. A descent that does not suffice shows late only as the players'
+    // stock runs out, and each one costs seconds of cells left behind: a relapse is looked for a
+    // while after it, and a machine that keeps relapsing is left on its rung for minutes.
     static constexpr double kCalmShare = 0.02;
     static constexpr double kFirstCalmSeconds = 3.0;
-    static constexpr double kRelapseSeconds = 6.0;
-    static constexpr double kLongestCalmSeconds = 48.0;
+    static constexpr double kRelapseSeconds = 20.0;
+    static constexpr double kLongestCalmSeconds = 300.0;
 
     // A picture meant for showing was decoded late_s after it fell due (negative: ahead).
     void noteDecoded(double late_s, MasterClock::TimePoint now);
