@@ -539,7 +539,8 @@ TEST_F(OpenSetTest, NamesThatAreNotValidUtf8OpenTheFileTheyName) {
         EXPECT_TRUE(processUntil([&] { return TheScreenGrid->GetPlayPos() > 0.2; }))
             << "grid state " << static_cast<int>(TheScreenGrid->GetState()) << " at "
             << TheScreenGrid->GetPlayPos() << ", cell " << static_cast<int>(cell.playState())
-            << "\n" << testing::PrintToString(log());
+            << "\n"
+            << testing::PrintToString(log());
     };
 
     EXPECT_TRUE(form->OpenFile(name)); // as from the command line
