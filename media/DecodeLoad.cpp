@@ -54,6 +54,7 @@ void DecodeLoad::noteDecoded(double late_s, double frame_duration_s, MasterClock
     while (changes_in_force_.size() > 1 && changes_in_force_[1].from <= forgotten)
         changes_in_force_.erase(changes_in_force_.begin());
     changes_in_force_.push_back({from, after});
+    scheduled_.store(true);
     ladder_->tookEffectAt(from);
     changes_.fetch_add(1);
 }
@@ -67,12 +68,15 @@ void DecodeLoad::reset() {
     std::lock_guard lock(mutex_);
     ladder_ = std::make_unique<LoadLadder>();
     changes_in_force_.clear();
+    scheduled_.store(false);
     shortest_frame_s_ = 0.0;
     longest_key_interval_s_ = 0.0;
     changes_.fetch_add(1);
 }
 
 DecodeLoad::Reduction DecodeLoad::at(MasterClock::TimePoint at) const {
+    if (!scheduled_.load())
+        return {};
     std::lock_guard lock(mutex_);
     Reduction reduction;
     for (const Change& c : changes_in_force_)
@@ -82,6 +86,8 @@ DecodeLoad::Reduction DecodeLoad::at(MasterClock::TimePoint at) const {
 }
 
 DecodeLoad::Reduction DecodeLoad::latest() const {
+    if (!scheduled_.load())
+        return {};
     std::lock_guard lock(mutex_);
     return changes_in_force_.empty() ? Reduction{} : changes_in_force_.back().reduction;
 }

@@ -72,4 +72,7 @@ private:
     double shortest_frame_s_ = 0.0;        // guarded by mutex_
     double longest_key_interval_s_ = 0.0;  // guarded by mutex_
     std::atomic<std::uint64_t> changes_{0};
+    // Whether changes_in_force_ holds any: every player asks for every picture, and a grid that
+    // keeps up never takes the lock for it.
+    std::atomic<bool> scheduled_{false};
 };
